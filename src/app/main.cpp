@@ -1,0 +1,26 @@
+// Program entry: the single-instance guard, then the main window and the event loop.
+#include <QApplication>
+#include <QScreen>
+
+#include "app/platform.h"
+#include "app/single_instance.h"
+#include "app/tform1.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vostrell"));
+
+  vostrell::app::SingleInstanceGuard guard(QCoreApplication::applicationFilePath(),
+                                           vostrell::app::platform::UserName());
+  if (!guard.Claim()) return 0;
+
+  vostrell::app::TForm1 form({vostrell::app::DefaultSettingsFile()});
+  guard.SetActivationHandler([&form] { form.BringToFront(); });
+  vostrell::app::platform::RouteTerminationSignals([&form] { form.close(); });
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    form.move(screen->availableGeometry().center() - form.rect().center());
+  }
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,65 @@
+#include "app/platform.h"
+
+#include <QSocketNotifier>
+#include <QWidget>
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace vostrell::app::platform {
+
+QString UserName() {
+  QString name = qEnvironmentVariable("USERNAME");
+  if (name.isEmpty()) name = qEnvironmentVariable("USER");
+#ifndef Q_OS_WIN
+  if (name.isEmpty()) name = QString::number(::getuid());
+#endif
+  return name;
+}
+
+void SetDesktopOwner(QWidget* window) {
+#ifdef Q_OS_WIN
+  const auto hwnd = reinterpret_cast<HWND>(window->winId());
+  SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(GetDesktopWindow()));
+#else
+  (void)window;
+#endif
+}
+
+#ifdef Q_OS_WIN
+void RouteTerminationSignals(std::function<void()>) {}
+#else
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+}
+}  // namespace
+
+void RouteTerminationSignals(std::function<void()> onSignal) {
+  if (signalPipe[0] >= 0 || ::pipe(signalPipe) != 0) return;
+  ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
+    char buf[16];
+    [[maybe_unused]] const auto n = ::read(signalPipe[0], buf, sizeof buf);
+    onSignal();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+#endif
+
+}  // namespace vostrell::app::platform

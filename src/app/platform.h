@@ -1,0 +1,23 @@
+// The few things that differ per platform: who runs the program, window ownership, and how a
+// terminal's interrupt reaches the window.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vostrell::app::platform {
+
+// The log-on name of the user running this process.
+QString UserName();
+
+// Makes the desktop window the owner of the window's native window (Windows); elsewhere nothing
+// beyond the stay-on-top flag the window already has.
+void SetDesktopOwner(QWidget* window);
+
+// On Linux and macOS, SIGINT and SIGTERM call `onSignal` on the user-interface thread (through a
+// self-pipe), so Ctrl+C in a terminal closes the window through its normal close sequence.
+void RouteTerminationSignals(std::function<void()> onSignal);
+
+}  // namespace vostrell::app::platform

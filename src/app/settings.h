@@ -1,0 +1,39 @@
+// The seven user choices kept from one run to the next in the settings file beside the
+// executable, section "Program setup".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vostrell::app {
+
+struct Settings {
+  std::uint16_t UdpPort = 0;
+  std::uint8_t UiLanguage = 0;
+  std::uint8_t ViewFilter = 0;
+  std::uint8_t TrackOwn = 0;
+  std::uint8_t MapIndex = 0;
+  std::int32_t IconBaseSize = 0;
+  std::uint8_t IconScale = 0;
+  bool operator==(const Settings&) const = default;
+};
+
+inline constexpr const char* kSettingsSection = "Program setup";
+
+// Reads the seven keys; a missing file, section or key, or a value that is no 32-bit integer,
+// gives 0; each value keeps the low bits that fit its variable. Never fails.
+// `senders` receives the optional "Senders" key (allowed telemetry senders), which is only read.
+Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders = nullptr);
+
+// Writes the seven keys into the file, keeping everything else in it. The new content replaces the
+// file in one step, so a failure (or a crash) leaves the old file whole. Throws base::UserError
+// "Unable to write to <path>".
+void WriteSettings(const std::filesystem::path& file, const Settings& settings);
+
+// Where the settings file of an executable lies: with a ".exe"-style name, the path with its last
+// three characters replaced by "ini"; where executables carry no extension, the path + ".ini".
+std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
+
+}  // namespace vostrell::app

@@ -1,0 +1,25 @@
+// Conversions between UTF-8, UTF-16 and Windows-1251 text, and the detection of the encoding of
+// a hand-edited text file, so texts in any of those forms reach the program as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vostrell::base {
+
+// Malformed input never stops a conversion: each bad UTF-8 sequence and each lone surrogate
+// becomes U+FFFD, so the result is always well-formed.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+std::string Windows1251ToUtf8(std::string_view bytes);
+
+// The text of a file as UTF-8 without a byte-order mark. A UTF-8, UTF-16LE or UTF-16BE byte-order
+// mark decides the encoding; without one, valid UTF-8 stays as it is and anything else is read as
+// Windows-1251, the code page such files are written in when they are not Unicode.
+std::string DecodeTextFile(std::string_view bytes);
+
+}  // namespace vostrell::base

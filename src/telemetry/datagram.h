@@ -1,0 +1,58 @@
+// The telemetry datagram grammar: one unit record per datagram, "*" ends a frame, "quit" resets.
+// Records are collected into the frame under assembly until its end marker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrell::telemetry {
+
+// Coalition colours, byte order 0x00BBGGRR.
+constexpr std::uint32_t kOwnColour = 0xFFFFFF;
+constexpr std::uint32_t kRedColour = 0x0000FF;
+constexpr std::uint32_t kBlueColour = 0xFF0000;
+
+// One unit of a frame. Positions are scene units: (map km + map offset) x ViewScale at arrival.
+struct LArec {
+  std::uint32_t caol = 0;
+  double xs = 0;
+  double ys = 0;
+  double KURS = 0;
+  std::int16_t l2 = 0;
+  std::int16_t l3 = 0;
+  std::int16_t l4 = 0;
+};
+
+// What a record's position conversion reads at the moment the record arrives.
+struct PositionContext {
+  std::int16_t MapOffsetX = 0;
+  std::int16_t MapOffsetY = 0;
+  float ViewScale = 1.0f;
+};
+
+enum class DatagramKind { UnitRecord, EndOfFrame, Reset };
+
+DatagramKind ClassifyDatagram(std::string_view text);
+
+// Reads a unit record. Returns false when the text ends before the ";" of one of the six fields or
+// a field does not convert; `record` then holds the fields read so far.
+bool ParseUnitRecord(std::string_view text, const PositionContext& context, LArec& record);
+
+// The frame under assembly.
+struct FrameAssembly {
+  std::vector<LArec> FrameUnits;
+  std::uint16_t FrameUnitCount = 0;
+
+  // At most this many records per frame: the count is 16 bits wide, and a sender that never
+  // ends its frame must not grow the list without bound. Further records wait for the next frame.
+  static constexpr std::size_t kMaxRecords = 65535;
+
+  // Adds the record of a unit datagram. A record that does not parse whole is not kept: half a
+  // record would put an icon at a wrong place or with a wrong type. Returns whether it was kept.
+  bool AddUnitDatagram(std::string_view text, const PositionContext& context);
+  void Clear();
+};
+
+}  // namespace vostrell::telemetry

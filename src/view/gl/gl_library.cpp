@@ -1,0 +1,1 @@
+// Anchors the GL library target; the renderer sources sit beside it.

@@ -1,0 +1,819 @@
+#include "view/gl/scene_renderer.h"
+
+#include <QOpenGLShaderProgram>
+#include <QtDebug>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+
+#include "telemetry/icon_pictures.h"
+#include "telemetry/material_library.h"
+#include "view/gl/glyph_atlas.h"
+
+namespace vostrell::view {
+
+void OverlayPainter::Text(float x, float y, const std::u16string& text, Colour colour) {
+  items_.push_back({true, texts_.size()});
+  texts_.push_back({x, y, text, colour});
+}
+
+void OverlayPainter::Polyline(std::vector<std::pair<float, float>> points, float widthPx, Colour colour) {
+  items_.push_back({false, lines_.size()});
+  lines_.push_back({std::move(points), widthPx, colour});
+}
+
+namespace {
+
+static_assert(sizeof(Vec3) == 3 * sizeof(float), "mesh vertices are uploaded as they are stored");
+
+// Every shader maps its layer's coordinates to window pixels (uOrigin + uScale * p) and then to
+// clip space. A larger scene depth is nearer: depths 0..2 map onto the clip range 1..-1.
+constexpr const char* kVertexPrelude = R"(#version 330 core
+uniform vec2 uOrigin;
+uniform vec2 uScale;
+uniform vec2 uViewport;
+uniform float uDepthBase;
+uniform float uDepthScale;
+vec2 ToWindow(vec2 p) { return uOrigin + uScale * p; }
+vec4 ToClip(vec2 px, float depth) {
+  return vec4(px.x / uViewport.x * 2.0 - 1.0, 1.0 - px.y / uViewport.y * 2.0,
+              1.0 - (uDepthBase + uDepthScale * depth), 1.0);
+}
+)";
+
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+void main() { gl_Position = ToClip(ToWindow(aPosition.xy), aPosition.z); }
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+uniform vec4 uColour;
+out vec4 fragColour;
+void main() { fragColour = uColour; }
+)";
+
+// Each segment is a quad stretched in window pixels, so the width stays the same at every zoom.
+// Both ends carry both nodes; aCorner.x picks the side, aCorner.y the end. The square caps
+// (half the width past each node) close the joints of a polyline.
+constexpr const char* kLineVertex = R"(
+layout(location = 0) in vec3 aFrom;
+layout(location = 1) in vec3 aTo;
+layout(location = 2) in vec2 aCorner;
+layout(location = 3) in vec4 aColour;
+layout(location = 4) in vec2 aStyle;
+out vec4 vColour;
+out float vAcross;
+flat out float vHalfWidth;
+flat out float vSmooth;
+void main() {
+  vec2 a = ToWindow(aFrom.xy);
+  vec2 b = ToWindow(aTo.xy);
+  vec2 d = b - a;
+  float len = length(d);
+  vec2 dir = len > 1e-6 ? d / len : vec2(1.0, 0.0);
+  vec2 normal = vec2(-dir.y, dir.x);
+  float halfWidth = 0.5 * aStyle.x;
+  float reach = halfWidth + (aStyle.y > 0.5 ? 1.0 : 0.0);
+  vec2 end = aCorner.y < 0.5 ? a - dir * halfWidth : b + dir * halfWidth;
+  vAcross = aCorner.x * reach;
+  vHalfWidth = halfWidth;
+  vSmooth = aStyle.y;
+  vColour = aColour;
+  gl_Position = ToClip(end + normal * aCorner.x * reach, mix(aFrom.z, aTo.z, aCorner.y));
+}
+)";
+
+// Antialiased lines get a one-pixel feather on each side instead of a multisampled buffer.
+constexpr const char* kLineFragment = R"(#version 330 core
+in vec4 vColour;
+in float vAcross;
+flat in float vHalfWidth;
+flat in float vSmooth;
+out vec4 fragColour;
+void main() {
+  float cover = vSmooth > 0.5 ? clamp(vHalfWidth + 0.5 - abs(vAcross), 0.0, 1.0) : 1.0;
+  if (cover <= 0.0) discard;
+  fragColour = vec4(vColour.rgb, vColour.a * cover);
+}
+)";
+
+// A text's glyphs hang off one anchor, rounded to a whole pixel, so at scale 1 every glyph
+// texel lands on one screen pixel however the label's position falls.
+constexpr const char* kTextVertex = R"(
+layout(location = 0) in vec2 aAnchor;
+layout(location = 1) in vec2 aOffset;
+layout(location = 2) in vec2 aTexel;
+layout(location = 3) in float aDepth;
+layout(location = 4) in vec4 aColour;
+uniform vec2 uGlyphScale;
+uniform vec2 uAtlasSize;
+out vec2 vTexel;
+out vec4 vColour;
+void main() {
+  vec2 anchor = floor(ToWindow(aAnchor) + 0.5);
+  vTexel = aTexel / uAtlasSize;
+  vColour = aColour;
+  gl_Position = ToClip(anchor + uGlyphScale * aOffset, aDepth);
+}
+)";
+
+// Transparent texels are discarded rather than blended so they do not hide, in the depth
+// buffer, whatever is drawn later behind the text.
+constexpr const char* kTextFragment = R"(#version 330 core
+uniform sampler2D uAtlas;
+in vec2 vTexel;
+in vec4 vColour;
+out vec4 fragColour;
+void main() {
+  float alpha = vColour.a * texture(uAtlas, vTexel).r;
+  if (alpha < 0.5 / 255.0) discard;
+  fragColour = vec4(vColour.rgb, alpha);
+}
+)";
+
+// The icon material model of a sprite facing the viewer and both lights: emission, ambient
+// under the global ambient light, diffuse under the attenuated lights (uLight is their sum).
+// Materials come from a 3 x 144 table: diffuse, emission, ambient per row.
+constexpr const char* kSpriteVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aTexCoord;
+layout(location = 2) in vec2 aMaterial;
+uniform sampler2D uMaterials;
+uniform float uLight;
+uniform float uAmbient;
+out vec3 vTexCoord;
+flat out vec4 vLit;
+flat out float vTextured;
+void main() {
+  int m = int(floor(aMaterial.x + 0.5));
+  if (m < 0) {
+    vLit = vec4(0.8, 0.8, 0.8, 1.0);
+    vTextured = 0.0;
+  } else {
+    vec4 diffuse = texelFetch(uMaterials, ivec2(0, m), 0);
+    vec4 emission = texelFetch(uMaterials, ivec2(1, m), 0);
+    vec4 ambient = texelFetch(uMaterials, ivec2(2, m), 0);
+    vLit = vec4(clamp(emission.rgb + ambient.rgb * uAmbient + diffuse.rgb * uLight, 0.0, 1.0), diffuse.a);
+    vTextured = 1.0;
+  }
+  vTexCoord = vec3(aTexCoord, aMaterial.y);
+  gl_Position = ToClip(ToWindow(aPosition.xy), aPosition.z);
+}
+)";
+
+// Modulate scales the lit colour by the texel; Blend picks between the lit colour and a black
+// environment colour. Texels of the picture's background colour have alpha 0 in the texture.
+constexpr const char* kSpriteFragment = R"(#version 330 core
+uniform sampler2DArray uPictures;
+uniform int uBlend;
+in vec3 vTexCoord;
+flat in vec4 vLit;
+flat in float vTextured;
+out vec4 fragColour;
+void main() {
+  if (vTextured < 0.5) {
+    fragColour = vLit;
+    return;
+  }
+  vec4 texel = texture(uPictures, vTexCoord);
+  if (texel.a < 0.5) discard;
+  vec3 rgb = uBlend != 0 ? vLit.rgb * (1.0 - texel.rgb) : vLit.rgb * texel.rgb;
+  fragColour = vec4(rgb, vLit.a);
+}
+)";
+
+#pragma pack(push, 1)
+struct LineVertex {
+  float from[3];
+  float to[3];
+  float corner[2];
+  std::uint8_t colour[4];
+  float style[2];
+};
+struct TextVertex {
+  float anchor[2];
+  float offset[2];
+  float texel[2];
+  float depth;
+  std::uint8_t colour[4];
+};
+struct SpriteVertex {
+  float position[3];
+  float texCoord[2];
+  float material[2];
+};
+#pragma pack(pop)
+
+void PackColour(const Colour& c, std::uint8_t out[4]) {
+  const auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  out[0] = channel(c.r);
+  out[1] = channel(c.g);
+  out[2] = channel(c.b);
+  out[3] = channel(c.a);
+}
+
+// An object's place relative to the layer it is batched with: layer-local origin, the product
+// of the scales from the object up to (not including) the layer, and the sum of the depths.
+struct LocalFrame {
+  float x = 0, y = 0, z = 0;
+  float scaleX = 1, scaleY = 1;
+  LocalFrame Child(const SceneObject& child) const {
+    const Vec3& p = child.Position();
+    return {x + scaleX * p.x, y + scaleY * p.y, z + p.z, scaleX * child.ScaleX(), scaleY * child.ScaleY()};
+  }
+};
+
+// Calls visit(object, frame) for the layer and every descendant that is visible up to the layer
+// (the layer's own visibility and that of its ancestors is checked when the layer is drawn).
+template <typename Visit>
+void ForEachShown(const SceneObject& object, const LocalFrame& frame, Visit& visit) {
+  visit(object, frame);
+  for (std::size_t i = 0; i < object.ChildCount(); ++i) {
+    const SceneObject& child = object.Child(i);
+    if (child.Visible()) ForEachShown(child, frame.Child(child), visit);
+  }
+}
+
+void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes, const Colour& colour,
+                    float width, bool antialiased) {
+  LineVertex v{};
+  PackColour(colour, v.colour);
+  v.style[0] = width;
+  v.style[1] = antialiased ? 1.0f : 0.0f;
+  static constexpr float kCorners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+    std::copy(nodes[i].begin(), nodes[i].end(), v.from);
+    std::copy(nodes[i + 1].begin(), nodes[i + 1].end(), v.to);
+    for (const auto& corner : kCorners) {
+      v.corner[0] = corner[0];
+      v.corner[1] = corner[1];
+      out.push_back(v);
+    }
+  }
+}
+
+void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout, const GlyphMetrics& metrics,
+                float anchorX, float anchorY, float scaleX, float scaleY, float depth, const Colour& colour) {
+  TextVertex v{};
+  v.anchor[0] = anchorX;
+  v.anchor[1] = anchorY;
+  v.depth = depth;
+  PackColour(colour, v.colour);
+  for (const GlyphQuad& q : LayoutText(text, metrics, layout)) {
+    const float corners[4][4] = {{q.x0, q.y0, q.u0, q.v0}, {q.x1, q.y0, q.u1, q.v0},
+                                 {q.x1, q.y1, q.u1, q.v1}, {q.x0, q.y1, q.u0, q.v1}};
+    for (const auto& c : corners) {
+      v.offset[0] = c[0] * scaleX;
+      v.offset[1] = c[1] * scaleY;
+      v.texel[0] = c[2];
+      v.texel[1] = c[3];
+      out.push_back(v);
+    }
+  }
+}
+
+std::unique_ptr<QOpenGLShaderProgram> MakeProgram(const char* vertexBody, const char* fragment, const char* name) {
+  auto program = std::make_unique<QOpenGLShaderProgram>();
+  const QByteArray vertex = QByteArray(kVertexPrelude) + vertexBody;
+  if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
+      !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
+    qWarning("SceneRenderer: the %s shader failed: %s", name, qPrintable(program->log()));
+  }
+  return program;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::Initialize() {
+  if (initialized_) Release();
+  initializeOpenGLFunctions();
+  meshProgram_ = MakeProgram(kMeshVertex, kMeshFragment, "mesh");
+  lineProgram_ = MakeProgram(kLineVertex, kLineFragment, "line");
+  textProgram_ = MakeProgram(kTextVertex, kTextFragment, "text");
+  spriteProgram_ = MakeProgram(kSpriteVertex, kSpriteFragment, "sprite");
+  glGenBuffers(1, &quadIndices_);
+  quadIndexCapacity_ = 0;
+  UploadFontTexture();
+  UploadIconTextures();
+  overlayLines_ = CreateBatch(VertexKind::Line);
+  overlayTexts_ = CreateBatch(VertexKind::Text);
+  initialized_ = true;
+}
+
+void SceneRenderer::Release() {
+  if (!initialized_) return;
+  for (auto& [object, cache] : meshes_) DeleteBatch(cache.batch);
+  for (auto& [object, cache] : lines_) DeleteBatch(cache.batch);
+  for (auto& [object, cache] : texts_) DeleteBatch(cache.batch);
+  for (auto& [object, cache] : sprites_) DeleteBatch(cache.batch);
+  meshes_.clear();
+  lines_.clear();
+  texts_.clear();
+  sprites_.clear();
+  DeleteBatch(overlayLines_);
+  DeleteBatch(overlayTexts_);
+  glDeleteBuffers(1, &quadIndices_);
+  quadIndices_ = 0;
+  quadIndexCapacity_ = 0;
+  const unsigned textures[] = {fontTexture_, pictureTexture_, materialTexture_};
+  glDeleteTextures(3, textures);
+  fontTexture_ = pictureTexture_ = materialTexture_ = 0;
+  meshProgram_.reset();
+  lineProgram_.reset();
+  textProgram_.reset();
+  spriteProgram_.reset();
+  initialized_ = false;
+}
+
+void SceneRenderer::UploadFontTexture() {
+  atlas_ = &GlyphAtlas::Shared();
+  const QImage& image = atlas_->Image();
+  atlasWidth_ = static_cast<float>(image.width());
+  atlasHeight_ = static_cast<float>(image.height());
+  glGenTextures(1, &fontTexture_);
+  glBindTexture(GL_TEXTURE_2D, fontTexture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // Rows of a QImage are padded to 4 bytes; upload row by row's worth via the row length.
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine()));
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width(), image.height(), 0, GL_RED, GL_UNSIGNED_BYTE, image.constBits());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // Linear: labels grow and shrink with the zoom. At scale 1 each pixel centre meets a texel
+  // centre, so the glyphs stay exact there.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void SceneRenderer::UploadIconTextures() {
+  namespace tm = vostrell::telemetry;
+  const auto& stems = tm::PictureStems();
+  const int layers = static_cast<int>(stems.size());
+  constexpr int kSize = tm::kPictureSize;
+
+  // All pictures in one array texture, so every icon of a frame goes out in one draw call. The
+  // texels of a picture's top-left colour are its background: alpha 0.
+  std::vector<std::uint8_t> texels(static_cast<std::size_t>(layers) * kSize * kSize * 4);
+  for (int layer = 0; layer < layers; ++layer) {
+    const tm::IconPicture* picture = tm::FindPicture(stems[static_cast<std::size_t>(layer)]);
+    if (!picture) picture = &tm::PictureOfMaterial(-1);
+    const std::uint32_t background = picture->rgb[0];
+    std::uint8_t* out = texels.data() + static_cast<std::size_t>(layer) * kSize * kSize * 4;
+    for (std::uint32_t rgb : picture->rgb) {
+      *out++ = static_cast<std::uint8_t>(rgb >> 16);
+      *out++ = static_cast<std::uint8_t>(rgb >> 8);
+      *out++ = static_cast<std::uint8_t>(rgb);
+      *out++ = rgb == background ? 0 : 255;
+    }
+  }
+  glGenTextures(1, &pictureTexture_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, pictureTexture_);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kSize, kSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  const auto& materials = tm::IconMaterials();
+  std::vector<float> table;
+  table.reserve(materials.size() * 12);
+  materialLayers_.assign(materials.size(), 1.0f);
+  for (std::size_t m = 0; m < materials.size(); ++m) {
+    for (const tm::Rgba& c : {materials[m].diffuse, materials[m].emission, materials[m].ambient})
+      table.insert(table.end(), {c.r, c.g, c.b, c.a});
+    const auto stem = std::find(stems.begin(), stems.end(), materials[m].stem);
+    if (stem != stems.end()) materialLayers_[m] = static_cast<float>(stem - stems.begin());
+  }
+  glGenTextures(1, &materialTexture_);
+  glBindTexture(GL_TEXTURE_2D, materialTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, static_cast<GLsizei>(materials.size()), 0, GL_RGBA, GL_FLOAT,
+               table.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+SceneRenderer::Batch SceneRenderer::CreateBatch(VertexKind kind) {
+  Batch batch;
+  glGenVertexArrays(1, &batch.vao);
+  glGenBuffers(1, &batch.vbo);
+  glBindVertexArray(batch.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+  auto attribute = [&](GLuint index, GLint size, GLenum type, bool normalised, std::size_t stride, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, type, normalised ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+  };
+  switch (kind) {
+    case VertexKind::Mesh:
+      attribute(0, 3, GL_FLOAT, false, sizeof(Vec3), 0);
+      break;
+    case VertexKind::Line:
+      attribute(0, 3, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, from));
+      attribute(1, 3, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, to));
+      attribute(2, 2, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, corner));
+      attribute(3, 4, GL_UNSIGNED_BYTE, true, sizeof(LineVertex), offsetof(LineVertex, colour));
+      attribute(4, 2, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, style));
+      break;
+    case VertexKind::Text:
+      attribute(0, 2, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, anchor));
+      attribute(1, 2, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, offset));
+      attribute(2, 2, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, texel));
+      attribute(3, 1, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, depth));
+      attribute(4, 4, GL_UNSIGNED_BYTE, true, sizeof(TextVertex), offsetof(TextVertex, colour));
+      break;
+    case VertexKind::Sprite:
+      attribute(0, 3, GL_FLOAT, false, sizeof(SpriteVertex), offsetof(SpriteVertex, position));
+      attribute(1, 2, GL_FLOAT, false, sizeof(SpriteVertex), offsetof(SpriteVertex, texCoord));
+      attribute(2, 2, GL_FLOAT, false, sizeof(SpriteVertex), offsetof(SpriteVertex, material));
+      break;
+  }
+  glBindVertexArray(0);
+  return batch;
+}
+
+void SceneRenderer::DeleteBatch(Batch& batch) {
+  if (batch.vao) glDeleteVertexArrays(1, &batch.vao);
+  if (batch.vbo) glDeleteBuffers(1, &batch.vbo);
+  batch = Batch{};
+}
+
+void SceneRenderer::Upload(Batch& batch, const void* data, std::size_t bytes, std::size_t quads, bool stream) {
+  glBindVertexArray(batch.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, batch.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr,
+               stream ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+  batch.quads = quads;
+  if (quads > quadIndexCapacity_) {
+    // One index buffer serves every batch: (0 1 2, 0 2 3) per four vertices. It only grows; all
+    // vertex arrays refer to the same buffer object, so they all see the new contents.
+    const std::size_t capacity = std::max({quads, quadIndexCapacity_ * 2, std::size_t{4096}});
+    std::vector<std::uint32_t> indices(capacity * 6);
+    for (std::size_t q = 0; q < capacity; ++q) {
+      const auto base = static_cast<std::uint32_t>(q * 4);
+      std::uint32_t* i = &indices[q * 6];
+      i[0] = base;
+      i[1] = base + 1;
+      i[2] = base + 2;
+      i[3] = base;
+      i[4] = base + 2;
+      i[5] = base + 3;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    quadIndexCapacity_ = capacity;
+  }
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::DrawQuads(const Batch& batch) {
+  if (batch.quads == 0) return;
+  glBindVertexArray(batch.vao);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_INT, nullptr);
+  ++stats_.drawCalls;
+}
+
+SceneRenderer::Placement SceneRenderer::PlaceLayer(const SceneObject& layer) const {
+  const Vec3 origin = WorldPosition(layer);
+  float sx = 1, sy = 1;
+  ParentScale(layer, sx, sy);
+  sx *= layer.ScaleX();
+  sy *= layer.ScaleY();
+  Placement p;
+  p.originX = origin.x - cameraX_;
+  p.originY = static_cast<float>(viewHeight_) - (origin.y - cameraY_);
+  p.scaleX = sx;
+  p.scaleY = -sy;
+  p.glyphScaleX = sx;
+  p.glyphScaleY = sy;
+  p.depthBase = origin.z;
+  p.depthScale = 1;
+  return p;
+}
+
+void SceneRenderer::SetCommonUniforms(QOpenGLShaderProgram& program, const Placement& placement) {
+  program.setUniformValue("uOrigin", placement.originX, placement.originY);
+  program.setUniformValue("uScale", placement.scaleX, placement.scaleY);
+  program.setUniformValue("uViewport", static_cast<float>(viewWidth_), static_cast<float>(viewHeight_));
+  program.setUniformValue("uDepthBase", placement.depthBase);
+  program.setUniformValue("uDepthScale", placement.depthScale);
+}
+
+void SceneRenderer::Render(const Scene& scene, int width, int height, double devicePixelRatio,
+                           const OverlayCallback& overlay) {
+  if (!initialized_) Initialize();
+  stats_.drawCalls = 0;
+  stats_.spriteDrawCalls = 0;
+  stats_.spritesDrawn = 0;
+  viewWidth_ = std::max(width, 1);
+  viewHeight_ = std::max(height, 1);
+  const Vec3& camera = scene.GLCamera1.Position();
+  cameraX_ = camera.x;
+  cameraY_ = camera.y;
+
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(viewWidth_ * devicePixelRatio)),
+             static_cast<GLsizei>(std::lround(viewHeight_ * devicePixelRatio)));
+  const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
+  glClearColor(channel(scene.background.r), channel(scene.background.g), channel(scene.background.b), 1.0f);
+  glClearDepthf(1.0f);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_DEPTH_TEST);
+  // Equal depth: the later object in scene order wins.
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_BLEND);
+  // The framebuffer's alpha stays 1, so the widget composes as an opaque surface.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  const SceneObject& root = scene.Root();
+  std::unordered_set<const SceneObject*> present;
+  for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+    const SceneObject& object = root.Child(i);
+    present.insert(&object);
+    if (&object == &scene.GLFlatText2 || !EffectivelyVisible(object)) continue;
+    switch (object.Kind()) {
+      case ObjectKind::Mesh:
+        DrawMesh(object);
+        break;
+      case ObjectKind::Lines:
+        DrawLines(object);
+        break;
+      case ObjectKind::FlatText:
+        DrawTexts(object, true);
+        break;
+      case ObjectKind::Sprite:
+        DrawSprites(scene, object);
+        break;
+      case ObjectKind::Camera:
+      case ObjectKind::Light:
+      case ObjectKind::DirectOpenGL:
+        break;
+    }
+  }
+  // The info text stays readable over everything in the scene.
+  if (EffectivelyVisible(scene.GLFlatText2)) {
+    glDisable(GL_DEPTH_TEST);
+    DrawTexts(scene.GLFlatText2, false);
+    glEnable(GL_DEPTH_TEST);
+  }
+
+  // GPU copies of objects that left the scene (another scene rendered by this renderer).
+  auto prune = [&](auto& caches) {
+    for (auto it = caches.begin(); it != caches.end();) {
+      if (present.count(it->first)) {
+        ++it;
+      } else {
+        DeleteBatch(it->second.batch);
+        it = caches.erase(it);
+      }
+    }
+  };
+  prune(meshes_);
+  prune(lines_);
+  prune(texts_);
+  prune(sprites_);
+
+  glDisable(GL_DEPTH_TEST);
+  if (overlay) DrawOverlay(overlay);
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::DrawMesh(const SceneObject& mesh) {
+  auto [it, added] = meshes_.try_emplace(&mesh);
+  MeshCache& cache = it->second;
+  if (added) cache.batch = CreateBatch(VertexKind::Mesh);
+  if (!cache.built || cache.geometryVersion != mesh.GeometryVersion()) {
+    const auto& vertices = mesh.Vertices();
+    const std::size_t quads = vertices.size() / 4;
+    Upload(cache.batch, vertices.data(), quads * 4 * sizeof(Vec3), quads, false);
+    cache.geometryVersion = mesh.GeometryVersion();
+    cache.built = true;
+    ++stats_.meshUploads;
+  }
+  if (cache.batch.quads == 0) return;
+  meshProgram_->bind();
+  SetCommonUniforms(*meshProgram_, PlaceLayer(mesh));
+  const Colour& c = mesh.MeshColour();
+  meshProgram_->setUniformValue("uColour", c.r, c.g, c.b, c.a);
+  DrawQuads(cache.batch);
+}
+
+void SceneRenderer::DrawLines(const SceneObject& layer) {
+  LayerKey key;
+  key.ownGeometry = layer.GeometryVersion();
+  key.children = layer.ChildCount();
+  for (std::size_t i = 0; i < layer.ChildCount(); ++i)
+    key.newestChild = std::max(key.newestChild, layer.Child(i).SubtreeVersion());
+  key.colour = layer.LineColour();
+  key.width = layer.LineWidth();
+  key.antialiased = layer.Antialiased();
+
+  auto [it, added] = lines_.try_emplace(&layer);
+  LayerCache& cache = it->second;
+  if (added) cache.batch = CreateBatch(VertexKind::Line);
+  if (!cache.built || !(cache.key == key)) {
+    std::vector<LineVertex> vertices;
+    std::vector<std::array<float, 3>> nodes;
+    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+      if (object.Nodes().size() < 2) return;
+      nodes.clear();
+      for (const Vec3& n : object.Nodes())
+        nodes.push_back({frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
+      AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(), object.Antialiased());
+    };
+    ForEachShown(layer, LocalFrame{}, visit);
+    Upload(cache.batch, vertices.data(), vertices.size() * sizeof(LineVertex), vertices.size() / 4, false);
+    cache.key = key;
+    cache.built = true;
+    ++stats_.lineUploads;
+  }
+  if (cache.batch.quads == 0) return;
+  lineProgram_->bind();
+  SetCommonUniforms(*lineProgram_, PlaceLayer(layer));
+  DrawQuads(cache.batch);
+}
+
+void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
+  LayerKey key;
+  key.ownGeometry = layer.GeometryVersion();
+  key.children = layer.ChildCount();
+  for (std::size_t i = 0; i < layer.ChildCount(); ++i)
+    key.newestChild = std::max(key.newestChild, layer.Child(i).SubtreeVersion());
+  key.colour = layer.TextColour();
+
+  auto [it, added] = texts_.try_emplace(&layer);
+  LayerCache& cache = it->second;
+  if (added) cache.batch = CreateBatch(VertexKind::Text);
+  if (!cache.built || !(cache.key == key)) {
+    std::vector<TextVertex> vertices;
+    const GlyphMetrics& metrics = atlas_->Metrics();
+    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+      if (object.Text().empty()) return;
+      AppendText(vertices, object.Text(), object.Layout(), metrics, frame.x, frame.y, frame.scaleX, frame.scaleY,
+                 frame.z, object.TextColour());
+    };
+    ForEachShown(layer, LocalFrame{}, visit);
+    Upload(cache.batch, vertices.data(), vertices.size() * sizeof(TextVertex), vertices.size() / 4, false);
+    cache.key = key;
+    cache.built = true;
+    ++stats_.textUploads;
+  }
+  if (cache.batch.quads == 0) return;
+  Placement placement = PlaceLayer(layer);
+  if (!depthTested) {
+    // Depth-clipping would still remove a text outside the depth range; pin it inside.
+    placement.depthBase = 1;
+    placement.depthScale = 0;
+  }
+  textProgram_->bind();
+  SetCommonUniforms(*textProgram_, placement);
+  textProgram_->setUniformValue("uGlyphScale", placement.glyphScaleX, placement.glyphScaleY);
+  textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
+  textProgram_->setUniformValue("uAtlas", 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, fontTexture_);
+  DrawQuads(cache.batch);
+}
+
+void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer) {
+  auto [it, added] = sprites_.try_emplace(&layer);
+  SpriteCache& cache = it->second;
+  if (added) cache.batch = CreateBatch(VertexKind::Sprite);
+  // The icons move with every telemetry picture: the buffer is rebuilt whenever anything under
+  // the layer changed, positions baked in scene coordinates.
+  const std::uint64_t version = layer.SubtreeVersion();
+  if (!cache.built || cache.version != version) {
+    const Vec3 origin = WorldPosition(layer);
+    float sx = 1, sy = 1;
+    ParentScale(layer, sx, sy);
+    const LocalFrame layerFrame{origin.x, origin.y, origin.z, sx * layer.ScaleX(), sy * layer.ScaleY()};
+    std::vector<SpriteVertex> vertices;
+    vertices.reserve(layer.ChildCount() * 4);
+    const auto& materials = telemetry::IconMaterials();
+    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+      if (&object == &layer) return;  // the layer itself is only the icons' parent
+      const float halfW = 0.5f * object.Width() * frame.scaleX;
+      const float halfH = 0.5f * object.Height() * frame.scaleY;
+      const float angle = object.Rotation() * std::numbers::pi_v<float> / 180.0f;
+      const float c = std::cos(angle), s = std::sin(angle);
+      float material = -1, pictureLayer = 0;
+      if (object.Material() >= 0) {
+        // An index outside the library shows the "unknown" picture in the colours of "unknown0".
+        const bool known = object.Material() < static_cast<int>(materials.size());
+        material = static_cast<float>(known ? object.Material() : 1);
+        pictureLayer = materialLayers_[static_cast<std::size_t>(material)];
+      }
+      static constexpr float kCorners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+      for (const auto& k : kCorners) {
+        const float x = k[0] * halfW, y = k[1] * halfH;
+        vertices.push_back(
+            SpriteVertex{{frame.x + x * c - y * s, frame.y + x * s + y * c, frame.z}, {k[2], k[3]}, {material, pictureLayer}});
+      }
+    };
+    ForEachShown(layer, layerFrame, visit);
+    Upload(cache.batch, vertices.data(), vertices.size() * sizeof(SpriteVertex), vertices.size() / 4, true);
+    cache.version = version;
+    cache.built = true;
+    ++stats_.spriteUploads;
+  }
+  if (cache.batch.quads == 0) return;
+
+  Placement placement;
+  placement.originX = -cameraX_;
+  placement.originY = static_cast<float>(viewHeight_) + cameraY_;
+  placement.scaleX = 1;
+  placement.scaleY = -1;
+  spriteProgram_->bind();
+  SetCommonUniforms(*spriteProgram_, placement);
+  const auto attenuated = [](const SceneObject& light) {
+    const float denominator =
+        light.ConstantAttenuation() + light.LinearAttenuation() * telemetry::kLightDistance;
+    return denominator > 1e-6f ? 1.0f / denominator : 1e6f;
+  };
+  spriteProgram_->setUniformValue("uLight", attenuated(scene.GLLightSource1) + attenuated(scene.GLLightSource2));
+  spriteProgram_->setUniformValue("uAmbient", telemetry::kGlobalAmbient);
+  spriteProgram_->setUniformValue("uBlend", textureMode_ == telemetry::TextureMode::Blend ? 1 : 0);
+  spriteProgram_->setUniformValue("uPictures", 1);
+  spriteProgram_->setUniformValue("uMaterials", 2);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, pictureTexture_);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, materialTexture_);
+  glActiveTexture(GL_TEXTURE0);
+  DrawQuads(cache.batch);
+  ++stats_.spriteDrawCalls;
+  stats_.spritesDrawn += static_cast<int>(cache.batch.quads);
+}
+
+void SceneRenderer::DrawOverlay(const OverlayCallback& overlay) {
+  OverlayPainter painter(viewWidth_, viewHeight_);
+  overlay(painter);
+  if (painter.Items().empty()) return;
+
+  Placement window;  // identity: overlay coordinates are window pixels already
+  window.depthBase = 1;
+  window.depthScale = 0;
+  const GlyphMetrics& metrics = atlas_->Metrics();
+  std::vector<LineVertex> lineVertices;
+  std::vector<TextVertex> textVertices;
+  std::vector<std::array<float, 3>> nodes;
+
+  // Consecutive calls of one kind share a draw; a change of kind flushes, which keeps the
+  // painter's call order (a text drawn after a bar lies on it).
+  auto flush = [&] {
+    if (!lineVertices.empty()) {
+      Upload(overlayLines_, lineVertices.data(), lineVertices.size() * sizeof(LineVertex), lineVertices.size() / 4,
+             true);
+      lineProgram_->bind();
+      SetCommonUniforms(*lineProgram_, window);
+      DrawQuads(overlayLines_);
+      lineVertices.clear();
+    }
+    if (!textVertices.empty()) {
+      Upload(overlayTexts_, textVertices.data(), textVertices.size() * sizeof(TextVertex), textVertices.size() / 4,
+             true);
+      textProgram_->bind();
+      SetCommonUniforms(*textProgram_, window);
+      textProgram_->setUniformValue("uGlyphScale", 1.0f, 1.0f);
+      textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
+      textProgram_->setUniformValue("uAtlas", 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, fontTexture_);
+      DrawQuads(overlayTexts_);
+      textVertices.clear();
+    }
+  };
+  bool textRun = painter.Items().front().isText;
+  for (const OverlayPainter::Item& item : painter.Items()) {
+    if (item.isText != textRun) {
+      flush();
+      textRun = item.isText;
+    }
+    if (item.isText) {
+      const auto& t = painter.Texts()[item.index];
+      AppendText(textVertices, t.text, TextLayout::Top, metrics, t.x, t.y, 1, 1, 0, t.colour);
+    } else {
+      const auto& l = painter.Lines()[item.index];
+      nodes.clear();
+      for (const auto& [x, y] : l.points) nodes.push_back({x, y, 0});
+      AppendSegments(lineVertices, nodes, l.colour, l.width, false);
+    }
+  }
+  flush();
+}
+
+}  // namespace vostrell::view

@@ -1,0 +1,184 @@
+// Draws the scene with OpenGL into the current framebuffer: meshes, map lines, labels, unit icons,
+// the route and the info text, then an overlay in window pixels. Keeps GPU copies of the large
+// scene parts and re-uploads one only when its version says it changed.
+#pragma once
+
+#include <QOpenGLExtraFunctions>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "telemetry/icon_shading.h"
+#include "view/scene.h"
+#include "view/text_layout.h"
+
+class QOpenGLShaderProgram;
+
+namespace vostrell::view {
+
+class GlyphAtlas;
+
+// What the window draws over the scene, in window coordinates (origin top-left, y down, 1 unit =
+// 1 pixel). Calls are drawn in the order they were made, in front of everything.
+class OverlayPainter {
+ public:
+  OverlayPainter(int width, int height) : width_(width), height_(height) {}
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // A text with the map font, the top-left corner of its first line at (x, y).
+  void Text(float x, float y, const std::u16string& text, Colour colour);
+  // Straight segments through the points, widthPx pixels wide.
+  void Polyline(std::vector<std::pair<float, float>> points, float widthPx, Colour colour);
+
+  struct TextItem {
+    float x, y;
+    std::u16string text;
+    Colour colour;
+  };
+  struct LineItem {
+    std::vector<std::pair<float, float>> points;
+    float width;
+    Colour colour;
+  };
+  // The calls in order: a text when isText, else a polyline; index into Texts() or Lines().
+  struct Item {
+    bool isText;
+    std::size_t index;
+  };
+  const std::vector<Item>& Items() const { return items_; }
+  const std::vector<TextItem>& Texts() const { return texts_; }
+  const std::vector<LineItem>& Lines() const { return lines_; }
+
+ private:
+  int width_, height_;
+  std::vector<Item> items_;
+  std::vector<TextItem> texts_;
+  std::vector<LineItem> lines_;
+};
+
+using OverlayCallback = std::function<void(OverlayPainter&)>;
+
+class SceneRenderer : protected QOpenGLExtraFunctions {
+ public:
+  // What the renderer did, for tests and measurements. Upload counts add up over the renderer's
+  // life; the rest describe the last frame.
+  struct Counters {
+    std::uint64_t meshUploads = 0;
+    std::uint64_t lineUploads = 0;
+    std::uint64_t textUploads = 0;
+    std::uint64_t spriteUploads = 0;
+    int drawCalls = 0;
+    int spriteDrawCalls = 0;
+    int spritesDrawn = 0;
+  };
+
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Both need the GL context current. Initialize compiles the shaders and uploads the font and
+  // icon textures; Release frees every GL object (call it before the context goes away).
+  void Initialize();
+  void Release();
+  bool Initialized() const { return initialized_; }
+
+  // Draws one frame into the bound framebuffer. width and height are the view size in scene
+  // units (logical pixels); devicePixelRatio scales them to the framebuffer.
+  void Render(const Scene& scene, int width, int height, double devicePixelRatio, const OverlayCallback& overlay);
+
+  // How an icon texel combines with its material's lit colour; Modulate unless set.
+  void SetTextureMode(telemetry::TextureMode mode) { textureMode_ = mode; }
+  telemetry::TextureMode TextureMode() const { return textureMode_; }
+
+  const Counters& Stats() const { return stats_; }
+
+ private:
+  // Vertex data and its buffers; every batch draws quads through the shared quad index buffer.
+  struct Batch {
+    unsigned vao = 0, vbo = 0;
+    std::size_t quads = 0;
+  };
+  // The state of a layer that its baked vertex data depends on: its own content, its children
+  // (count and newest version, which also moves when one is replaced) and style by value. The
+  // layer's own transform is left out on purpose: it goes to uniforms, so a zoom rebuilds nothing.
+  struct LayerKey {
+    std::uint64_t ownGeometry = 0;
+    std::size_t children = 0;
+    std::uint64_t newestChild = 0;
+    Colour colour;
+    float width = 0;
+    bool antialiased = false;
+    bool operator==(const LayerKey&) const = default;
+  };
+  struct LayerCache {
+    Batch batch;
+    LayerKey key;
+    bool built = false;
+  };
+  struct MeshCache {
+    Batch batch;
+    std::uint64_t geometryVersion = 0;
+    bool built = false;
+  };
+  struct SpriteCache {
+    Batch batch;
+    std::uint64_t version = 0;
+    bool built = false;
+  };
+  // Where a layer's local coordinates land in the window.
+  struct Placement {
+    float originX = 0, originY = 0;  // window pixels of the layer's origin
+    float scaleX = 1, scaleY = 1;    // window pixels per layer unit (y negative: scene y is up)
+    float glyphScaleX = 1, glyphScaleY = 1;
+    float depthBase = 0, depthScale = 1;
+  };
+
+  enum class VertexKind { Mesh, Line, Text, Sprite };
+  Batch CreateBatch(VertexKind kind);
+  void DeleteBatch(Batch& batch);
+  void Upload(Batch& batch, const void* data, std::size_t bytes, std::size_t quads, bool stream);
+  void DrawQuads(const Batch& batch);
+
+  Placement PlaceLayer(const SceneObject& layer) const;
+  void SetCommonUniforms(QOpenGLShaderProgram& program, const Placement& placement);
+
+  void DrawMesh(const SceneObject& mesh);
+  void DrawLines(const SceneObject& layer);
+  void DrawTexts(const SceneObject& layer, bool depthTested);
+  void DrawSprites(const Scene& scene, const SceneObject& layer);
+  void DrawOverlay(const OverlayCallback& overlay);
+
+  void UploadFontTexture();
+  void UploadIconTextures();
+
+  bool initialized_ = false;
+  std::unique_ptr<QOpenGLShaderProgram> meshProgram_, lineProgram_, textProgram_, spriteProgram_;
+  unsigned quadIndices_ = 0;
+  std::size_t quadIndexCapacity_ = 0;
+  unsigned fontTexture_ = 0, pictureTexture_ = 0, materialTexture_ = 0;
+  float atlasWidth_ = 1, atlasHeight_ = 1;
+  const GlyphAtlas* atlas_ = nullptr;
+  std::vector<float> materialLayers_;  // picture layer of each material
+
+  std::unordered_map<const SceneObject*, MeshCache> meshes_;
+  std::unordered_map<const SceneObject*, LayerCache> lines_, texts_;
+  std::unordered_map<const SceneObject*, SpriteCache> sprites_;
+  Batch overlayLines_, overlayTexts_;
+
+  // Per frame.
+  int viewWidth_ = 0, viewHeight_ = 0;
+  float cameraX_ = 0, cameraY_ = 0;
+
+  telemetry::TextureMode textureMode_ = telemetry::TextureMode::Modulate;
+  Counters stats_;
+};
+
+}  // namespace vostrell::view

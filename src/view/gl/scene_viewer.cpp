@@ -1,0 +1,67 @@
+#include "view/gl/scene_viewer.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+
+namespace vostrell::view {
+
+SceneViewer::SceneViewer(Scene& scene, QWidget* parent) : QOpenGLWidget(parent), scene_(scene) {
+  // Hover texts need moves without a pressed button.
+  setMouseTracking(true);
+}
+
+SceneViewer::~SceneViewer() { ReleaseGl(); }
+
+bool SceneViewer::Supported() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void SceneViewer::SetOverlay(OverlayCallback overlay) {
+  overlay_ = std::move(overlay);
+  update();
+}
+
+void SceneViewer::SetIconTextureMode(telemetry::TextureMode mode) {
+  renderer_.SetTextureMode(mode);
+  update();
+}
+
+void SceneViewer::ReleaseGl() {
+  if (!renderer_.Initialized() || !context()) return;
+  makeCurrent();
+  renderer_.Release();
+  doneCurrent();
+}
+
+void SceneViewer::initializeGL() {
+  // A reparented widget gets a new context: free the old objects while theirs is still current.
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SceneViewer::ReleaseGl, Qt::UniqueConnection);
+  renderer_.Initialize();
+}
+
+void SceneViewer::paintGL() { renderer_.Render(scene_, width(), height(), devicePixelRatioF(), overlay_); }
+
+void SceneViewer::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onMouseDown) onMouseDown(event->button(), p.x(), p.y());
+}
+
+void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onMouseMove) onMouseMove(p.x(), p.y());
+}
+
+void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (onMouseUp) onMouseUp(event->button(), p.x(), p.y());
+}
+
+void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (onDoubleClick) onDoubleClick();
+  mousePressEvent(event);
+}
+
+}  // namespace vostrell::view

@@ -1,0 +1,57 @@
+// The map view widget: paints the scene it is given with SceneRenderer, then the window's
+// overlay, and hands mouse input to handlers the window sets.
+#pragma once
+
+#include <QImage>
+#include <QOpenGLWidget>
+
+#include <functional>
+
+#include "view/gl/scene_renderer.h"
+
+namespace vostrell::view {
+
+class SceneViewer : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  explicit SceneViewer(Scene& scene, QWidget* parent = nullptr);
+  ~SceneViewer() override;
+
+  // False where a QOpenGLWidget cannot work (the "offscreen" and "minimal" platforms, where a
+  // shown one crashes in Qt 6.4) or before a QGuiApplication exists: create no viewer then.
+  static bool Supported();
+
+  Scene& GetScene() { return scene_; }
+  // Drawn after the scene, in window pixels; an empty callback draws nothing.
+  void SetOverlay(OverlayCallback overlay);
+  void SetIconTextureMode(telemetry::TextureMode mode);
+  const SceneRenderer& Renderer() const { return renderer_; }
+
+  // The current picture: paints a frame and reads it back (exact pixels, also under Xvfb).
+  QImage RenderToImage() { return grabFramebuffer(); }
+
+  // Input, in window pixels (origin top-left). A double click calls onDoubleClick and then
+  // onMouseDown for its second press, so a press always pairs with a release.
+  std::function<void(Qt::MouseButton button, int x, int y)> onMouseDown;
+  std::function<void(int x, int y)> onMouseMove;
+  std::function<void(Qt::MouseButton button, int x, int y)> onMouseUp;
+  std::function<void()> onDoubleClick;
+
+ protected:
+  void initializeGL() override;
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void ReleaseGl();
+
+  Scene& scene_;
+  SceneRenderer renderer_;
+  OverlayCallback overlay_;
+};
+
+}  // namespace vostrell::view

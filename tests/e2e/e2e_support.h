@@ -1,0 +1,59 @@
+// Starting the real program in a folder of its own, as a user would.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vostrell::testing {
+
+inline std::filesystem::path ProgramBinary() { return std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell"; }
+
+// A copy of the program at `dir`/<name> with the terrain folders beside the working folder.
+struct ProgramCopy {
+  std::filesystem::path executable;
+  std::filesystem::path workDir;
+  std::filesystem::path SettingsFile() const { return executable.string() + ".ini"; }
+};
+
+inline ProgramCopy CopyProgram(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir / "run" / "QEL_NTTR");
+  std::filesystem::create_directories(dir / "run" / "QEL_CAUCASUS");
+  std::ofstream(dir / "run" / "QEL_NTTR" / "techniks.dat", std::ios::binary);
+  const auto exe = dir / "vostrell";
+  std::filesystem::copy_file(ProgramBinary(), exe, std::filesystem::copy_options::overwrite_existing);
+  return {exe, dir / "run"};
+}
+
+// Starts the program; without a display it runs on the offscreen platform.
+inline void Start(QProcess& p, const std::filesystem::path& executable, const std::filesystem::path& workDir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(workDir.string()));
+  p.setProgram(QString::fromStdString(executable.string()));
+  p.start();
+}
+
+// Waits until the program reports its telemetry port on standard output; returns the port or 0.
+inline int WaitForListening(QProcess& p, int milliseconds = 10000) {
+  QByteArray out;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < milliseconds && p.state() != QProcess::NotRunning) {
+    p.waitForReadyRead(100);
+    out += p.readAllStandardOutput();
+    const int at = out.indexOf("UDP port ");
+    if (at >= 0 && out.indexOf(',', at) > at) return out.mid(at + 9, out.indexOf(',', at) - at - 9).toInt();
+  }
+  return 0;
+}
+
+inline std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace vostrell::testing

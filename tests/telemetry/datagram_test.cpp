@@ -1,0 +1,101 @@
+#include "telemetry/datagram.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vostrell::telemetry {
+namespace {
+
+constexpr PositionContext kNttr{450, 640, 1.0f};
+constexpr PositionContext kPlain{0, 0, 1.0f};
+
+TEST(Datagram, ClassifiesResetEndAndRecords) {
+  struct Case {
+    const char* text;
+    DatagramKind kind;
+  } cases[] = {
+      {"quit", DatagramKind::Reset},        {"QUIT", DatagramKind::UnitRecord},
+      {"quit\n", DatagramKind::UnitRecord}, {"*", DatagramKind::EndOfFrame},
+      {"*junk", DatagramKind::EndOfFrame},  {"", DatagramKind::UnitRecord},
+      {"0;1;2;3;1;1;1;", DatagramKind::UnitRecord},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyDatagram(c.text), c.kind) << c.text;
+}
+
+TEST(Datagram, WorkedExampleWithNttrOffsets) {
+  LArec r;
+  ASSERT_TRUE(ParseUnitRecord("1;120.5;45;-30,25;2;1;6;", kNttr, r));
+  EXPECT_EQ(r.caol, kRedColour);
+  EXPECT_DOUBLE_EQ(r.ys, 760.5);
+  EXPECT_DOUBLE_EQ(r.KURS, 45);
+  EXPECT_DOUBLE_EQ(r.xs, 419.75);
+  EXPECT_EQ(r.l2, 2);
+  EXPECT_EQ(r.l3, 1);
+  EXPECT_EQ(r.l4, 6);
+}
+
+TEST(Datagram, RecordFields) {
+  struct Case {
+    const char* text;
+    std::uint32_t caol;
+    double ys, kurs, xs;
+    std::int16_t l2, l3, l4;
+  } cases[] = {
+      {"0;100;90;200;1;1;1;", kOwnColour, 100, 90, 200, 1, 1, 1},
+      {"0x100;90;200;1;1;1;", kOwnColour, 100, 90, 200, 1, 1, 1},  // second character skipped
+      {"1;12,5;0;7,25;1;1;1;", kRedColour, 12.5, 0, 7.25, 1, 1, 1},
+      {"1;12.5;0;7.25;1;1;1;", kRedColour, 12.5, 0, 7.25, 1, 1, 1},
+      {"2;1;2;3;4;5;6;7;8;", kBlueColour, 1, 2, 3, 4, 5, 6},       // the rest is ignored
+      {"3;100;90;200;1;1;1;", 0, 100, 90, 200, 1, 1, 1},           // no coalition
+      {"2;0;-720;0;70000;-1;65535;", kBlueColour, 0, -720, 0, 4464, -1, -1},
+  };
+  for (const auto& c : cases) {
+    LArec r;
+    ASSERT_TRUE(ParseUnitRecord(c.text, kPlain, r)) << c.text;
+    EXPECT_EQ(r.caol, c.caol) << c.text;
+    EXPECT_DOUBLE_EQ(r.ys, c.ys) << c.text;
+    EXPECT_DOUBLE_EQ(r.KURS, c.kurs) << c.text;
+    EXPECT_DOUBLE_EQ(r.xs, c.xs) << c.text;
+    EXPECT_EQ(r.l2, c.l2) << c.text;
+    EXPECT_EQ(r.l3, c.l3) << c.text;
+    EXPECT_EQ(r.l4, c.l4) << c.text;
+  }
+}
+
+TEST(Datagram, IncompleteOrUnconvertibleRecordsAreRejected) {
+  for (const char* text : {"", "0", "0;", "0;100", "0;100;90;200;1;1;1", "0;1,000.5;0;0;1;1;1;",
+                           "0;abc;0;0;1;1;1;", "0;1;2;3;x;1;1;", "0;1;2;3;1.5;1;1;", "0;1;2;3;0x10;1;1;",
+                           "0;1;2;3;99999999999;1;1;", "quit\n", "0;1e999;0;0;1;1;1;"}) {
+    FrameAssembly frame;
+    EXPECT_FALSE(frame.AddUnitDatagram(text, kPlain)) << '"' << text << '"';
+    EXPECT_EQ(frame.FrameUnitCount, 0) << text;
+    EXPECT_TRUE(frame.FrameUnits.empty()) << text;
+  }
+}
+
+TEST(Datagram, EachRecordKeepsTheScaleInForceWhenItArrived) {
+  FrameAssembly frame;
+  ASSERT_TRUE(frame.AddUnitDatagram("0;10;0;20;1;1;1;", {0, 0, 1.0f}));
+  ASSERT_TRUE(frame.AddUnitDatagram("1;10;0;20;1;1;1;", {-155, 465, 1.2f}));
+  ASSERT_EQ(frame.FrameUnitCount, 2);
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[0].xs, 20);
+  // The sum and product are formed at extended precision from the single-precision scale.
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].xs, static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].ys, static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
+}
+
+TEST(Datagram, AFrameHoldsAtMost65535Records) {
+  FrameAssembly frame;
+  for (std::size_t i = 0; i < FrameAssembly::kMaxRecords; ++i) ASSERT_TRUE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
+  EXPECT_EQ(frame.FrameUnitCount, 65535);
+  EXPECT_FALSE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
+  EXPECT_EQ(frame.FrameUnitCount, 65535);
+  EXPECT_EQ(frame.FrameUnits.size(), 65535u);
+  frame.Clear();
+  EXPECT_EQ(frame.FrameUnitCount, 0);
+  EXPECT_TRUE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
+}
+
+}  // namespace
+}  // namespace vostrell::telemetry

@@ -1,0 +1,132 @@
+#include "view/zoom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vostrell::view {
+namespace {
+
+struct ZoomFixture {
+  Scene scene;
+  float ViewScale = 1.0f;
+  std::vector<SceneObject*> markers;
+  ZoomTargets Targets() { return {scene, ViewScale, markers}; }
+  void In(int n) { for (int i = 0; i < n; ++i) ZoomIn(Targets()); }
+  void Out(int n) { for (int i = 0; i < n; ++i) ZoomOut(Targets()); }
+};
+
+TEST(Zoom, WorkedScalesAndLabels) {
+  struct Case {
+    int steps;  // positive: in, negative: out
+    float scale;
+    const char* label;
+  } cases[] = {
+      {0, 1.0f, "100"},
+      {1, 1.2000000476837158f, "83.33"},
+      {-1, 0.8333333134651184f, "120.0"},
+      {3, 0.0f, "57.87"},
+      {12, 0.0f, "11.21"},
+      {13, 0.0f, "9.346"},
+      {-13, 0.0f, "1069."},
+      {-15, 0.0f, "1540."},
+      {15, 0.0f, "6.490"},
+  };
+  for (const auto& c : cases) {
+    ZoomFixture z;
+    if (c.steps > 0) {
+      z.In(c.steps);
+    } else {
+      z.Out(-c.steps);
+    }
+    if (c.scale != 0.0f) {
+      EXPECT_EQ(z.ViewScale, c.scale) << c.steps;
+    }
+    EXPECT_EQ(ScaleText(z.ViewScale), c.label) << c.steps;
+  }
+}
+
+TEST(Zoom, StepsThereAndBack) {
+  ZoomFixture eleven;
+  eleven.In(11);
+  eleven.Out(11);
+  EXPECT_EQ(eleven.ViewScale, 1.0f);
+  ZoomFixture twelve;
+  twelve.In(12);
+  twelve.Out(12);
+  EXPECT_EQ(twelve.ViewScale, 1.0000002384185791f);
+  EXPECT_EQ(ScaleText(twelve.ViewScale), "99.99");
+  EXPECT_EQ(ScaleReading(twelve.ViewScale), 99.99);
+}
+
+TEST(Zoom, ResetZoomComesBackWithOrdinarySteps) {
+  struct Case {
+    int steps;
+    float expected;
+    const char* label;
+  } cases[] = {
+      {3, 1.0f, "100"},
+      {12, 0.8333335518836975f, "119.9"},  // after twelve out the reading is 99.99, one more passes 100
+      {0, 1.0f, "100"},
+  };
+  for (const auto& c : cases) {
+    ZoomFixture z;
+    z.In(c.steps);
+    ResetZoom(z.Targets());
+    EXPECT_EQ(z.ViewScale, c.expected) << c.steps;
+    EXPECT_EQ(ScaleText(z.ViewScale), c.label) << c.steps;
+  }
+  for (int out = 1; out <= 28; ++out) {
+    ZoomFixture z;
+    z.Out(out);
+    ResetZoom(z.Targets());
+    EXPECT_EQ(z.ViewScale, 1.0f) << out;
+  }
+}
+
+TEST(Zoom, EveryDependentObjectFollowsAboutTheBottomLeftCorner) {
+  ZoomFixture z;
+  Scene& s = z.scene;
+  s.GLCamera1.SetPosition({100, -50, 1});
+  SceneObject& label = s.GLFlatText3.AddChild(ObjectKind::FlatText);
+  label.SetPosition({10, 20, 0.22f});
+  SceneObject& marker = s.GLSprite1.AddChild(ObjectKind::Sprite, "metki0");
+  marker.SetPosition({-145, 485, 0.205f});
+  SceneObject& unit = s.GLSprite1.AddChild(ObjectKind::Sprite);
+  unit.SetPosition({30, 40, 0.21f});
+  z.markers.push_back(&marker);
+  z.In(1);
+  const float f = 1.2000000476837158f;
+  for (SceneObject* o : {&s.GLMesh1, &s.GLMesh2, &s.GLMesh3, &s.GLMeshWater, &s.GLMeshCity, &s.GLLines1,
+                         &s.GLFlatText1, &s.GLLines2}) {
+    EXPECT_EQ(o->ScaleX(), f) << o->Name();
+    EXPECT_EQ(o->ScaleY(), f) << o->Name();
+  }
+  EXPECT_EQ(s.GLCamera1.Position(), (Vec3{120.0f, -60.0f, 1}));
+  EXPECT_EQ(label.Position(), (Vec3{12.0f, 24.0f, 0.22f}));
+  EXPECT_EQ(marker.Position().x, static_cast<float>(-145.0L * 1.2L));
+  EXPECT_EQ(unit.Position(), (Vec3{30, 40, 0.21f}));  // unit icons wait for the next frame
+  // A map point keeps its distance ratio to the bottom-left corner: scene (mapX * scale) - camera.
+  const float mapX = 150;
+  EXPECT_NEAR(mapX * z.ViewScale - s.GLCamera1.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
+}
+
+TEST(Zoom, ExtremeScalesStayFiniteAndTheResetEnds) {
+  // A thousand steps either way stop short of zero and infinity, and the reset of a later map
+  // load still ends.
+  ZoomFixture out;
+  out.Out(1000);
+  EXPECT_GT(out.ViewScale, 0.0f);
+  ResetZoom(out.Targets());
+  EXPECT_GT(out.ViewScale, 0.0f);
+  ZoomFixture in;
+  in.In(1000);
+  EXPECT_TRUE(std::isfinite(in.ViewScale));
+  ResetZoom(in.Targets());
+  EXPECT_GE(ScaleReading(in.ViewScale), 100);
+  EXPECT_LT(ScaleReading(in.ViewScale), 120);
+}
+
+}  // namespace
+}  // namespace vostrell::view
