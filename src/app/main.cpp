@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
 
   vostrell::app::TForm1 form({vostrell::app::DefaultSettingsFile()});
   guard.SetActivationHandler([&form] { form.BringToFront(); });
-  vostrell::app::platform::RouteTerminationSignals([&form] { form.close(); });
+  vostrell::app::platform::RouteTerminationSignals(&form, [&form] { form.close(); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     form.move(screen->availableGeometry().center() - form.rect().center());

@@ -33,7 +33,7 @@ void SetDesktopOwner(QWidget* window) {
 }
 
 #ifdef Q_OS_WIN
-void RouteTerminationSignals(std::function<void()>) {}
+void RouteTerminationSignals(QObject*, std::function<void()>) {}
 #else
 namespace {
 int signalPipe[2] = {-1, -1};
@@ -44,10 +44,10 @@ void OnSignal(int) {
 }
 }  // namespace
 
-void RouteTerminationSignals(std::function<void()> onSignal) {
+void RouteTerminationSignals(QObject* owner, std::function<void()> onSignal) {
   if (signalPipe[0] >= 0 || ::pipe(signalPipe) != 0) return;
   ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
     char buf[16];
     [[maybe_unused]] const auto n = ::read(signalPipe[0], buf, sizeof buf);

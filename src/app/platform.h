@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace vostrell::app::platform {
@@ -17,7 +18,8 @@ QString UserName();
 void SetDesktopOwner(QWidget* window);
 
 // On Linux and macOS, SIGINT and SIGTERM call `onSignal` on the user-interface thread (through a
-// self-pipe), so Ctrl+C in a terminal closes the window through its normal close sequence.
-void RouteTerminationSignals(std::function<void()> onSignal);
+// self-pipe), so Ctrl+C in a terminal closes the window through its normal close sequence. The
+// routing lives as long as `owner`.
+void RouteTerminationSignals(QObject* owner, std::function<void()> onSignal);
 
 }  // namespace vostrell::app::platform

@@ -36,7 +36,7 @@ TEST_F(SingleInstance, ASecondStartOfTheSamePathEndsAtOnceAndACopyElsewhereRuns)
     Start(b, exe, first.workDir);
     ASSERT_TRUE(b.waitForFinished(10000)) << exe;
     EXPECT_EQ(b.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(b.exitCode(), 0);
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
     EXPECT_FALSE(b.readAllStandardOutput().contains("UDP port")) << "the second start opened a port";
     EXPECT_EQ(ReadText(first.SettingsFile()), settingsBefore);
   }
@@ -51,7 +51,7 @@ TEST_F(SingleInstance, ASecondStartOfTheSamePathEndsAtOnceAndACopyElsewhereRuns)
   for (QProcess* p : {&a, &c}) {
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     ASSERT_TRUE(p->waitForFinished(10000));
-    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
   }
   const std::string settingsAfter = ReadText(first.SettingsFile());
   EXPECT_NE(settingsAfter.find("Icons_width0=16\n"), std::string::npos) << settingsAfter;

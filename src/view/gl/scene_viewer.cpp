@@ -11,7 +11,11 @@ SceneViewer::SceneViewer(Scene& scene, QWidget* parent) : QOpenGLWidget(parent),
   setMouseTracking(true);
 }
 
-SceneViewer::~SceneViewer() { ReleaseGl(); }
+SceneViewer::~SceneViewer() {
+  // The base class destroys the context after this object is gone: its signal must not reach us.
+  if (context()) disconnect(context(), nullptr, this, nullptr);
+  ReleaseGl();
+}
 
 bool SceneViewer::Supported() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
