@@ -157,7 +157,11 @@ std::string Windows1251ToUtf8(std::string_view bytes) {
 }
 
 std::string DecodeTextFile(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    // The mark settles the encoding; bad sequences in the text become replacement characters.
+    const std::string_view text = bytes.substr(3);
+    return IsValidUtf8(text) ? std::string(text) : Utf16ToUtf8(Utf8ToUtf16(text));
+  }
   if (bytes.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), false));
   if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), true));
   if (IsValidUtf8(bytes)) return std::string(bytes);

@@ -19,7 +19,8 @@ std::string Windows1251ToUtf8(std::string_view bytes);
 
 // The text of a file as UTF-8 without a byte-order mark. A UTF-8, UTF-16LE or UTF-16BE byte-order
 // mark decides the encoding; without one, valid UTF-8 stays as it is and anything else is read as
-// Windows-1251, the code page such files are written in when they are not Unicode.
+// Windows-1251, the code page such files are written in when they are not Unicode. The result is
+// always well-formed UTF-8.
 std::string DecodeTextFile(std::string_view bytes);
 
 }  // namespace vostrell::base

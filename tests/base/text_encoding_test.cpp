@@ -62,6 +62,7 @@ TEST(TextEncoding, DecodeTextFileDetectsTheEncoding) {
       {"ASCII", "[S]\r\nA=1", "[S]\r\nA=1"},
       {"UTF-8", "Поти", "Поти"},
       {"UTF-8 with byte-order mark", "\xEF\xBB\xBFПоти", "Поти"},
+      {"UTF-8 with byte-order mark and a bad byte", "\xEF\xBB\xBFП\xD1о", "П\xEF\xBF\xBDо"},
       {"UTF-16LE", std::string("\xFF\xFE\x1F\x04\x3E\x04" "A\0", 8), "ПоA"},
       {"UTF-16BE", std::string("\xFE\xFF\x04\x1F\x04\x3E\0A", 8), "ПоA"},
       {"UTF-16LE with a surrogate pair", std::string("\xFF\xFE\x3D\xD8\xEB\xDE", 6), "🛫"},

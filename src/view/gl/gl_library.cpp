@@ -1,1 +1,0 @@
-// Anchors the GL library target; the renderer sources sit beside it.
