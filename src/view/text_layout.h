@@ -2,6 +2,7 @@
 // bitmap font, in text-local pixels, so the line and control-character rules live outside GL.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 

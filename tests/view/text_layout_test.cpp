@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,8 @@ struct LayoutCase {
   TextLayout layout;
   std::vector<Pen> pens;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class TextLayoutRules : public ::testing::TestWithParam<LayoutCase> {};
 

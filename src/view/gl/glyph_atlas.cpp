@@ -12,8 +12,10 @@ namespace vostrell::view {
 namespace {
 
 constexpr int kAtlasWidth = 512;
-// Antialiased edges can reach one pixel beyond Qt's bounding rectangle of a glyph.
-constexpr int kMargin = 1;
+// Empty pixels kept around a glyph inside its cell. The glyphs are drawn without antialiasing,
+// so Qt's bounding rectangle holds every pixel and the cells stay as small as they can be:
+// the cells are what the rasteriser fills, thousands of labels a frame.
+constexpr int kMargin = 0;
 // Empty atlas pixels between cells, so linear filtering of a scaled glyph never picks up
 // its neighbour.
 constexpr int kGap = 1;

@@ -1,6 +1,8 @@
 #include "view/gl/scene_renderer.h"
 
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QSurfaceFormat>
 #include <QtDebug>
 
 #include <algorithm>
@@ -207,6 +209,36 @@ struct SpriteVertex {
 };
 #pragma pack(pop)
 
+// Up to this many runs of visible items are drawn with a call each; scattered items (labels of
+// a layer in file order) are gathered into one index list instead.
+constexpr std::size_t kMaxRuns = 16;
+// A mesh is cut into cells of about this many quads.
+constexpr std::size_t kCellQuads = 1024;
+
+// Bounds that ignore non-finite coordinates, so a bad vertex cannot poison a whole item.
+struct Bounds {
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool empty = true;
+  void Add(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (empty) {
+      minX = maxX = x;
+      minY = maxY = y;
+      empty = false;
+      return;
+    }
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  void Add(const Bounds& b) {
+    if (b.empty) return;
+    Add(b.minX, b.minY);
+    Add(b.maxX, b.maxY);
+  }
+};
+
 void PackColour(const Colour& c, std::uint8_t out[4]) {
   const auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   out[0] = channel(c.r);
@@ -293,21 +325,35 @@ SceneRenderer::~SceneRenderer() = default;
 void SceneRenderer::Initialize() {
   if (initialized_) Release();
   initializeOpenGLFunctions();
+  initialized_ = true;
+  // Vertex arrays, array textures and samplers need desktop OpenGL 3.3; on anything less only
+  // the background is drawn rather than calling functions the driver does not have.
+  const QOpenGLContext* context = QOpenGLContext::currentContext();
+  const QSurfaceFormat format = context->format();
+  usable_ = !context->isOpenGLES() && std::pair(format.majorVersion(), format.minorVersion()) >= std::pair(3, 3);
+  if (!usable_) {
+    qWarning("SceneRenderer: OpenGL %d.%d%s cannot draw the map (3.3 needed)", format.majorVersion(),
+             format.minorVersion(), context->isOpenGLES() ? " ES" : "");
+    return;
+  }
   meshProgram_ = MakeProgram(kMeshVertex, kMeshFragment, "mesh");
   lineProgram_ = MakeProgram(kLineVertex, kLineFragment, "line");
   textProgram_ = MakeProgram(kTextVertex, kTextFragment, "text");
   spriteProgram_ = MakeProgram(kSpriteVertex, kSpriteFragment, "sprite");
+  for (const auto* program : {meshProgram_.get(), lineProgram_.get(), textProgram_.get(), spriteProgram_.get()})
+    usable_ = usable_ && program->isLinked();
   glGenBuffers(1, &quadIndices_);
   quadIndexCapacity_ = 0;
   UploadFontTexture();
   UploadIconTextures();
   overlayLines_ = CreateBatch(VertexKind::Line);
   overlayTexts_ = CreateBatch(VertexKind::Text);
-  initialized_ = true;
 }
 
 void SceneRenderer::Release() {
   if (!initialized_) return;
+  initialized_ = false;
+  if (!quadIndices_) return;  // the context could not draw: nothing was made
   for (auto& [object, cache] : meshes_) DeleteBatch(cache.batch);
   for (auto& [object, cache] : lines_) DeleteBatch(cache.batch);
   for (auto& [object, cache] : texts_) DeleteBatch(cache.batch);
@@ -324,11 +370,13 @@ void SceneRenderer::Release() {
   const unsigned textures[] = {fontTexture_, pictureTexture_, materialTexture_};
   glDeleteTextures(3, textures);
   fontTexture_ = pictureTexture_ = materialTexture_ = 0;
+  const unsigned samplers[] = {nearestSampler_, linearSampler_};
+  glDeleteSamplers(2, samplers);
+  nearestSampler_ = linearSampler_ = 0;
   meshProgram_.reset();
   lineProgram_.reset();
   textProgram_.reset();
   spriteProgram_.reset();
-  initialized_ = false;
 }
 
 void SceneRenderer::UploadFontTexture() {
@@ -339,17 +387,32 @@ void SceneRenderer::UploadFontTexture() {
   glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Rows of a QImage are padded to 4 bytes; upload row by row's worth via the row length.
+  // QImage rows are padded to 4 bytes: the row length tells GL where each row starts.
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine()));
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width(), image.height(), 0, GL_RED, GL_UNSIGNED_BYTE, image.constBits());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // Linear: labels grow and shrink with the zoom. At scale 1 each pixel centre meets a texel
-  // centre, so the glyphs stay exact there.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // At scale 1 every pixel centre meets a texel centre: nearest is exact there and the cheaper
+  // lookup for the software rasteriser. Scaled labels (zoom) are filtered.
+  glGenSamplers(1, &nearestSampler_);
+  glGenSamplers(1, &linearSampler_);
+  for (const auto& [sampler, filter] : {std::pair{nearestSampler_, GL_NEAREST}, std::pair{linearSampler_, GL_LINEAR}}) {
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+}
+
+void SceneRenderer::BindFont(bool exact) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, fontTexture_);
+  glBindSampler(0, exact ? nearestSampler_ : linearSampler_);
 }
 
 void SceneRenderer::UploadIconTextures() {
@@ -443,6 +506,7 @@ SceneRenderer::Batch SceneRenderer::CreateBatch(VertexKind kind) {
 void SceneRenderer::DeleteBatch(Batch& batch) {
   if (batch.vao) glDeleteVertexArrays(1, &batch.vao);
   if (batch.vbo) glDeleteBuffers(1, &batch.vbo);
+  if (batch.visibleIndices) glDeleteBuffers(1, &batch.visibleIndices);
   batch = Batch{};
 }
 
@@ -480,6 +544,107 @@ void SceneRenderer::DrawQuads(const Batch& batch) {
   glBindVertexArray(batch.vao);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_INT, nullptr);
   ++stats_.drawCalls;
+  stats_.quadsDrawn += batch.quads;
+}
+
+void SceneRenderer::DrawVisible(Batch& batch, const Placement& p) {
+  if (batch.quads == 0) return;
+  if (batch.items.empty()) {
+    DrawQuads(batch);
+    return;
+  }
+  const auto w = static_cast<float>(viewWidth_), h = static_cast<float>(viewHeight_);
+  runs_.clear();
+  std::size_t visibleQuads = 0;
+  for (const Item& item : batch.items) {
+    if (item.quadCount == 0) continue;
+    float x0 = p.originX + p.scaleX * item.minX, x1 = p.originX + p.scaleX * item.maxX;
+    float y0 = p.originY + p.scaleY * item.minY, y1 = p.originY + p.scaleY * item.maxY;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    const float pad = item.padPixels;
+    if (!(x1 + pad >= 0 && x0 - pad <= w && y1 + pad >= 0 && y0 - pad <= h)) continue;
+    visibleQuads += item.quadCount;
+    if (!runs_.empty() && runs_.back().second == item.firstQuad)
+      runs_.back().second += item.quadCount;
+    else
+      runs_.emplace_back(item.firstQuad, item.firstQuad + item.quadCount);
+  }
+  if (runs_.empty()) return;
+  if (visibleQuads == batch.quads) {
+    DrawQuads(batch);
+    return;
+  }
+  glBindVertexArray(batch.vao);
+  stats_.quadsDrawn += visibleQuads;
+  if (runs_.size() <= kMaxRuns) {
+    for (const auto& [first, end] : runs_) {
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(std::uintptr_t{first} * 6 * sizeof(std::uint32_t)));
+      ++stats_.drawCalls;
+    }
+    return;
+  }
+  visibleIndices_.clear();
+  visibleIndices_.reserve(visibleQuads * 6);
+  for (const auto& [first, end] : runs_) {
+    for (std::uint32_t q = first; q < end; ++q) {
+      const std::uint32_t base = q * 4;
+      visibleIndices_.insert(visibleIndices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  }
+  if (!batch.visibleIndices) glGenBuffers(1, &batch.visibleIndices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.visibleIndices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(visibleIndices_.size() * sizeof(std::uint32_t)),
+               visibleIndices_.data(), GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(visibleIndices_.size()), GL_UNSIGNED_INT, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);  // the vertex array keeps the shared one
+  ++stats_.drawCalls;
+}
+
+void SceneRenderer::SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
+                                  std::vector<Item>& cells) {
+  const std::size_t quads = vertices.size() / 4;
+  std::vector<Bounds> quadBounds(quads);
+  Bounds all;
+  for (std::size_t q = 0; q < quads; ++q) {
+    for (std::size_t k = 0; k < 4; ++k) quadBounds[q].Add(vertices[q * 4 + k].x, vertices[q * 4 + k].y);
+    all.Add(quadBounds[q]);
+  }
+  const auto side = static_cast<std::size_t>(
+      std::clamp(std::ceil(std::sqrt(static_cast<double>(quads) / kCellQuads)), 1.0, 64.0));
+  const double spanX = std::max(static_cast<double>(all.maxX) - all.minX, 1e-9);
+  const double spanY = std::max(static_cast<double>(all.maxY) - all.minY, 1e-9);
+  auto cellOf = [&](const Bounds& b) -> std::size_t {
+    if (b.empty) return 0;
+    const double cx = (0.5 * (static_cast<double>(b.minX) + b.maxX) - all.minX) / spanX;
+    const double cy = (0.5 * (static_cast<double>(b.minY) + b.maxY) - all.minY) / spanY;
+    const auto ix = static_cast<std::size_t>(std::clamp(cx * static_cast<double>(side), 0.0, side - 1.0));
+    const auto iy = static_cast<std::size_t>(std::clamp(cy * static_cast<double>(side), 0.0, side - 1.0));
+    return iy * side + ix;  // rows: a view's cells form one run per row
+  };
+  std::vector<std::uint32_t> start(side * side + 1, 0);
+  std::vector<std::uint32_t> cellOfQuad(quads);
+  for (std::size_t q = 0; q < quads; ++q) {
+    cellOfQuad[q] = static_cast<std::uint32_t>(cellOf(quadBounds[q]));
+    ++start[cellOfQuad[q] + 1];
+  }
+  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  sorted.resize(quads * 4);
+  std::vector<Bounds> cellBounds(side * side);
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::size_t q = 0; q < quads; ++q) {
+    const std::uint32_t c = cellOfQuad[q];
+    std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(q * 4), 4, sorted.begin() + std::ptrdiff_t{next[c]} * 4);
+    ++next[c];
+    cellBounds[c].Add(quadBounds[q]);
+  }
+  cells.clear();
+  for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+    if (start[c + 1] == start[c] || cellBounds[c].empty) continue;
+    const Bounds& b = cellBounds[c];
+    cells.push_back(Item{start[c], start[c + 1] - start[c], b.minX, b.minY, b.maxX, b.maxY, 1.0f});
+  }
 }
 
 SceneRenderer::Placement SceneRenderer::PlaceLayer(const SceneObject& layer) const {
@@ -512,6 +677,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
                            const OverlayCallback& overlay) {
   if (!initialized_) Initialize();
   stats_.drawCalls = 0;
+  stats_.quadsDrawn = 0;
   stats_.spriteDrawCalls = 0;
   stats_.spritesDrawn = 0;
   viewWidth_ = std::max(width, 1);
@@ -528,6 +694,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!usable_) return;
 
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
@@ -599,17 +766,25 @@ void SceneRenderer::DrawMesh(const SceneObject& mesh) {
   if (!cache.built || cache.geometryVersion != mesh.GeometryVersion()) {
     const auto& vertices = mesh.Vertices();
     const std::size_t quads = vertices.size() / 4;
-    Upload(cache.batch, vertices.data(), quads * 4 * sizeof(Vec3), quads, false);
+    if (quads >= 2 * kCellQuads) {
+      std::vector<Vec3> sorted;
+      SortIntoCells(vertices, sorted, cache.batch.items);
+      Upload(cache.batch, sorted.data(), sorted.size() * sizeof(Vec3), quads, false);
+    } else {
+      cache.batch.items.clear();  // small: always drawn whole
+      Upload(cache.batch, vertices.data(), quads * 4 * sizeof(Vec3), quads, false);
+    }
     cache.geometryVersion = mesh.GeometryVersion();
     cache.built = true;
     ++stats_.meshUploads;
   }
   if (cache.batch.quads == 0) return;
+  const Placement placement = PlaceLayer(mesh);
   meshProgram_->bind();
-  SetCommonUniforms(*meshProgram_, PlaceLayer(mesh));
+  SetCommonUniforms(*meshProgram_, placement);
   const Colour& c = mesh.MeshColour();
   meshProgram_->setUniformValue("uColour", c.r, c.g, c.b, c.a);
-  DrawQuads(cache.batch);
+  DrawVisible(cache.batch, placement);
 }
 
 void SceneRenderer::DrawLines(const SceneObject& layer) {
@@ -628,12 +803,21 @@ void SceneRenderer::DrawLines(const SceneObject& layer) {
   if (!cache.built || !(cache.key == key)) {
     std::vector<LineVertex> vertices;
     std::vector<std::array<float, 3>> nodes;
+    cache.batch.items.clear();
     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
       if (object.Nodes().size() < 2) return;
       nodes.clear();
-      for (const Vec3& n : object.Nodes())
+      Bounds bounds;
+      for (const Vec3& n : object.Nodes()) {
         nodes.push_back({frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
+        bounds.Add(nodes.back()[0], nodes.back()[1]);
+      }
+      const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
       AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(), object.Antialiased());
+      if (bounds.empty) return;  // never reaches the view
+      const float reach = 0.5f * std::abs(object.LineWidth()) + 2.0f;  // half width, feather, rounding
+      cache.batch.items.push_back(Item{first, static_cast<std::uint32_t>(vertices.size() / 4) - first, bounds.minX,
+                                       bounds.minY, bounds.maxX, bounds.maxY, reach});
     };
     ForEachShown(layer, LocalFrame{}, visit);
     Upload(cache.batch, vertices.data(), vertices.size() * sizeof(LineVertex), vertices.size() / 4, false);
@@ -642,9 +826,10 @@ void SceneRenderer::DrawLines(const SceneObject& layer) {
     ++stats_.lineUploads;
   }
   if (cache.batch.quads == 0) return;
+  const Placement placement = PlaceLayer(layer);
   lineProgram_->bind();
-  SetCommonUniforms(*lineProgram_, PlaceLayer(layer));
-  DrawQuads(cache.batch);
+  SetCommonUniforms(*lineProgram_, placement);
+  DrawVisible(cache.batch, placement);
 }
 
 void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
@@ -661,10 +846,22 @@ void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
   if (!cache.built || !(cache.key == key)) {
     std::vector<TextVertex> vertices;
     const GlyphMetrics& metrics = atlas_->Metrics();
+    cache.batch.items.clear();
+    cache.unitGlyphs = true;
     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
       if (object.Text().empty()) return;
+      if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) cache.unitGlyphs = false;
+      const std::size_t first = vertices.size();
       AppendText(vertices, object.Text(), object.Layout(), metrics, frame.x, frame.y, frame.scaleX, frame.scaleY,
                  frame.z, object.TextColour());
+      // Glyph offsets point down the window; in layer units (y up) they go the other way.
+      Bounds bounds;
+      for (std::size_t v = first; v < vertices.size(); ++v)
+        bounds.Add(vertices[v].anchor[0] + vertices[v].offset[0], vertices[v].anchor[1] - vertices[v].offset[1]);
+      if (bounds.empty) return;
+      cache.batch.items.push_back(Item{static_cast<std::uint32_t>(first / 4),
+                                       static_cast<std::uint32_t>((vertices.size() - first) / 4), bounds.minX,
+                                       bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
     };
     ForEachShown(layer, LocalFrame{}, visit);
     Upload(cache.batch, vertices.data(), vertices.size() * sizeof(TextVertex), vertices.size() / 4, false);
@@ -684,9 +881,9 @@ void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
   textProgram_->setUniformValue("uGlyphScale", placement.glyphScaleX, placement.glyphScaleY);
   textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
   textProgram_->setUniformValue("uAtlas", 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, fontTexture_);
-  DrawQuads(cache.batch);
+  BindFont(cache.unitGlyphs && std::abs(placement.glyphScaleX) == 1.0f && std::abs(placement.glyphScaleY) == 1.0f);
+  DrawVisible(cache.batch, placement);
+  glBindSampler(0, 0);
 }
 
 void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer) {
@@ -791,9 +988,9 @@ void SceneRenderer::DrawOverlay(const OverlayCallback& overlay) {
       textProgram_->setUniformValue("uGlyphScale", 1.0f, 1.0f);
       textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
       textProgram_->setUniformValue("uAtlas", 0);
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, fontTexture_);
+      BindFont(true);
       DrawQuads(overlayTexts_);
+      glBindSampler(0, 0);
       textVertices.clear();
     }
   };

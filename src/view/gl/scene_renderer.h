@@ -75,6 +75,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
     std::uint64_t textUploads = 0;
     std::uint64_t spriteUploads = 0;
     int drawCalls = 0;
+    std::uint64_t quadsDrawn = 0;  // quads sent to draw calls (the rest was outside the view)
     int spriteDrawCalls = 0;
     int spritesDrawn = 0;
   };
@@ -85,7 +86,8 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Both need the GL context current. Initialize compiles the shaders and uploads the font and
-  // icon textures; Release frees every GL object (call it before the context goes away).
+  // icon textures; Release frees every GL object (call it before the context goes away). A
+  // context below OpenGL 3.3 gets frames of the background colour only, and a warning.
   void Initialize();
   void Release();
   bool Initialized() const { return initialized_; }
@@ -101,10 +103,19 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const Counters& Stats() const { return stats_; }
 
  private:
-  // Vertex data and its buffers; every batch draws quads through the shared quad index buffer.
+  // A piece of a batch that is drawn or skipped as a whole: a label, a polyline, a cell of a
+  // mesh. Its quads are contiguous in the batch; its bounds are in the layer's local units.
+  struct Item {
+    std::uint32_t firstQuad = 0, quadCount = 0;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    float padPixels = 0;  // reach beyond the bounds in window pixels (line width, rounding)
+  };
+  // Vertex data and its buffers; every batch draws quads through the shared quad index buffer,
+  // or through its own index buffer when only scattered items are in view.
   struct Batch {
-    unsigned vao = 0, vbo = 0;
+    unsigned vao = 0, vbo = 0, visibleIndices = 0;
     std::size_t quads = 0;
+    std::vector<Item> items;  // in buffer order; empty: always drawn whole
   };
   // The state of a layer that its baked vertex data depends on: its own content, its children
   // (count and newest version, which also moves when one is replaced) and style by value. The
@@ -122,6 +133,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
     Batch batch;
     LayerKey key;
     bool built = false;
+    bool unitGlyphs = true;  // texts: every glyph at its atlas size relative to the layer
   };
   struct MeshCache {
     Batch batch;
@@ -146,6 +158,11 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   void DeleteBatch(Batch& batch);
   void Upload(Batch& batch, const void* data, std::size_t bytes, std::size_t quads, bool stream);
   void DrawQuads(const Batch& batch);
+  // Reorders a mesh's quads by cells of a grid over its bounds, one item per cell, so a view of
+  // part of the map draws few quads. Order within a mesh does not show: it has one colour.
+  static void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted, std::vector<Item>& cells);
+  // Draws the items of the batch that reach into the view.
+  void DrawVisible(Batch& batch, const Placement& placement);
 
   Placement PlaceLayer(const SceneObject& layer) const;
   void SetCommonUniforms(QOpenGLShaderProgram& program, const Placement& placement);
@@ -157,13 +174,17 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   void DrawOverlay(const OverlayCallback& overlay);
 
   void UploadFontTexture();
+  // Nearest texels when every glyph lands 1:1 on the pixels, filtered when they are scaled.
+  void BindFont(bool exact);
   void UploadIconTextures();
 
   bool initialized_ = false;
+  bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
   std::unique_ptr<QOpenGLShaderProgram> meshProgram_, lineProgram_, textProgram_, spriteProgram_;
   unsigned quadIndices_ = 0;
   std::size_t quadIndexCapacity_ = 0;
   unsigned fontTexture_ = 0, pictureTexture_ = 0, materialTexture_ = 0;
+  unsigned nearestSampler_ = 0, linearSampler_ = 0;  // the font at scale 1 and scaled
   float atlasWidth_ = 1, atlasHeight_ = 1;
   const GlyphAtlas* atlas_ = nullptr;
   std::vector<float> materialLayers_;  // picture layer of each material
@@ -171,6 +192,8 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   std::unordered_map<const SceneObject*, MeshCache> meshes_;
   std::unordered_map<const SceneObject*, LayerCache> lines_, texts_;
   std::unordered_map<const SceneObject*, SpriteCache> sprites_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;  // per draw: visible quad ranges
+  std::vector<std::uint32_t> visibleIndices_;
   Batch overlayLines_, overlayTexts_;
 
   // Per frame.

@@ -64,7 +64,8 @@ void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (onDoubleClick) onDoubleClick();
+  // Only a left-button double-click lays a waypoint.
+  if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
   mousePressEvent(event);
 }
 

@@ -31,8 +31,8 @@ class SceneViewer : public QOpenGLWidget {
   // The current picture: paints a frame and reads it back (exact pixels, also under Xvfb).
   QImage RenderToImage() { return grabFramebuffer(); }
 
-  // Input, in window pixels (origin top-left). A double click calls onDoubleClick and then
-  // onMouseDown for its second press, so a press always pairs with a release.
+  // Input, in window pixels (origin top-left). A left-button double click calls onDoubleClick;
+  // the second press of any double click also goes to onMouseDown, so presses and releases pair.
   std::function<void(Qt::MouseButton button, int x, int y)> onMouseDown;
   std::function<void(int x, int y)> onMouseMove;
   std::function<void(Qt::MouseButton button, int x, int y)> onMouseUp;

@@ -1,0 +1,254 @@
+// Frame times of the scene renderer at the map view's size (813 x 613): a full map (one million
+// terrain quad corners, 1001 moving icons, 5000 labels) against an empty scene, and zoom steps
+// with and without the terrain. Needs a display: run under xvfb-run -a.
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "telemetry/material_library.h"
+#include "view/gl/scene_renderer.h"
+#include "view/scene.h"
+
+namespace {
+
+using vostrell::view::Colour;
+using vostrell::view::ObjectKind;
+using vostrell::view::Scene;
+using vostrell::view::SceneObject;
+using vostrell::view::SceneRenderer;
+using vostrell::view::Vec3;
+
+constexpr int kViewWidth = 813;
+constexpr int kViewHeight = 613;
+constexpr int kTerrainCorners = 1'000'000;
+constexpr int kIcons = 1001;
+constexpr int kLabels = 5000;
+constexpr int kFrames = 40;
+
+// Locale-free: the numbers always print with a ".".
+std::string Fixed(double value, int decimals = 2) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+// A terrain of square cells over the map area, each cell in one of the five layers by a smooth
+// height field, so every mesh holds large connected areas as a real map does. The map area is
+// a few times the view, as at the default zoom.
+void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
+  SceneObject* meshes[] = {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity};
+  const Colour colours[] = {{0.14f, 0.56f, 0.14f, 1}, {1, 0.3f, 0.15f, 1}, {1, 1, 1, 1}, {0.07f, 0.53f, 1, 1},
+                            {0.5f, 0.5f, 0.5f, 1}};
+  const float depths[] = {0.011f, 0.013f, 0.015f, 0.012f, 0.014f};
+  const int quads = kTerrainCorners / 4;
+  const int columns = static_cast<int>(std::sqrt(quads * mapWidth / mapHeight));
+  const int rows = quads / columns;
+  const float cellW = mapWidth / static_cast<float>(columns), cellH = mapHeight / static_cast<float>(rows);
+  for (int m = 0; m < 5; ++m) meshes[m]->SetMeshColour(colours[m]);
+  int made = 0;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const float x = static_cast<float>(c) * cellW, y = static_cast<float>(r) * cellH;
+      const float h = std::sin(x * 0.011f) + std::cos(y * 0.013f) + 0.5f * std::sin((x + y) * 0.031f);
+      const int m = std::clamp(static_cast<int>((h + 2.5f) / 5.0f * 5.0f), 0, 4);
+      const float z = depths[m];
+      meshes[m]->AddVertex({x, y, z});
+      meshes[m]->AddVertex({x + cellW, y, z});
+      meshes[m]->AddVertex({x + cellW, y + cellH, z});
+      meshes[m]->AddVertex({x, y + cellH, z});
+      ++made;
+    }
+  }
+  // Fill up to exactly the corner count with cells stacked on the last row.
+  for (; made < quads; ++made) {
+    const float x = static_cast<float>(made % columns) * cellW;
+    scene.GLMesh1.AddVertex({x, 0, 0.011f});
+    scene.GLMesh1.AddVertex({x + cellW, 0, 0.011f});
+    scene.GLMesh1.AddVertex({x + cellW, cellH, 0.011f});
+    scene.GLMesh1.AddVertex({x, cellH, 0.011f});
+  }
+}
+
+void BuildLabels(Scene& scene, float mapWidth, float mapHeight, std::mt19937& random) {
+  std::uniform_real_distribution<float> px(0, mapWidth), py(0, mapHeight), size(1.0f, 1.3f);
+  const std::u16string names[] = {u"Kutaisi", u"Батуми", u"Sukhumi", u"Гудаута", u"Nellis AFB", u"Tonopah Test Range"};
+  scene.GLFlatText1.ReserveChildren(kLabels);
+  for (int i = 0; i < kLabels; ++i) {
+    SceneObject& label = scene.GLFlatText1.AddChild(ObjectKind::FlatText);
+    label.SetPosition({px(random), py(random), 0.03f});
+    const float s = size(random);
+    label.SetScale(s, s);
+    label.SetText(names[static_cast<std::size_t>(i) % std::size(names)]);
+  }
+}
+
+void BuildIcons(Scene& scene, std::mt19937& random) {
+  scene.GLSprite1.ReserveChildren(kIcons);
+  for (int i = 0; i < kIcons; ++i) {
+    SceneObject& icon = scene.GLSprite1.AddChild(ObjectKind::Sprite);
+    icon.SetSize(24, 24);
+    icon.SetMaterial(i % vostrell::telemetry::kMaterialCount);
+    icon.SetRotation(static_cast<float>(random() % 360));
+  }
+}
+
+// A telemetry picture: every icon moves somewhere in the view.
+void MoveIcons(Scene& scene, std::mt19937& random) {
+  const Vec3& cam = scene.GLCamera1.Position();
+  std::uniform_real_distribution<float> px(cam.x, cam.x + kViewWidth), py(cam.y, cam.y + kViewHeight);
+  for (std::size_t i = 0; i < scene.GLSprite1.ChildCount(); ++i)
+    scene.GLSprite1.Child(i).SetPosition({px(random), py(random), 0.205f});
+}
+
+// A zoom step as the window makes it: the map layers take the new view scale and the camera
+// keeps the view's centre on the same map point.
+void Zoom(Scene& scene, float from, float to) {
+  for (SceneObject* layer : {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity,
+                             &scene.GLLines1, &scene.GLFlatText1, &scene.GLLines2})
+    layer->SetScale(to, to);
+  const Vec3 cam = scene.GLCamera1.Position();
+  const float cx = (cam.x + kViewWidth / 2.0f) / from, cy = (cam.y + kViewHeight / 2.0f) / from;
+  scene.GLCamera1.SetPosition({cx * to - kViewWidth / 2.0f, cy * to - kViewHeight / 2.0f, cam.z});
+  for (std::size_t i = 0; i < scene.GLSprite1.ChildCount(); ++i) {
+    SceneObject& icon = scene.GLSprite1.Child(i);
+    icon.SetXY(icon.Position().x / from * to, icon.Position().y / from * to);
+  }
+}
+
+struct Timing {
+  double mean = 0, median = 0, best = 0;
+};
+
+// Runs prepare + one frame + glFinish kFrames times (after a frame that uploads everything).
+Timing Measure(SceneRenderer& renderer, QOpenGLFunctions& gl, Scene& scene, const std::function<void()>& prepare) {
+  prepare();
+  renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
+  gl.glFinish();
+  std::vector<double> ms;
+  for (int i = 0; i < kFrames; ++i) {
+    prepare();
+    const auto start = std::chrono::steady_clock::now();
+    renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
+    gl.glFinish();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  Timing t;
+  for (double v : ms) t.mean += v / static_cast<double>(ms.size());
+  std::sort(ms.begin(), ms.end());
+  t.median = ms[ms.size() / 2];
+  t.best = ms.front();
+  return t;
+}
+
+void Print(const char* what, const Timing& t) {
+  std::printf("  %-44s median %8s ms   mean %8s ms   best %8s ms\n", what, Fixed(t.median).c_str(),
+              Fixed(t.mean).c_str(), Fixed(t.best).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    std::fprintf(stderr, "render_bench needs a display with OpenGL: run it under xvfb-run -a\n");
+    return 1;
+  }
+  QOpenGLContext context;
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  if (!context.create() || !context.makeCurrent(&surface)) {
+    std::fprintf(stderr, "render_bench: no OpenGL context\n");
+    return 1;
+  }
+  QOpenGLFramebufferObject target(kViewWidth, kViewHeight, QOpenGLFramebufferObject::CombinedDepthStencil);
+  target.bind();
+  QOpenGLFunctions& gl = *context.functions();
+  std::printf("OpenGL: %s, %s\n", reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)),
+              reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
+
+  SceneRenderer renderer;
+  renderer.Initialize();
+  std::mt19937 random(1234);
+  // The map spans about 2.5 x 2.5 views; the camera looks at its middle.
+  const float mapWidth = 2000, mapHeight = 1500;
+  auto centre = [&](Scene& scene) { scene.GLCamera1.SetPosition({(mapWidth - kViewWidth) / 2, (mapHeight - kViewHeight) / 2, 1}); };
+
+  Scene empty;
+  empty.SetBackground({17, 136, 255});
+  Scene full;
+  full.SetBackground({17, 136, 255});
+  BuildTerrain(full, mapWidth, mapHeight);
+  BuildLabels(full, mapWidth, mapHeight, random);
+  BuildIcons(full, random);
+  centre(full);
+  Scene noTerrain;  // the same map without terrain, for the zoom step
+  noTerrain.SetBackground({17, 136, 255});
+  BuildLabels(noTerrain, mapWidth, mapHeight, random);
+  BuildIcons(noTerrain, random);
+  centre(noTerrain);
+
+  // The first frame of the full map uploads the terrain, the labels and the icons.
+  MoveIcons(full, random);
+  auto start = std::chrono::steady_clock::now();
+  renderer.Render(full, kViewWidth, kViewHeight, 1.0, {});
+  gl.glFinish();
+  const double firstFrame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+  const Timing emptyRedraw = Measure(renderer, gl, empty, [] {});
+  const Timing fullRedraw = Measure(renderer, gl, full, [&] { MoveIcons(full, random); });
+
+  // Wheel zoom steps in and out between scale 1 and 1.25 around the view's centre.
+  int step = 0;
+  auto zoomStep = [&](Scene& scene, float a, float b) {
+    return [&, s = &scene, a, b] {
+      Zoom(*s, step % 2 ? b : a, step % 2 ? a : b);
+      ++step;
+    };
+  };
+  const auto uploadsBefore = renderer.Stats().meshUploads;
+  const Timing fullZoom = Measure(renderer, gl, full, zoomStep(full, 1.0f, 1.25f));
+  const auto zoomUploads = renderer.Stats().meshUploads - uploadsBefore;
+  if (step % 2) Zoom(full, 1.25f, 1.0f);
+  step = 0;
+  const Timing emptyZoom = Measure(renderer, gl, noTerrain, zoomStep(noTerrain, 1.0f, 1.25f));
+  if (step % 2) Zoom(noTerrain, 1.25f, 1.0f);
+
+  // Zoomed out so far that the whole map is in view (nothing left out by the cells).
+  Zoom(full, 1.0f, 0.4f);
+  Zoom(noTerrain, 1.0f, 0.4f);
+  const Timing fullOut = Measure(renderer, gl, full, [] {});
+  const Timing emptyOut = Measure(renderer, gl, noTerrain, [] {});
+
+  std::printf("Frame %d x %d, %d frames each; terrain %d quad corners, %d icons, %d labels\n", kViewWidth,
+              kViewHeight, kFrames, kTerrainCorners, kIcons, kLabels);
+  std::printf("  %-44s %8s ms\n", "first frame of the full map (uploads)", Fixed(firstFrame).c_str());
+  Print("redraw, empty scene", emptyRedraw);
+  Print("redraw, full map (icons moved)", fullRedraw);
+  Print("zoom step 1 <-> 1.25, map without terrain", emptyZoom);
+  Print("zoom step 1 <-> 1.25, full map", fullZoom);
+  Print("whole map in view (0.4), without terrain", emptyOut);
+  Print("whole map in view (0.4), full map", fullOut);
+  std::printf("  %-44s %8s\n", "ratio full / empty redraw (median)", Fixed(fullRedraw.median / emptyRedraw.median).c_str());
+  std::printf("  %-44s %8s\n", "ratio zoom step full / without terrain", Fixed(fullZoom.median / emptyZoom.median).c_str());
+  std::printf("  %-44s %8s\n", "ratio whole map full / without terrain", Fixed(fullOut.median / emptyOut.median).c_str());
+  std::printf("  %-44s %8llu\n", "terrain uploads during the zoom steps", static_cast<unsigned long long>(zoomUploads));
+  target.release();
+  renderer.Release();
+  context.doneCurrent();
+  return 0;
+}
