@@ -105,7 +105,8 @@ TEST(TForm1Startup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain)
   EXPECT_FALSE(TryClose(form));
   EXPECT_FALSE(TryClose(form));
   const QString expected = QString::fromStdString("Unable to write to " + blocked.string());
-  EXPECT_EQ(boxes.texts, (QStringList{expected, expected}));
+  // The empty terrain folder also fails the map load of each resize; only the close errors count here.
+  EXPECT_EQ(boxes.texts.filter("Unable to write"), (QStringList{expected, expected}));
   EXPECT_FALSE(form.IdUDPServer1.Active());
   EXPECT_TRUE(form.isVisible());
 }
@@ -142,6 +143,8 @@ TEST(TForm1Startup, ResetButtonTakesTheLow16BitsOfThePortField) {
 TEST(TForm1Startup, BringToFrontRestoresAMinimisedWindow) {
   ScratchFolder folder("startup-front");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile(kSettings, SettingsText(0));  // Map=2: no map load
+  MessageBoxWatcher boxes;
   TForm1 form({folder.Path() / kSettings});
   form.showMinimized();
   ASSERT_TRUE(ProcessEventsUntil([&] { return form.isMinimized(); }));

@@ -24,6 +24,8 @@ inline ProgramCopy CopyProgram(const std::filesystem::path& dir) {
   std::ofstream(dir / "run" / "QEL_NTTR" / "techniks.dat", std::ios::binary);
   const auto exe = dir / "vostrell";
   std::filesystem::copy_file(ProgramBinary(), exe, std::filesystem::copy_options::overwrite_existing);
+  // No map (Map=2) and a port of the system's choosing, unless the test writes its own settings.
+  std::ofstream(exe.string() + ".ini") << "[Program setup]\nPort=0\nMap=2\n";
   return {exe, dir / "run"};
 }
 

@@ -22,7 +22,7 @@ class SingleInstance : public ::testing::Test {
 
 TEST_F(SingleInstance, ASecondStartOfTheSamePathEndsAtOnceAndACopyElsewhereRuns) {
   const ProgramCopy first = CopyProgram(root / "app");
-  std::ofstream(first.SettingsFile()) << "[Program setup]\nPort=0\nIcons_width0=16\n";
+  std::ofstream(first.SettingsFile()) << "[Program setup]\nPort=0\nMap=2\nIcons_width0=16\n";
   QProcess a;
   Start(a, first.executable, first.workDir);
   ASSERT_GT(WaitForListening(a), 0);

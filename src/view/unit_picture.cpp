@@ -1,0 +1,76 @@
+#include "view/unit_picture.h"
+
+#include "telemetry/material_library.h"
+
+namespace vostrell::view {
+namespace {
+
+using telemetry::kBlueColour;
+using telemetry::kOwnColour;
+using telemetry::kRedColour;
+
+// The "unknown" materials: own, red, blue.
+constexpr std::int16_t kUnknown[3] = {1, 2, 3};
+
+int MaterialFor(const telemetry::LArec& r, int coalition, const telemetry::UnitTypeTable& table) {
+  if (!table.InRange(r.l2, r.l3, r.l4)) return kUnknown[coalition];
+  const telemetry::UnitTypeEntry& e = table.At(r.l2, r.l3, r.l4);
+  const int m = coalition == 0 ? e.own : coalition == 1 ? e.red : e.blue;
+  return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[coalition] : m;
+}
+
+void Place(SceneObject& sprite, const telemetry::LArec& r, int material) {
+  sprite.SetMaterial(material);
+  sprite.SetXY(static_cast<float>(r.xs), static_cast<float>(r.ys));
+  sprite.SetRotation(material > telemetry::kLastTurningMaterial ? 0.0f : static_cast<float>(-r.KURS));
+  sprite.SetVisible(true);
+}
+
+}  // namespace
+
+float IconEdge(std::uint8_t iconScale, std::int32_t iconBaseSize) {
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(iconScale) *
+                                                 static_cast<std::uint32_t>(iconBaseSize));
+  return static_cast<float>(product);
+}
+
+void MakeUnitPool(Scene& scene, UnitPool& pool, float edge) {
+  pool.sprites.clear();
+  scene.GLSprite1.ReserveChildren(kUnitSlots + 101);
+  for (std::size_t slot = 0; slot < kUnitSlots; ++slot) {
+    SceneObject& s = scene.GLSprite1.AddChild(ObjectKind::Sprite);
+    s.SetPosition({0, 0, slot == kOwnSlot ? 0.22f : 0.21f});
+    s.SetSize(edge, edge);
+    s.SetVisible(false);
+    pool.sprites.push_back(&s);
+  }
+}
+
+void SetUnitIconSize(UnitPool& pool, float edge) {
+  for (SceneObject* s : pool.sprites) s->SetSize(edge, edge);
+}
+
+void HideAllUnits(UnitPool& pool) {
+  for (SceneObject* s : pool.sprites) s->SetVisible(false);
+}
+
+std::size_t UpdateUnitPicture(std::span<const telemetry::LArec> units, std::uint8_t viewFilter,
+                              const telemetry::UnitTypeTable& table, UnitPool& pool) {
+  if (!pool.Exists()) return 0;
+  std::size_t last = 0;
+  const bool showRed = viewFilter == 0 || viewFilter == 1;
+  const bool showBlue = viewFilter == 0 || viewFilter == 2;
+  for (const telemetry::LArec& r : units) {
+    if (r.caol == kOwnColour) {
+      Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, 0, table));
+    } else if ((r.caol == kRedColour && showRed) || (r.caol == kBlueColour && showBlue)) {
+      if (last + 1 >= kUnitSlots) continue;
+      ++last;
+      Place(*pool.sprites[last], r, MaterialFor(r, r.caol == kRedColour ? 1 : 2, table));
+    }
+  }
+  for (std::size_t slot = last + 1; slot < kUnitSlots; ++slot) pool.sprites[slot]->SetVisible(false);
+  return last;
+}
+
+}  // namespace vostrell::view

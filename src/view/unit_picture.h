@@ -1,0 +1,46 @@
+// The unit icons: the pool of 1001 sprites under GLSprite1 (slot 0 the own unit, slots 1..1000 the
+// red and blue units), and the per-frame placement of a completed telemetry frame's units.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "telemetry/datagram.h"
+#include "telemetry/unit_type_table.h"
+#include "view/scene.h"
+
+namespace vostrell::view {
+
+constexpr std::size_t kUnitSlots = 1001;
+constexpr std::size_t kOwnSlot = 0;
+
+// The sprites of the pool, by slot. Empty until a map load creates it; while it is empty neither
+// the picture update nor a reset touches anything (frames and resets are then ignored).
+struct UnitPool {
+  std::vector<SceneObject*> sprites;
+  bool Exists() const { return sprites.size() == kUnitSlots; }
+};
+
+// The icon edge: IconScale x IconBaseSize as a 32-bit integer product, then a float.
+float IconEdge(std::uint8_t iconScale, std::int32_t iconBaseSize);
+
+// Creates the 1001 sprites as the first children of GLSprite1 (which must have none): invisible,
+// at (0, 0) with depth 0.22 for slot 0 and 0.21 for the others, rotation 0, no material.
+void MakeUnitPool(Scene& scene, UnitPool& pool, float edge);
+
+void SetUnitIconSize(UnitPool& pool, float edge);
+void HideAllUnits(UnitPool& pool);
+
+// Places the frame's units: the own unit always into slot 0, red and blue units that pass the view
+// filter (0 all, 1 own and red, 2 own and blue, anything else own only) into slots 1 upward in frame
+// order; slots after the last used one are hidden, slot 0 is left alone when the frame has no own
+// unit. Returns the last used slot.
+//  - A type code outside the table shows the "unknown" icon of its coalition: the unit is there,
+//    its type is not known.
+//  - A material index outside the library (a table entry set by hand) falls back the same way.
+//  - Past slot 1000, further red and blue units of the frame are not drawn.
+std::size_t UpdateUnitPicture(std::span<const telemetry::LArec> units, std::uint8_t viewFilter,
+                              const telemetry::UnitTypeTable& table, UnitPool& pool);
+
+}  // namespace vostrell::view
