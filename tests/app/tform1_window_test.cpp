@@ -1,0 +1,135 @@
+// The real window under a display: pixels of the drawn map and the real widget driven by mouse and
+// wheel events. Skipped where GL cannot run (no display).
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/tform1.h"
+#include "app_test_support.h"
+#include "terrain_fixture.h"
+#include "view/gl/scene_viewer.h"
+
+namespace vostrell::app {
+namespace {
+
+using vostrell::testing::MessageBoxWatcher;
+using vostrell::testing::ProcessEventsUntil;
+using vostrell::testing::ScratchFolder;
+
+const QColor kSea(17, 136, 255);
+const QColor kLowland(35, 142, 35);
+
+class TForm1Window : public ::testing::Test {
+ protected:
+  TForm1Window() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  void SetUp() override {
+    if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
+    folder.WriteFile("QEL_NTTR/techniks.dat", "");
+    folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
+    vostrell::testing::WriteTerrains(folder);
+    form = std::make_unique<TForm1>(TForm1::Options{folder.Path() / "vostrell.ini"});
+    form->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->StartupDone && form->GLSceneViewer1->isValid(); }));
+    viewer = form->GLSceneViewer1;
+    h = viewer->height();
+  }
+  QImage Shot() { return viewer->RenderToImage(); }
+  void Wheel(int delta) {
+    QWheelEvent ev(QPointF(300, 200), QPointF(300, 200), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form.get(), &ev);
+  }
+  static bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+  }
+
+  ScratchFolder folder;
+  MessageBoxWatcher boxes;
+  std::unique_ptr<TForm1> form;
+  view::SceneViewer* viewer = nullptr;
+  int h = 0;
+};
+
+TEST_F(TForm1Window, LoadedMapDrawsBackgroundQuadMarkerAndScaleBar) {
+  const QImage img = Shot();
+  EXPECT_TRUE(Near(img.pixelColor(400, 100), kSea));
+  // The lowland square covers layer (0..100, 0..100): window x 0..100, y h-100..h.
+  EXPECT_TRUE(Near(img.pixelColor(90, h - 50), kLowland)) << img.pixelColor(90, h - 50).name().toStdString();
+  EXPECT_TRUE(Near(img.pixelColor(110, h - 50), kSea));
+  EXPECT_TRUE(Near(img.pixelColor(90, h - 95), kLowland));
+  // The second marker: map (400, -300) -> scene (245, 165).
+  bool markerDrawn = false;
+  for (int dx = -5; dx <= 5; ++dx)
+    for (int dy = -5; dy <= 5; ++dy) markerDrawn |= !Near(img.pixelColor(245 + dx, h - 165 + dy), kSea);
+  EXPECT_TRUE(markerDrawn);
+  EXPECT_TRUE(Near(img.pixelColor(245 + 20, h - 165), kSea));
+  // The scale bar: black, 5 pixels above the bottom, from x 5 to 105, with end marks.
+  EXPECT_EQ(img.pixelColor(50, h - 5), QColor(0, 0, 0));
+  EXPECT_EQ(img.pixelColor(5, h - 9), QColor(0, 0, 0));
+  EXPECT_EQ(img.pixelColor(105, h - 9), QColor(0, 0, 0));
+  EXPECT_TRUE(Near(img.pixelColor(50, h - 9), kLowland));
+  int blackInLabel = 0;
+  for (int x = 30; x < 70; ++x)
+    for (int y = h - 23; y < h - 11; ++y) blackInLabel += img.pixelColor(x, y) == QColor(0, 0, 0);
+  EXPECT_GT(blackInLabel, 10);
+}
+
+TEST_F(TForm1Window, WheelZoomsAboutTheBottomLeftCorner) {
+  Wheel(120);  // one notch away from the user
+  EXPECT_FLOAT_EQ(form->ViewScale, 1.2f);
+  QImage img = Shot();
+  // The square's right edge moves from x 100 to x 120.
+  EXPECT_TRUE(Near(img.pixelColor(115, h - 50), kLowland));
+  EXPECT_TRUE(Near(img.pixelColor(125, h - 50), kSea));
+  Wheel(60);  // half a notch does nothing yet
+  EXPECT_FLOAT_EQ(form->ViewScale, 1.2f);
+  Wheel(-180);  // together with the half: one notch towards the user
+  EXPECT_EQ(form->ViewScale, 1.0f);
+  form->N11Click();
+  img = Shot();
+  EXPECT_TRUE(Near(img.pixelColor(80, h - 50), kLowland));
+  EXPECT_TRUE(Near(img.pixelColor(88, h - 50), kSea));  // 100 / 1.2 = 83.3
+}
+
+TEST_F(TForm1Window, DraggingWithAnyButtonPansPixelForPixel) {
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    const auto cam = form->GLScene1.GLCamera1.Position();
+    QTest::mousePress(viewer, button, {}, QPoint(300, 300));
+    QTest::mouseMove(viewer, QPoint(310, 310));
+    QTest::mouseRelease(viewer, button, {}, QPoint(310, 310));
+    EXPECT_EQ(form->GLScene1.GLCamera1.Position().x, cam.x - 10);
+    EXPECT_EQ(form->GLScene1.GLCamera1.Position().y, cam.y + 10);
+  }
+  // The square moved 30 pixels right and 30 down.
+  const QImage img = Shot();
+  EXPECT_TRUE(Near(img.pixelColor(125, h - 30), kLowland));
+  EXPECT_TRUE(Near(img.pixelColor(135, h - 30), kSea));
+}
+
+TEST_F(TForm1Window, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
+  QTest::mouseMove(viewer, QPoint(245, h - 165));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form->GLScene1.GLFlatText2.Visible(); }));
+  EXPECT_EQ(form->GLScene1.GLFlatText2.Text(), u"Kutaisi\n\r2");
+  // White text 15 pixels right of and below the pointer.
+  const QImage img = Shot();
+  int white = 0;
+  for (int x = 260; x < 300; ++x)
+    for (int y = h - 150; y < h - 128; ++y) white += img.pixelColor(x, y) == QColor(255, 255, 255);
+  EXPECT_GT(white, 5);
+  QTest::mouseMove(viewer, QPoint(500, 100));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->GLScene1.GLFlatText2.Visible(); }));
+
+  // The waypoint goes where the pointer last moved to, as a user's pointer does before a click.
+  QTest::mouseMove(viewer, QPoint(400, h - 300));
+  QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(400, h - 300));
+  EXPECT_EQ(form->route.WaypointCount, 1);
+  EXPECT_EQ(form->GLScene1.GLLines2.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
+  EXPECT_EQ(form->route.WaypointLabels[0]->Text(), u"500.00");
+  QTest::mouseMove(viewer, QPoint(100, 100));
+  QTest::mouseDClick(viewer, Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_EQ(form->route.WaypointCount, 1);  // only the left button lays waypoints
+}
+
+}  // namespace
+}  // namespace vostrell::app
