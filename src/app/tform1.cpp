@@ -358,6 +358,7 @@ void TForm1::UpdateUnitPicture() {
   view::AdvanceRoute(GLScene1, route, own, ViewScale);
   Redraw();
   if (settings.TrackOwn == 1) view::CentreOnOwnUnit(GLScene1, own, ViewWidth(), ViewHeight());
+  emit FrameCompleted();
 }
 
 // ---- menu commands ----

@@ -85,6 +85,11 @@ class TForm1 : public QMainWindow {
   // Brings the window to the front, restoring it when minimised (a second start asks for this).
   void BringToFront();
 
+ signals:
+  // A telemetry frame with units has been placed (its redraw is requested).
+  void FrameCompleted();
+
+ public:
   // Menu commands.
   void EN1Click();
   void RU1Click();

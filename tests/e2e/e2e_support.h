@@ -1,6 +1,7 @@
 // Starting the real program in a folder of its own, as a user would.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
