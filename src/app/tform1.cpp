@@ -30,7 +30,7 @@
 #include "maps/map_format.h"
 #include "maps/terrain_profile.h"
 #include "view/gl/scene_viewer.h"
-#include "view/inspection.h"
+#include "view/hover_info.h"
 #include "view/picking.h"
 
 namespace vostrell::app {
@@ -90,7 +90,7 @@ void TForm1::BuildComponents() {
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   if (view::SceneViewer::Supported()) {
-    GLSceneViewer1 = new view::SceneViewer(GLScene1, this);
+    GLSceneViewer1 = new view::SceneViewer(Scene1, this);
     GLSceneViewer1->SetOverlay([this](view::OverlayPainter& p) { GLDirectOpenGL1Render(p); });
     GLSceneViewer1->onMouseDown = [this](Qt::MouseButton, int x, int y) { GLSceneViewer1MouseDown(x, y); };
     GLSceneViewer1->onMouseMove = [this](int x, int y) { GLSceneViewer1MouseMove(x, y); };
@@ -355,9 +355,9 @@ void TForm1::UpdateUnitPicture() {
   if (!UnitSprites.Exists()) return;
   view::UpdateUnitPicture(Frame.FrameUnits, settings.ViewFilter, UnitTypeTable, UnitSprites);
   const view::SceneObject& own = *UnitSprites.sprites[view::kOwnSlot];
-  view::AdvanceRoute(GLScene1, route, own, ViewScale);
+  view::AdvanceRoute(Scene1, route, own, ViewScale);
   Redraw();
-  if (settings.TrackOwn == 1) view::CentreOnOwnUnit(GLScene1, own, ViewWidth(), ViewHeight());
+  if (settings.TrackOwn == 1) view::CentreOnOwnUnit(Scene1, own, ViewWidth(), ViewHeight());
   emit FrameCompleted();
 }
 
@@ -374,7 +374,7 @@ void TForm1::LanguageCommand(int language) {
   settings.UiLanguage = static_cast<std::uint8_t>(language);
   ApplyCaptionSet(language);
   if (changed && settings.MapIndex == 0) {
-    view::SceneObject& labels = GLScene1.GLFlatText1;
+    view::SceneObject& labels = Scene1.GLFlatText1;
     const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.MapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
@@ -424,7 +424,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::N14Click() {
-  view::ClearRoute(GLScene1, route);
+  view::ClearRoute(Scene1, route);
   Redraw();
 }
 
@@ -434,7 +434,7 @@ void TForm1::N17Click() { LoadMap(maps::Terrain::Caucasus); }
 // ---- zoom ----
 
 view::ZoomTargets TForm1::ZoomTargetsNow() {
-  return {GLScene1, ViewScale,
+  return {Scene1, ViewScale,
           std::span<view::SceneObject* const>(markers.MarkerSprites.data(), markers.MarkerCount)};
 }
 
@@ -496,25 +496,25 @@ bool TForm1::LoadMap(maps::Terrain terrain) {
     SetMark("N17", caucasus, Item("N17")->property("default").toBool());  // 3
     SetMark("N16", !caucasus, Item("N16")->property("default").toBool());
     settings.MapIndex = caucasus ? 0 : 1;                                   // 4
-    GLScene1.GLLightSource2.SetLinearAttenuation(caucasus ? 0.00001f : 1.0f);  // 5
+    Scene1.GLLightSource2.SetLinearAttenuation(caucasus ? 0.00001f : 1.0f);  // 5
     view::ResetZoom(ZoomTargetsNow());                                      // 6
-    GLScene1.GLCamera1.SetXY(0, 0);                                         // 7
-    for (view::SceneObject* mesh : {&GLScene1.GLMesh1, &GLScene1.GLMesh2, &GLScene1.GLMesh3,
-                                    &GLScene1.GLMeshWater, &GLScene1.GLMeshCity})
+    Scene1.GLCamera1.SetXY(0, 0);                                         // 7
+    for (view::SceneObject* mesh : {&Scene1.GLMesh1, &Scene1.GLMesh2, &Scene1.GLMesh3,
+                                    &Scene1.GLMeshWater, &Scene1.GLMeshCity})
       mesh->ClearVertices();  // 8
-    GLScene1.GLLines1.DeleteChildren();  // 9
-    GLScene1.GLLines2.DeleteChildren();
-    GLScene1.GLSprite1.DeleteChildren();
-    GLScene1.GLFlatText1.DeleteChildren();
+    Scene1.GLLines1.DeleteChildren();  // 9
+    Scene1.GLLines2.DeleteChildren();
+    Scene1.GLSprite1.DeleteChildren();
+    Scene1.GLFlatText1.DeleteChildren();
     UnitSprites.sprites.clear();
     markers.MarkerCount = 0;
     markers.MarkerSprites.fill(nullptr);
     pickedObject = nullptr;
     // The new pool comes right away rather than after the map files: a load that fails on a
     // broken file then still shows the units. It stays the first children of GLSprite1.
-    view::MakeUnitPool(GLScene1, UnitSprites, view::IconEdge(settings.IconScale, settings.IconBaseSize));
+    view::MakeUnitPool(Scene1, UnitSprites, view::IconEdge(settings.IconScale, settings.IconBaseSize));
     N14Click();                                                             // 10
-    GLScene1.SetBackground(caucasus ? view::Scene::Rgb8{17, 136, 255} : view::Scene::Rgb8{198, 158, 96});  // 11
+    Scene1.SetBackground(caucasus ? view::Scene::Rgb8{17, 136, 255} : view::Scene::Rgb8{198, 158, 96});  // 11
     // 12: the readers, on the bytes read ahead; a file that could not be read fails here.
     const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
     if (profile.offsetsBeforeRead) {
@@ -522,13 +522,13 @@ bool TForm1::LoadMap(maps::Terrain terrain) {
       mapState.MapOffsetY = profile.offsetY;
     }
     if (files.error[0]) std::rethrow_exception(files.error[0]);
-    maps::ReadPolygonsFromBytes(terrain, files.bytes[0], GLScene1, mapState);
+    maps::ReadPolygonsFromBytes(terrain, files.bytes[0], Scene1, mapState);
     if (files.error[1]) std::rethrow_exception(files.error[1]);
-    maps::ReadPolylinesFromBytes(terrain, files.bytes[1], GLScene1, mapState);
+    maps::ReadPolylinesFromBytes(terrain, files.bytes[1], Scene1, mapState);
     if (files.error[2]) std::rethrow_exception(files.error[2]);
-    maps::ReadLabelsFromBytes(terrain, files.bytes[2], GLScene1, mapState, settings.UiLanguage, std::cout);
+    maps::ReadLabelsFromBytes(terrain, files.bytes[2], Scene1, mapState, settings.UiLanguage, std::cout);
     // 13: the pool exists already. 14: the markers, placed at the scale the zoom reset ended on.
-    maps::LoadMarkers(terrain, GLScene1, markers, mapState.MapOffsetX, mapState.MapOffsetY, ViewScale);
+    maps::LoadMarkers(terrain, Scene1, markers, mapState.MapOffsetX, mapState.MapOffsetY, ViewScale);
   } catch (const base::UserError& e) {
     ok = false;
     loading_ = false;
@@ -561,23 +561,23 @@ void TForm1::GLSceneViewer1MouseMove(float x, float y) {
   PointerPosY = y;
   if (PanState == PanStates::Dragging) {
     const float dx = x - DragAnchorX, dy = y - DragAnchorY;
-    const view::Vec3 cam = GLScene1.GLCamera1.Position();
-    GLScene1.GLCamera1.SetXY(cam.x - dx, cam.y + dy);
+    const view::Vec3 cam = Scene1.GLCamera1.Position();
+    Scene1.GLCamera1.SetXY(cam.x - dx, cam.y + dy);
     Redraw();
     DragAnchorX = x;
     DragAnchorY = y;
   }
   const float h = static_cast<float>(ViewHeight());
-  pickedObject = view::PickObject(GLScene1, x, y, h);
-  const view::Inspection look = view::Inspect(GLScene1, pickedObject);
+  pickedObject = view::PickObject(Scene1, x, y, h);
+  const view::Inspection look = view::Inspect(Scene1, pickedObject);
   if (look.action == view::InfoAction::Hide) {
-    if (GLScene1.GLFlatText2.Visible()) {
-      GLScene1.GLFlatText2.SetVisible(false);
+    if (Scene1.GLFlatText2.Visible()) {
+      Scene1.GLFlatText2.SetVisible(false);
       Redraw();
     }
   } else if (look.action == view::InfoAction::Show && look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
     const int lang = LanguageIndex(settings.UiLanguage);
-    view::ShowInfoText(GLScene1,
+    view::ShowInfoText(Scene1,
                        view::InfoText(markers.MarkerTextLine1[look.markerNumber][lang],
                                       markers.MarkerTextLine2[look.markerNumber][lang]),
                        x, y, h);
@@ -586,7 +586,7 @@ void TForm1::GLSceneViewer1MouseMove(float x, float y) {
 }
 
 void TForm1::GLSceneViewer1DblClick() {
-  view::AppendWaypoint(GLScene1, route, PointerPosX, PointerPosY, static_cast<float>(ViewHeight()), ViewScale);
+  view::AppendWaypoint(Scene1, route, PointerPosX, PointerPosY, static_cast<float>(ViewHeight()), ViewScale);
   Redraw();
 }
 

@@ -44,7 +44,7 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   // Components.
-  view::Scene GLScene1;
+  view::Scene Scene1;
   view::SceneViewer* GLSceneViewer1 = nullptr;  // null where GL cannot run (offscreen platform)
   QWidget* viewArea = nullptr;                   // the viewer, or a plain stand-in without GL
   QFrame* Panel1 = nullptr;

@@ -50,7 +50,7 @@ std::uint64_t SceneObject::SubtreeVersion() const {
 }
 
 SceneObject& Scene::Make(ObjectKind kind, const char* name) {
-  if (!root_) root_ = std::make_unique<SceneObject>(ObjectKind::DirectOpenGL, "GLScene1");
+  if (!root_) root_ = std::make_unique<SceneObject>(ObjectKind::DirectOpenGL, "Scene1");
   return root_->AddChild(kind, name);
 }
 

@@ -32,7 +32,7 @@ class TForm1Map : public ::testing::Test {
   }
   bool Marked(const char* item) const { return form->Item(item)->isChecked(); }
   bool Default(const char* item) const { return form->Item(item)->font().bold(); }
-  view::Scene& Scene() { return form->GLScene1; }
+  view::Scene& Scene() { return form->Scene1; }
   void Datagram(const std::string& text) { form->IdUDPServer1UDPRead(text); }
 
   ScratchFolder folder;

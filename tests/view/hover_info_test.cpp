@@ -1,4 +1,4 @@
-#include "view/inspection.h"
+#include "view/hover_info.h"
 
 #include <gtest/gtest.h>
 
