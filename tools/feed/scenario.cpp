@@ -368,7 +368,7 @@ void Scenario::FrameAt(double seconds, std::vector<std::string>& datagrams) cons
     datagrams[i].clear();
     AppendUnitDatagram(datagrams[i], StateOf(units_[i], seconds));
   }
-  datagrams.back().assign("*");
+  datagrams.back() = std::string(1, '*');
 }
 
 void AppendUnitDatagram(std::string& out, const UnitState& unit) {
