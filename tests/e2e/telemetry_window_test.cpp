@@ -89,18 +89,24 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   t.start();
   while (!WindowGeometry(wx, wy, ww, wh) && t.elapsed() < 10000) QThread::msleep(100);
   ASSERT_GT(ww, 100);
-  QThread::msleep(1500);  // the map load of the first showing
-  send(frames);
-  QThread::msleep(700);
   // Without a window manager the window has no frame: the view's bottom edge is the window's.
   auto at = [&](float sx, float sy) { return std::pair<int, int>{wx + static_cast<int>(sx), wy + wh - static_cast<int>(sy)}; };
-  const QImage shown = Screenshot(root / "shown.png");
-  ASSERT_FALSE(shown.isNull());
   const auto [ox, oy] = at(95, 215);
   const auto [rx, ry] = at(175, 215);
   const auto [bx, by] = at(95, 135);
-  const Counts own = CountColours(shown, ox, oy, 12), red = CountColours(shown, rx, ry, 12),
-               blue = CountColours(shown, bx, by, 12);
+  // The frame is sent again until a screenshot shows it (the map load of the first showing may
+  // still be running under a slow build), for at most 20 seconds.
+  Counts own, red, blue;
+  t.restart();
+  do {
+    send(frames);
+    QThread::msleep(300);
+    const QImage shown = Screenshot(root / "shown.png");
+    ASSERT_FALSE(shown.isNull());
+    own = CountColours(shown, ox, oy, 12);
+    red = CountColours(shown, rx, ry, 12);
+    blue = CountColours(shown, bx, by, 12);
+  } while ((own.own <= 20 || red.red <= 20 || blue.blue <= 20) && t.elapsed() < 20000);
   EXPECT_GT(own.own, 20);
   EXPECT_EQ(own.red + own.blue, 0);
   EXPECT_GT(red.red, 20);
@@ -109,12 +115,18 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   EXPECT_EQ(blue.own + blue.red, 0);
 
   send(reset);
-  QThread::msleep(700);
-  const QImage hidden = Screenshot(root / "hidden.png");
-  for (const auto& [x, y] : {std::pair{ox, oy}, {rx, ry}, {bx, by}}) {
-    const Counts c = CountColours(hidden, x, y, 12);
-    EXPECT_EQ(c.own + c.red + c.blue, 0) << x << "," << y;
-  }
+  int left = 0;
+  t.restart();
+  do {
+    QThread::msleep(300);
+    const QImage hidden = Screenshot(root / "hidden.png");
+    left = 0;
+    for (const auto& [x, y] : {std::pair{ox, oy}, {rx, ry}, {bx, by}}) {
+      const Counts c = CountColours(hidden, x, y, 12);
+      left += c.own + c.red + c.blue;
+    }
+  } while (left > 0 && t.elapsed() < 10000);
+  EXPECT_EQ(left, 0);
 
   ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
   ASSERT_TRUE(program.waitForFinished(10000));
