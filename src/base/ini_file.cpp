@@ -1,35 +1,30 @@
 #include "base/ini_file.h"
 
 #include "base/numbers.h"
+#include "base/text_lines.h"
 
 namespace vostrell::base {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The name of a section header line ("[name]"), or nothing for another line.
 std::optional<std::string_view> SectionName(std::string_view line) {
-  const std::string_view t = Trim(line);
+  const std::string_view t = TrimBlanks(line);
   if (t.empty() || t.front() != '[') return std::nullopt;
   const auto close = t.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return Trim(t.substr(1, close - 1));
+  return TrimBlanks(t.substr(1, close - 1));
 }
 
 // Key and value of a "key=value" line; comment lines (";") and lines without "=" have none.
 bool SplitKey(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::string_view t = Trim(line);
+  const std::string_view t = TrimBlanks(line);
   if (t.empty() || t.front() == ';') return false;
   const auto eq = t.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trim(t.substr(0, eq));
-  value = Trim(t.substr(eq + 1));
+  key = TrimBlanks(t.substr(0, eq));
+  value = TrimBlanks(t.substr(eq + 1));
   return true;
 }
 
@@ -128,13 +123,13 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     // After the last non-blank line of the section, so blank separator lines stay below it.
     std::size_t insertAt = f.sectionLine + 1;
     for (std::size_t i = f.sectionLine + 1; i < f.sectionEnd; ++i)
-      if (!Trim(lines_[i].text).empty()) insertAt = i + 1;
+      if (!TrimBlanks(lines_[i].text).empty()) insertAt = i + 1;
     if (lines_[insertAt - 1].eol.empty()) lines_[insertAt - 1].eol = eol;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(newLine));
     return;
   }
   if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
-  lines_.push_back(Line{"[" + std::string(section) + "]", eol});
+  lines_.push_back(Line{std::string("[").append(section).append("]"), eol});
   lines_.push_back(std::move(newLine));
 }
 

@@ -1,5 +1,7 @@
 #include "base/numbers.h"
 
+#include "base/text_lines.h"
+
 #include <charconv>
 #include <cmath>
 #include <algorithm>
@@ -10,18 +12,12 @@
 namespace vostrell::base {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Checks the real-number shape and returns the text without a leading "+", which
 // std::from_chars does not take.
 std::optional<std::string_view> RealShape(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
@@ -100,7 +96,7 @@ std::optional<T> ParseReal(std::string_view text) {
 }  // namespace
 
 std::optional<std::int32_t> ParseDecimalInt32(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -117,7 +113,7 @@ std::optional<std::int32_t> ParseDecimalInt32(std::string_view text) {
 }
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimBlanks(text);
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     const std::string_view hex = s.substr(2);
     if (hex.size() > 8) return std::nullopt;
@@ -153,10 +149,10 @@ std::string FormatGeneral15(Extended value) {
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -5) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    if (digits.size() > 1) out.append(".").append(digits, 1);
+    out.append("E").append(std::to_string(exponent));
   } else if (exponent < 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
   } else {
     const auto intDigits = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= intDigits) {

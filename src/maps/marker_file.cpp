@@ -44,7 +44,7 @@ std::string EncodeMarkerFile(const std::vector<MarkerEntry>& markers) {
   AppendKey(out, "N", std::to_string(markers.size()));
   for (std::size_t i = 0; i < markers.size(); ++i) {
     const MarkerEntry& m = markers[i];
-    out.append(kEol).append("[" + std::to_string(1001 + i) + "]").append(kEol);
+    out.append(kEol).append("[").append(std::to_string(1001 + i)).append("]").append(kEol);
     AppendKey(out, "tex", FormatText("tex", m.tex));
     AppendKey(out, "x", FormatCoordinate(m.x));
     AppendKey(out, "y", FormatCoordinate(m.y));

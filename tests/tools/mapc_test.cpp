@@ -303,7 +303,7 @@ TEST(UnitTypes, RecordsNameTheOwnMaterialOfTheirStem) {
   EXPECT_EQ(records[1].material, 4);    // heli0
   EXPECT_EQ(records[2].material, 139);  // dbrm, then majak2 and majak3 for red and blue
   EXPECT_EQ(records[3].material, 136);  // pnzC0
-  const std::string bytes = EncodeUnitTypes(records);
+  const std::string bytes = telemetry::EncodeUnitTypeRecords(records);
   ASSERT_EQ(bytes.size(), 32u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\x00\x01\x00\x01\x00\x13\x00", 8));
   EXPECT_EQ(bytes.substr(24, 8), std::string("\x11\x00\x69\x00\x2C\x01\x88\x00", 8));
@@ -793,7 +793,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BundledUnitTypes, FileMatchesTheTable) {
   const fs::path root(VOSTRELL_SOURCE_DIR);
   EXPECT_EQ(base::ReadWholeFile(root / "terrain" / "QEL_NTTR" / "techniks.dat"),
-            EncodeUnitTypes(ReadUnitTypes(root / "terrain" / "unit_types.txt")));
+            telemetry::EncodeUnitTypeRecords(ReadUnitTypes(root / "terrain" / "unit_types.txt")));
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ ListRow ParseRow(const std::filesystem::path& file, std::size_t line, std::strin
   }
   ListRow row;
   row.line = line;
-  row.ident = std::string(Trim(fields[0]));
-  row.code = std::string(Trim(fields[1]));
+  row.ident = std::string(TrimBlanks(fields[0]));
+  row.code = std::string(TrimBlanks(fields[1]));
   if (row.code == "-") row.code.clear();
-  row.english = std::string(Trim(fields[2]));
-  row.russian = std::string(Trim(fields[3]));
+  row.english = std::string(TrimBlanks(fields[2]));
+  row.russian = std::string(TrimBlanks(fields[3]));
   if (row.ident.empty() || row.english.empty()) FailAt(file, line, "ident and English name are required");
   if (row.russian.empty() || row.russian == "-") row.russian = row.english;
   if (!Utf8ToUtf16(row.english) || !Utf8ToUtf16(row.russian)) FailAt(file, line, "name is not UTF-8");
@@ -85,7 +85,7 @@ std::vector<Marker> BuildMarkers(const std::filesystem::path& listFile, const st
                                  const std::vector<Runway>& runways, const Projection& projection) {
   std::vector<Marker> markers;
   ForEachLine(listFile, [&](std::size_t line, std::string_view text) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = TrimBlanks(text);
     if (t.empty() || t.front() == '#') return;
     const ListRow row = ParseRow(listFile, line, t);
 

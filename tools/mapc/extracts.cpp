@@ -12,7 +12,7 @@ namespace {
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
 bool IsComment(std::string_view line) {
-  const std::string_view t = Trim(line);
+  const std::string_view t = TrimBlanks(line);
   return t.empty() || t.front() == '#';
 }
 
@@ -24,7 +24,7 @@ void CheckLonLat(const std::filesystem::path& file, std::size_t line, LonLat p) 
 
 std::optional<double> OptionalNumber(const std::filesystem::path& file, std::size_t line,
                                      std::string_view text, std::string_view field) {
-  if (Trim(text).empty()) return std::nullopt;
+  if (TrimBlanks(text).empty()) return std::nullopt;
   return NumberAt(file, line, text, field);
 }
 
@@ -73,7 +73,7 @@ Axis FindAxis(const std::filesystem::path& file, std::vector<double> values, con
 std::vector<std::vector<LonLat>> ReadSegments(const std::filesystem::path& file) {
   std::vector<std::vector<LonLat>> segments(1);
   ForEachLine(file, [&](std::size_t number, std::string_view text) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = TrimBlanks(text);
     if (!t.empty() && t.front() == '>') {
       if (!segments.back().empty()) segments.emplace_back();
       return;
@@ -181,13 +181,13 @@ std::vector<Place> ReadPlaces(const std::filesystem::path& file) {
     const auto f = TabFields(file, number, text, 8);
     Place p;
     p.id = IntegerAt(file, number, f[0], "GeoNames id");
-    p.name = std::string(Trim(f[1]));
-    p.asciiName = std::string(Trim(f[2]));
+    p.name = std::string(TrimBlanks(f[1]));
+    p.asciiName = std::string(TrimBlanks(f[2]));
     p.position = {NumberAt(file, number, f[4], "longitude"), NumberAt(file, number, f[3], "latitude")};
     CheckLonLat(file, number, p.position);
-    p.featureCode = std::string(Trim(f[5]));
-    p.country = std::string(Trim(f[6]));
-    p.population = Trim(f[7]).empty() ? 0 : IntegerAt(file, number, f[7], "population");
+    p.featureCode = std::string(TrimBlanks(f[5]));
+    p.country = std::string(TrimBlanks(f[6]));
+    p.population = TrimBlanks(f[7]).empty() ? 0 : IntegerAt(file, number, f[7], "population");
     p.line = number;
     if (p.name.empty()) FailAt(file, number, "place without a name");
     if (!Utf8ToUtf16(p.name) || !Utf8ToUtf16(p.asciiName)) FailAt(file, number, "name is not UTF-8");
@@ -202,7 +202,7 @@ std::unordered_map<std::int64_t, std::string> ReadTranslations(const std::filesy
     if (IsComment(text)) return;
     const auto f = TabFields(file, number, text, 2);
     const std::int64_t id = IntegerAt(file, number, f[0], "GeoNames id");
-    const std::string name(Trim(f[1]));
+    const std::string name(TrimBlanks(f[1]));
     if (name.empty()) FailAt(file, number, "empty name");
     if (!Utf8ToUtf16(name)) FailAt(file, number, "name is not UTF-8");
     names.emplace(id, name);  // the first translation of an id wins
@@ -216,12 +216,12 @@ std::vector<Airport> ReadAirports(const std::filesystem::path& file) {
     if (IsComment(text)) return;
     const auto f = TabFields(file, number, text, 5);
     Airport a;
-    a.ident = std::string(Trim(f[0]));
+    a.ident = std::string(TrimBlanks(f[0]));
     if (a.ident.empty()) FailAt(file, number, "airport without an ident");
     a.position = {NumberAt(file, number, f[2], "longitude"), NumberAt(file, number, f[1], "latitude")};
     CheckLonLat(file, number, a.position);
     a.elevationFt = OptionalNumber(file, number, f[3], "elevation");
-    a.name = std::string(Trim(f[4]));
+    a.name = std::string(TrimBlanks(f[4]));
     airports.push_back(std::move(a));
   });
   return airports;
@@ -233,13 +233,13 @@ std::vector<Runway> ReadRunways(const std::filesystem::path& file) {
     if (IsComment(text)) return;
     const auto f = TabFields(file, number, text, 10);
     Runway r;
-    r.airport = std::string(Trim(f[0]));
+    r.airport = std::string(TrimBlanks(f[0]));
     if (r.airport.empty()) FailAt(file, number, "runway without an airport ident");
     r.lengthFt = OptionalNumber(file, number, f[1], "length");
     for (int e = 0; e < 2; ++e) {
       const std::size_t base = 2 + 4 * static_cast<std::size_t>(e);
       RunwayEnd& end = r.ends[e];
-      end.ident = std::string(Trim(f[base]));
+      end.ident = std::string(TrimBlanks(f[base]));
       const auto lat = OptionalNumber(file, number, f[base + 1], "threshold latitude");
       const auto lon = OptionalNumber(file, number, f[base + 2], "threshold longitude");
       if (lat.has_value() != lon.has_value()) FailAt(file, number, "threshold needs both lat and lon");

@@ -61,12 +61,12 @@ Recipe Recipe::Load(const std::filesystem::path& path) {
   Recipe recipe;
   recipe.path_ = path;
   ForEachLine(path, [&](std::size_t number, std::string_view text) {
-    const std::string_view line = Trim(text);
+    const std::string_view line = TrimBlanks(text);
     if (line.empty() || line.front() == '#') return;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) FailAt(path, number, "expected 'key = value'");
-    const std::string key(Trim(line.substr(0, eq)));
-    const std::string value(Trim(line.substr(eq + 1)));
+    const std::string key(TrimBlanks(line.substr(0, eq)));
+    const std::string value(TrimBlanks(line.substr(eq + 1)));
     if (key.empty()) FailAt(path, number, "missing key before '='");
     if (!Known(key)) FailAt(path, number, "unknown key '" + key + "'");
     if (!Repeatable(key) && recipe.Find(key)) {

@@ -168,7 +168,7 @@ std::vector<LabelRequest> ExtraLabels(const Context& ctx, const RecipeEntry& e, 
   const std::filesystem::path file = ctx.recipe.LocalPath(e);
   std::vector<LabelRequest> out;
   ForEachLine(file, [&](std::size_t line, std::string_view text) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = TrimBlanks(text);
     if (t.empty() || t.front() == '#') return;
     const auto f = SplitAt(t, '|');
     if (f.size() != (pairs ? 7u : 5u)) {
@@ -187,12 +187,12 @@ std::vector<LabelRequest> ExtraLabels(const Context& ctx, const RecipeEntry& e, 
       return static_cast<int>(k);
     };
     req.kindEnglish = kindOf(f[3]);
-    const auto english = Utf8ToUtf16(Trim(f[4]));
+    const auto english = Utf8ToUtf16(TrimBlanks(f[4]));
     if (!english || !Drawable(*english)) FailAt(file, line, "text is empty, not UTF-8 or not drawable");
     req.english = *english;
     if (pairs) {
       req.kindRussian = kindOf(f[5]);
-      const auto russian = Utf8ToUtf16(Trim(f[6]));
+      const auto russian = Utf8ToUtf16(TrimBlanks(f[6]));
       if (!russian || !Drawable(*russian))
         FailAt(file, line, "Russian text is empty, not UTF-8 or not drawable");
       req.russian = *russian;
@@ -352,7 +352,7 @@ CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std
   const RecipeEntry* unitTypesEntry = recipe.Find("unit_types");
   if (unitTypesEntry) {
     const auto records = ReadUnitTypes(recipe.LocalPath(*unitTypesEntry));
-    unitTypeBytes = EncodeUnitTypes(records);
+    unitTypeBytes = telemetry::EncodeUnitTypeRecords(records);
     summary.unitTypes = records.size();
   }
 
@@ -389,7 +389,7 @@ CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std
 std::size_t CompileUnitTypes(const std::filesystem::path& unitTypesFile,
                              const std::filesystem::path& outFile) {
   const auto records = ReadUnitTypes(unitTypesFile);
-  base::WriteFileAtomically(outFile, EncodeUnitTypes(records));
+  base::WriteFileAtomically(outFile, telemetry::EncodeUnitTypeRecords(records));
   return records.size();
 }
 

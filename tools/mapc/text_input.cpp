@@ -25,22 +25,7 @@ void ForEachLine(const std::filesystem::path& file,
   } catch (const std::system_error& e) {
     FailAt(file, 0, "cannot read the file (" + e.code().message() + ")");
   }
-  std::string_view rest(bytes);
-  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-  std::size_t number = 0;
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    onLine(++number, line);
-  }
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
+  base::ForEachTextLine(bytes, onLine);
 }
 
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
@@ -50,18 +35,6 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
     fields.push_back(text.substr(0, at));
     if (at == std::string_view::npos) break;
     text.remove_prefix(at + 1);
-  }
-  return fields;
-}
-
-std::vector<std::string_view> SplitBlanks(std::string_view text) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) fields.push_back(text.substr(start, i - start));
   }
   return fields;
 }
@@ -77,7 +50,7 @@ double NumberAt(const std::filesystem::path& file, std::size_t line, std::string
 
 std::int64_t IntegerAt(const std::filesystem::path& file, std::size_t line, std::string_view text,
                        std::string_view fieldName) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimBlanks(text);
   std::int64_t value = 0;
   const char* first = s.data();
   if (!s.empty() && s.front() == '+') ++first;

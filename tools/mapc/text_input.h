@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_lines.h"
+
 namespace vostrell::mapc {
 
 // Bad input: the message already names the file (and the line, where there is one).
@@ -29,11 +31,10 @@ class InputError : public std::runtime_error {
 void ForEachLine(const std::filesystem::path& file,
                  const std::function<void(std::size_t number, std::string_view text)>& onLine);
 
-std::string_view Trim(std::string_view text);
 // Fields between single separator characters, kept as they are (empty fields included).
 std::vector<std::string_view> SplitAt(std::string_view text, char separator);
-// Fields between runs of blanks (space or tab).
-std::vector<std::string_view> SplitBlanks(std::string_view text);
+using base::SplitBlanks;
+using base::TrimBlanks;
 
 // Locale-free numbers of an input line; on failure an InputError names file, line and field.
 double NumberAt(const std::filesystem::path& file, std::size_t line, std::string_view text,

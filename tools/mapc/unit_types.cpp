@@ -48,7 +48,7 @@ std::vector<UnitTypeRecord> ReadUnitTypes(const std::filesystem::path& file) {
   std::vector<UnitTypeRecord> records;
   std::map<std::tuple<int, int, int>, std::size_t> seen;
   ForEachLine(file, [&](std::size_t number, std::string_view text) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = TrimBlanks(text);
     if (t.empty() || t.front() == '#') return;
     const auto f = SplitBlanks(t);
     if (f.size() < 5) FailAt(file, number, "expected 'l2 l3 l4 stem category description'");
@@ -70,19 +70,6 @@ std::vector<UnitTypeRecord> ReadUnitTypes(const std::filesystem::path& file) {
     records.push_back(r);
   });
   return records;
-}
-
-std::string EncodeUnitTypes(const std::vector<UnitTypeRecord>& records) {
-  std::string out;
-  out.reserve(records.size() * 8);
-  for (const auto& r : records) {
-    for (const std::int16_t v : {r.l2, r.l3, r.l4, r.material}) {
-      const auto u = static_cast<std::uint16_t>(v);
-      out.push_back(static_cast<char>(u & 0xFF));
-      out.push_back(static_cast<char>(u >> 8));
-    }
-  }
-  return out;
 }
 
 }  // namespace vostrell::mapc

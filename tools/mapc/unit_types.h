@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "telemetry/unit_type_table.h"
+
 namespace vostrell::mapc {
 
-struct UnitTypeRecord {
-  std::int16_t l2 = 0, l3 = 0, l4 = 0;
-  std::int16_t material = 0;  // own material; red and blue follow at +1 and +2
-};
+// One techniks.dat record: the own material; red and blue follow at +1 and +2.
+using telemetry::UnitTypeRecord;
 
 // Throws InputError naming the file and line of the first bad row (range, unknown stem or
 // category, a code listed twice).
 std::vector<UnitTypeRecord> ReadUnitTypes(const std::filesystem::path& file);
-
-std::string EncodeUnitTypes(const std::vector<UnitTypeRecord>& records);
 
 }  // namespace vostrell::mapc
