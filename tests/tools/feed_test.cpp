@@ -650,7 +650,8 @@ TEST(Airfields, BadMarkersAreLeftOutWithFileAndLine) {
   warnings.clear();
   EXPECT_TRUE(ParseAirfields(std::string("\0\x01garbage\xFF", 11), "x.ini", warnings).empty());
   std::string many = "[SETUP]\nN=150\n";
-  for (int i = 1; i <= 150; ++i) many += "[" + std::to_string(1000 + i) + "]\nx=" + std::to_string(i) + "\ny=0\n";
+  for (int i = 1; i <= 150; ++i)
+    many.append("[").append(std::to_string(1000 + i)).append("]\nx=").append(std::to_string(i)).append("\ny=0\n");
   EXPECT_EQ(ParseAirfields(many, "many.ini", warnings).size(), 100u);
 }
 
