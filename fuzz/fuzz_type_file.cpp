@@ -1,5 +1,9 @@
-// The unit type file: any bytes apply without writing outside the table, and every entry names
-// three existing materials afterwards.
+// The unit type file: any bytes apply without writing outside the table, and every entry named by a
+// record holds three existing materials afterwards.
+//
+// The table holds 535,500 entries; filling the defaults on every run would cost more than the records
+// themselves. The table is filled once, and after a run every entry the input could have named is put
+// back from a second, untouched default table, so each run still starts from the defaults.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -7,19 +11,48 @@
 #include "telemetry/material_library.h"
 #include "telemetry/unit_type_table.h"
 
+namespace {
+
+using vostrell::telemetry::UnitTypeEntry;
+using vostrell::telemetry::UnitTypeTable;
+
+const UnitTypeTable& Defaults() {
+  static const UnitTypeTable defaults = [] {
+    UnitTypeTable t;
+    t.SetDefaults();
+    return t;
+  }();
+  return defaults;
+}
+
+struct Code {
+  int l2, l3, l4;
+};
+
+Code CodeAt(const std::uint8_t* record) {
+  auto int16At = [record](int at) {
+    return static_cast<int>(static_cast<std::int16_t>(record[at] | (record[at + 1] << 8)));
+  };
+  return {int16At(0), int16At(2), int16At(4)};
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vostrell::telemetry;
-  static UnitTypeTable table;
-  table.SetDefaults();
-  table.ApplyRecords(std::string_view(reinterpret_cast<const char*>(data), size));
-  for (std::size_t at = 0; at + 8 <= size; at += 8) {
-    const int l2 = static_cast<std::int16_t>(data[at] | (data[at + 1] << 8));
-    const int l3 = static_cast<std::int16_t>(data[at + 2] | (data[at + 3] << 8));
-    const int l4 = static_cast<std::int16_t>(data[at + 4] | (data[at + 5] << 8));
-    if (!table.InRange(l2, l3, l4)) continue;
-    const UnitTypeEntry& e = table.At(l2, l3, l4);
+  static UnitTypeTable table = Defaults();
+  const std::size_t applied = table.ApplyRecords(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (applied > size / UnitTypeTable::kRecordSize) std::abort();
+  for (std::size_t at = 0; at + UnitTypeTable::kRecordSize <= size; at += UnitTypeTable::kRecordSize) {
+    const Code c = CodeAt(data + at);
+    if (!table.InRange(c.l2, c.l3, c.l4)) continue;
+    const UnitTypeEntry& e = table.At(c.l2, c.l3, c.l4);
     for (int m : {e.own, e.red, e.blue})
-      if (m < 0 || m >= kMaterialCount) std::abort();
+      if (m < 0 || m >= vostrell::telemetry::kMaterialCount) std::abort();
+  }
+  // Back to the defaults for the next run.
+  for (std::size_t at = 0; at + UnitTypeTable::kRecordSize <= size; at += UnitTypeTable::kRecordSize) {
+    const Code c = CodeAt(data + at);
+    if (table.InRange(c.l2, c.l3, c.l4)) table.Set(c.l2, c.l3, c.l4, Defaults().At(c.l2, c.l3, c.l4));
   }
   return 0;
 }
