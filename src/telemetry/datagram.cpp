@@ -51,6 +51,13 @@ bool IntegerField(std::string_view& rest, std::int16_t& value) {
   return true;
 }
 
+// Positions and headings are drawn in single precision. Rounding to nearest, a value below the
+// midpoint between the largest float and 2^128 becomes a finite float; from the midpoint on (it
+// rounds to even, upwards) it becomes infinity. Compared in double, so no conversion overflows.
+constexpr double kSingleOverflow = 0x1.ffffffp127;
+
+bool FiniteAsSingle(double value) { return std::fabs(value) < kSingleOverflow; }
+
 }  // namespace
 
 bool ParseUnitRecord(std::string_view text, const PositionContext& context, LArec& record) {
@@ -78,8 +85,9 @@ bool FrameAssembly::AddUnitDatagram(std::string_view text, const PositionContext
   if (FrameUnits.size() >= kMaxRecords) return false;
   LArec record;
   if (!ParseUnitRecord(text, context, record)) return false;
-  // A number too large for a double would give an infinite position; such a record is no unit.
-  if (!std::isfinite(record.xs) || !std::isfinite(record.ys) || !std::isfinite(record.KURS)) return false;
+  // A position or heading that would be infinite where it is drawn, in single precision, is no
+  // unit: the icon, a tracking camera and the route readout would all go to infinity.
+  if (!FiniteAsSingle(record.xs) || !FiniteAsSingle(record.ys) || !FiniteAsSingle(record.KURS)) return false;
   FrameUnits.push_back(record);
   FrameUnitCount = static_cast<std::uint16_t>(FrameUnits.size());
   return true;

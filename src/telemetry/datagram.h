@@ -50,7 +50,9 @@ struct FrameAssembly {
   static constexpr std::size_t kMaxRecords = 65535;
 
   // Adds the record of a unit datagram. A record that does not parse whole is not kept: half a
-  // record would put an icon at a wrong place or with a wrong type. Returns whether it was kept.
+  // record would put an icon at a wrong place or with a wrong type. Nor is a record whose north,
+  // east (after offset and scale) or heading does not stay finite in single precision, the
+  // precision it is drawn in. Returns whether it was kept.
   bool AddUnitDatagram(std::string_view text, const PositionContext& context);
   void Clear();
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 namespace vostrell::telemetry {
@@ -83,6 +86,62 @@ TEST(Datagram, EachRecordKeepsTheScaleInForceWhenItArrived) {
   // The sum and product are formed at extended precision from the single-precision scale.
   EXPECT_DOUBLE_EQ(frame.FrameUnits[1].xs, static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
   EXPECT_DOUBLE_EQ(frame.FrameUnits[1].ys, static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
+}
+
+bool SameBits(const LArec& a, const LArec& b) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  return a.caol == b.caol && bits(a.xs) == bits(b.xs) && bits(a.ys) == bits(b.ys) && bits(a.KURS) == bits(b.KURS) &&
+         a.l2 == b.l2 && a.l3 == b.l3 && a.l4 == b.l4;
+}
+
+// Positions and headings are drawn in single precision: a record with a value that is finite as a
+// double but infinite as a float is dropped whole; one that stays finite is kept unchanged.
+TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
+  struct Case {
+    const char* text;
+    PositionContext context;
+    bool kept;
+  } cases[] = {
+      {"0;1e39;0;0;1;1;1;", kPlain, false},
+      {"0;-1e39;0;0;1;1;1;", kPlain, false},
+      {"0;0;0;1e39;1;1;1;", kPlain, false},
+      {"0;0;0;-1e39;1;1;1;", kPlain, false},
+      {"0;0;1e39;0;1;1;1;", kPlain, false},                  // heading
+      {"0;3.5e38;0;0;1;1;1;", kPlain, false},
+      {"0;0;0;-3,5e38;1;1;1;", kPlain, false},
+      {"0;3.5e38;0;0;1;1;1;", kNttr, false},
+      // The largest float, and a value just below it.
+      {"0;340282346638528859811704183484516925440;0;0;1;1;1;", kPlain, true},
+      {"0;0;0;-340282346638528859811704183484516925440;1;1;1;", kPlain, true},
+      {"0;3.4028234e38;-3.4028234e38;3.4028234e38;1;1;1;", kNttr, true},
+      // Above the largest float but rounding down to it: still finite where it is drawn.
+      {"0;3.4028235677973362e38;0;0;1;1;1;", kPlain, true},
+      // The midpoint between the largest float and 2^128 rounds up to infinity.
+      {"0;340282356779733661637539395458142568448;0;0;1;1;1;", kPlain, false},
+      // A scale pushes a big but finite position past the largest float.
+      {"0;3e38;0;0;1;1;1;", {0, 0, 1.2f}, false},
+      {"0;0;0;1e36;1;1;1;", {0, 0, 1000.0f}, false},
+      {"0;0;0;1e36;1;1;1;", {0, 0, 100.0f}, true},
+      {"0;3e38;0;0;1;1;1;", {0, 0, 1.0f}, true},
+      {"2;120.5;45;-30,25;2;1;6;", kNttr, true},
+  };
+  for (const auto& c : cases) {
+    FrameAssembly frame;
+    ASSERT_TRUE(frame.AddUnitDatagram("1;1;2;3;1;1;1;", c.context));
+    EXPECT_EQ(frame.AddUnitDatagram(c.text, c.context), c.kept) << c.text;
+    ASSERT_EQ(frame.FrameUnitCount, c.kept ? 2 : 1) << c.text;
+    ASSERT_EQ(frame.FrameUnits.size(), frame.FrameUnitCount) << c.text;
+    if (!c.kept) continue;
+    // Kept as parsed, bit for bit, and finite once narrowed to single precision.
+    LArec parsed;
+    ASSERT_TRUE(ParseUnitRecord(c.text, c.context, parsed)) << c.text;
+    const LArec& kept = frame.FrameUnits.back();
+    EXPECT_TRUE(SameBits(kept, parsed)) << c.text;
+    for (const double v : {kept.xs, kept.ys, kept.KURS}) EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << c.text;
+  }
+  LArec largest;
+  ASSERT_TRUE(ParseUnitRecord("0;340282346638528859811704183484516925440;0;0;1;1;1;", kPlain, largest));
+  EXPECT_EQ(largest.ys, static_cast<double>(FLT_MAX));
 }
 
 TEST(Datagram, AFrameHoldsAtMost65535Records) {
