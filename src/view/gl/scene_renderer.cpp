@@ -269,11 +269,21 @@ void ForEachShown(const SceneObject& object, const LocalFrame& frame, Visit& vis
   }
 }
 
+// The width a line is drawn with, in window pixels. Without antialiasing a quad lights only the
+// pixels whose centres it covers, so a line narrower than a pixel breaks into pieces that come and
+// go while the view pans; such a line is drawn one pixel wide (the sign, which turns the caps
+// inwards, is kept). Antialiased lines keep their width: their feather shows a thin line faintly
+// but whole.
+float DrawnLineWidth(float width, bool antialiased) {
+  if (antialiased || !(std::abs(width) < 1.0f)) return width;
+  return std::copysign(1.0f, width);
+}
+
 void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes, const Colour& colour,
                     float width, bool antialiased) {
   LineVertex v{};
   PackColour(colour, v.colour);
-  v.style[0] = width;
+  v.style[0] = DrawnLineWidth(width, antialiased);
   v.style[1] = antialiased ? 1.0f : 0.0f;
   static constexpr float kCorners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
@@ -815,7 +825,8 @@ void SceneRenderer::DrawLines(const SceneObject& layer) {
       const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
       AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(), object.Antialiased());
       if (bounds.empty) return;  // never reaches the view
-      const float reach = 0.5f * std::abs(object.LineWidth()) + 2.0f;  // half width, feather, rounding
+      // Half the drawn width, the feather, rounding.
+      const float reach = 0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
       cache.batch.items.push_back(Item{first, static_cast<std::uint32_t>(vertices.size() / 4) - first, bounds.minX,
                                        bounds.minY, bounds.maxX, bounds.maxY, reach});
     };
