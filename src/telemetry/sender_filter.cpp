@@ -1,5 +1,6 @@
 #include "telemetry/sender_filter.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vostrell::telemetry {
@@ -44,22 +45,55 @@ SenderFilter::SenderFilter() {
     ParseIpv4Network(n, net);
     allowed_.push_back(net);
   }
+  defaultCount_ = allowed_.size();
+}
+
+SenderFilter SenderFilter::WithoutDefaults() {
+  SenderFilter filter;
+  filter.allowed_.clear();
+  filter.defaultCount_ = 0;
+  return filter;
 }
 
 int SenderFilter::SetAllowed(std::string_view list) {
-  std::vector<Ipv4Network> parsed;
+  allowed_.resize(defaultCount_);
+  int count = 0;
   std::size_t at = 0;
   while (at < list.size()) {
     const auto end = list.find_first_of(",; \t", at);
     const auto token = list.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     Ipv4Network net;
-    if (!token.empty() && ParseIpv4Network(token, net)) parsed.push_back(net);
+    if (!token.empty() && ParseIpv4Network(token, net)) {
+      allowed_.push_back(net);
+      ++count;
+    }
     if (end == std::string_view::npos) break;
     at = end + 1;
   }
-  const int count = static_cast<int>(parsed.size());
-  if (count > 0) allowed_ = std::move(parsed);
   return count;
+}
+
+std::string FormatIpv4(std::uint32_t address) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    text += std::to_string((address >> shift) & 0xFF);
+    if (shift > 0) text += '.';
+  }
+  return text;
+}
+
+bool DroppedSenderNotice::ShouldReport(std::uint32_t address) {
+  const auto at = std::lower_bound(reported_.begin(), reported_.end(), address);
+  if (at != reported_.end() && *at == address) return false;
+  if (reported_.size() >= kMaxRemembered) return false;
+  reported_.insert(at, address);
+  return true;
+}
+
+std::string DroppedSenderNotice::Text(std::uint32_t address) {
+  const std::string a = FormatIpv4(address);
+  return "Vostrell: dropped telemetry from " + a +
+         "; to accept it, add it to the Senders line of the settings file (Senders=" + a + ")";
 }
 
 }  // namespace vostrell::telemetry

@@ -1,5 +1,7 @@
 #include "telemetry/udp_listener.h"
 
+#include <cstdio>
+
 namespace vostrell::telemetry {
 
 void DatagramBatch::Append(const char* bytes, std::size_t size) {
@@ -58,6 +60,11 @@ void UdpListener::Run() {
       const int n = socket_.ReceiveMany(buffers.data(), kDatagramCapacity, kBurst, lengths, senders);
       for (int i = 0; i < n; ++i) {
         if (!filter_.Accepts(senders[i])) {
+          if (droppedNotice_.ShouldReport(senders[i])) {
+            const std::string line = DroppedSenderNotice::Text(senders[i]) + "\n";
+            std::fputs(line.c_str(), stdout);
+            std::fflush(stdout);
+          }
           ++droppedSenders_;
           continue;
         }

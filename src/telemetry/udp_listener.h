@@ -67,6 +67,8 @@ class UdpListener {
   explicit UdpListener(std::function<void()> notify);
   ~UdpListener();
 
+  // Datagrams from senders the filter does not accept are dropped; the first one from each address
+  // prints a line on standard output that says how to accept it (DroppedSenderNotice).
   void SetSenderFilter(const SenderFilter& filter) { filter_ = filter; }
 
   // Binds the port and starts the receive thread. Throws BindError with the text to show.
@@ -88,6 +90,7 @@ class UdpListener {
 
   std::function<void()> notify_;
   SenderFilter filter_;
+  DroppedSenderNotice droppedNotice_;  // receive thread only
   UdpSocket socket_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
