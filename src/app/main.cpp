@@ -9,6 +9,15 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vostrell"));
+  // From here on SIGINT and SIGTERM close the window through its close sequence, also while
+  // start-up shows a message box; a signal before the window exists just ends the program.
+  vostrell::app::platform::RouteTerminationSignals(&app, [] {
+    if (auto* form = vostrell::app::TForm1::Instance()) {
+      form->CloseBySignal();
+    } else {
+      QCoreApplication::quit();
+    }
+  });
 
   vostrell::app::SingleInstanceGuard guard(QCoreApplication::applicationFilePath(),
                                            vostrell::app::platform::UserName());
@@ -16,7 +25,6 @@ int main(int argc, char** argv) {
 
   vostrell::app::TForm1 form({vostrell::app::DefaultSettingsFile()});
   guard.SetActivationHandler([&form] { form.BringToFront(); });
-  vostrell::app::platform::RouteTerminationSignals(&form, [&form] { form.close(); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     form.move(screen->availableGeometry().center() - form.rect().center());

@@ -18,7 +18,8 @@ struct MenuItemDef {
   bool designMarked;        // marked (and default) in the design
 };
 
-inline constexpr std::array<MenuItemDef, 26> kMenuTree = {{
+// Sized by its entries: an unfilled slot would become an unnamed menu on the menu bar.
+inline constexpr auto kMenuTree = std::to_array<MenuItemDef>({
     {"N1", "", "НАСТРОЙКИ", MenuKind::Submenu, false},
     {"N2", "N1", "ВЫБОР ЯЗЫКА", MenuKind::Submenu, false},
     {"EN1", "N2", "EN", MenuKind::Command, false},
@@ -43,7 +44,7 @@ inline constexpr std::array<MenuItemDef, 26> kMenuTree = {{
     {"x31", "N18", "x3", MenuKind::Command, false},
     {"N11", "", "МАСШТАБ -", MenuKind::Command, false},
     {"N12", "", "МАСШТАБ +", MenuKind::Command, false},
-}};
+});
 
 struct CaptionPair {
   std::string_view name;
@@ -52,7 +53,7 @@ struct CaptionPair {
 };
 
 // The seventeen items a caption set renames; the others keep their design captions.
-inline constexpr std::array<CaptionPair, 17> kCaptionSets = {{
+inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
     {"N1", "OPTIONS", "НАСТРОЙКИ"},
     {"N2", "LANGUAGE", "ВЫБОР ЯЗЫКА"},
     {"N3", "VIEW", "ВИД"},
@@ -70,7 +71,7 @@ inline constexpr std::array<CaptionPair, 17> kCaptionSets = {{
     {"N16", "NTTR", "НЕВАДА"},
     {"N17", "CAUCASUS", "КАВКАЗ"},
     {"N18", "Icons Size", "Размер значков"},
-}};
+});
 
 // The caption of an item in language 0 (English) or 1 (Russian); nothing for items a caption set
 // leaves alone.

@@ -1,5 +1,6 @@
 #include "app/platform.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QtGlobal>
@@ -21,6 +22,16 @@ QString UserName() {
   if (name.isEmpty()) name = QString::number(::getuid());
 #endif
   return name;
+}
+
+std::filesystem::path ExecutablePath() {
+  const QString path = QCoreApplication::applicationFilePath();
+#ifdef Q_OS_WIN
+  return std::filesystem::path(path.toStdWString());
+#else
+  const QByteArray utf8 = path.toUtf8();
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
 }
 
 void SetDesktopOwner(QWidget* window) {

@@ -69,19 +69,24 @@ MapFiles ReadMapFiles(maps::Terrain terrain, std::uint8_t shift) {
 
 }  // namespace
 
-std::filesystem::path DefaultSettingsFile() {
-  return SettingsPathFor(std::filesystem::path(QCoreApplication::applicationFilePath().toStdWString()));
-}
+std::filesystem::path DefaultSettingsFile() { return SettingsPathFor(platform::ExecutablePath()); }
 
 TForm1::TForm1(Options options, QWidget* parent)
     : QMainWindow(parent),
       IdUDPServer1([this] { QCoreApplication::postEvent(this, new QEvent(kTelemetryEvent)); }),
       options_(std::move(options)) {
+  instance_ = this;
   BuildComponents();
   FormCreate();
+  // A close asked for during start-up (a signal while a message box was up) runs once the event
+  // loop does.
+  if (closePending_) QTimer::singleShot(0, this, [this] { RunPendingClose(); });
 }
 
-TForm1::~TForm1() { IdUDPServer1.Deactivate(); }
+TForm1::~TForm1() {
+  if (instance_ == this) instance_ = nullptr;
+  IdUDPServer1.Deactivate();
+}
 
 void TForm1::BuildComponents() {
   setWindowTitle(QStringLiteral("Vostrell"));
@@ -111,12 +116,17 @@ void TForm1::BuildComponents() {
   Panel1->setFrameShape(QFrame::Panel);
   Panel1->setFrameShadow(QFrame::Raised);
   Panel1->setAutoFillBackground(true);
+  // The panel lies over the map view: presses, drags and double-clicks on it stay with the panel.
+  Panel1->setAttribute(Qt::WA_NoMousePropagation, true);
   Panel1->setGeometry(0, 0, 201, 89);
   QFont panelFont(QStringLiteral("Tahoma"));
   panelFont.setPixelSize(11);
   Panel1->setFont(panelFont);
   SpinEdit1 = new QSpinBox(Panel1);
   SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+  // The field exists before start-up fixes the number format: give it the fixed one now, so it
+  // never shows the user's own digits or minus sign.
+  SpinEdit1->setLocale(QLocale::c());
   SpinEdit1->setGeometry(40, 16, 121, 22);
   SpinEdit1->setRange(INT_MIN, INT_MAX);  // the field itself has no limits
   SpinEdit1->setSingleStep(1);
@@ -209,6 +219,7 @@ void TForm1::FormCreate() {
     SetOuterHeight(kOuterHeight);                             // 7
     LoadUnitTypeTable(UnitTypeTable, telemetry::UnitTypeFilePath());  // 8
     std::optional<std::string> senders;                       // 9
+    RemoveStraySettingsTemporaries(options_.settingsFile);
     settings = ReadSettings(options_.settingsFile, &senders);
     settingsRead_ = true;
     if (senders) {
@@ -238,7 +249,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormResize() {
-  if (!startupEnded_ || StartupDone || loading_) return;
+  if (!startupEnded_ || StartupDone || loading_ || closePending_) return;
   if (settings.MapIndex == 0) {
     if (!LoadMap(maps::Terrain::Caucasus)) return;  // the next resize tries again
   } else if (settings.MapIndex == 1) {
@@ -254,11 +265,28 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::FormClose() {
-  if (IdUDPServer1.Active()) IdUDPServer1.Deactivate();
+  const bool wasListening = IdUDPServer1.Active();
+  const std::uint16_t port = IdUDPServer1.BoundPort();
+  if (wasListening) IdUDPServer1.Deactivate();
   if (settingsRead_) {
     try {
       WriteSettings(options_.settingsFile, settings);
     } catch (const base::UserError& e) {
+      if (closeBySignal_) {
+        // Nobody may be at the screen (a logout, a terminal's Ctrl+C): report and end anyway.
+        std::fprintf(stderr, "Vostrell: %s\n", e.what());
+        std::fflush(stderr);
+        QCoreApplication::exit(1);
+        return false;
+      }
+      // The window stays open, so it keeps showing the picture on the port it had.
+      if (wasListening) {
+        try {
+          IdUDPServer1.Activate(port);
+        } catch (const base::UserError& again) {
+          std::fprintf(stderr, "Vostrell: %s\n", again.what());
+        }
+      }
       ShowError(QString::fromStdString(e.what()));
       return false;
     }
@@ -268,6 +296,7 @@ bool TForm1::FormClose() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  if (startupEnded_) resizeHandled_ = true;
   FormResize();
 }
 
@@ -277,16 +306,37 @@ void TForm1::showEvent(QShowEvent* event) {
   if (outerHeight_ > 0 && frameGeometry().height() != outerHeight_) {
     QTimer::singleShot(0, this, [this] { SetOuterHeight(outerHeight_); });
   }
-  // A platform that delivers no resize at the first showing must still get the first-resize work.
-  QTimer::singleShot(0, this, [this] { FormResize(); });
+  // A platform that delivers no resize at the first showing must still get the first-resize work;
+  // where a resize did come, it has done that work (or shown its error) already.
+  QTimer::singleShot(0, this, [this] {
+    if (!resizeHandled_) FormResize();
+  });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!loading_ && FormClose()) {
+  if (loading_ || modalDepth_ > 0) {
+    // The close runs when the load or the message box has ended.
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  closePending_ = false;
+  if (FormClose()) {
     event->accept();
   } else {
     event->ignore();
   }
+}
+
+void TForm1::CloseBySignal() {
+  closeBySignal_ = true;
+  closePending_ = true;
+  if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->done(QDialog::Rejected);
+  if (!loading_ && modalDepth_ == 0 && startupEnded_) QTimer::singleShot(0, this, [this] { RunPendingClose(); });
+}
+
+void TForm1::RunPendingClose() {
+  if (closePending_ && !loading_ && modalDepth_ == 0) close();
 }
 
 void TForm1::SetOuterHeight(int height) {
@@ -303,7 +353,11 @@ void TForm1::BringToFront() {
 
 void TForm1::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Vostrell"), text, QMessageBox::Ok, this);
+  ++modalDepth_;
   box.exec();
+  --modalDepth_;
+  if (closePending_ && modalDepth_ == 0 && startupEnded_)
+    QTimer::singleShot(0, this, [this] { RunPendingClose(); });
 }
 
 // ---- telemetry ----
@@ -454,8 +508,11 @@ void TForm1::FormMouseWheelUp() { ZoomIn(); }
 void TForm1::FormMouseWheelDown() { ZoomOut(); }
 
 void TForm1::wheelEvent(QWheelEvent* event) {
-  // One step per notch (120 units); finer wheels add up to whole notches.
-  wheelRemainder_ += event->angleDelta().y();
+  // One step per notch (120 units); finer wheels add up to whole notches. With Alt held some
+  // platforms turn the wheel into a horizontal one: it zooms all the same.
+  int delta = event->angleDelta().y();
+  if (delta == 0 && (event->modifiers() & Qt::AltModifier)) delta = event->angleDelta().x();
+  wheelRemainder_ += delta;
   while (wheelRemainder_ >= 120) {
     wheelRemainder_ -= 120;
     FormMouseWheelUp();
@@ -543,6 +600,7 @@ bool TForm1::LoadMap(maps::Terrain terrain) {
     telemetryDeferred_ = false;
     QCoreApplication::postEvent(this, new QEvent(kTelemetryEvent));
   }
+  if (closePending_) QTimer::singleShot(0, this, [this] { RunPendingClose(); });
   return ok;
 }
 

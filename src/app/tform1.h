@@ -85,6 +85,16 @@ class TForm1 : public QMainWindow {
   // Brings the window to the front, restoring it when minimised (a second start asks for this).
   void BringToFront();
 
+  // A termination signal (SIGINT, SIGTERM) asks the window to close: a message box that is up is
+  // closed, and the close sequence runs as soon as no sequence (start-up, a map load, a message box)
+  // is in the way. When that close cannot write the settings, the program still ends, with the
+  // error on standard error and a non-zero exit code, since nobody may be there to read a box.
+  void CloseBySignal();
+  // The window being shown by this process, if any (the signal hand-over reaches it through this).
+  static TForm1* Instance() { return instance_; }
+  // True while a close request waits for a running sequence to end.
+  bool ClosePending() const { return closePending_; }
+
  signals:
   // A telemetry frame with units has been placed (its redraw is requested).
   void FrameCompleted();
@@ -138,6 +148,7 @@ class TForm1 : public QMainWindow {
   bool FormClose();
   void DrainTelemetry();
   void ShowError(const QString& text);
+  void RunPendingClose();
   void SetOuterHeight(int height);
   void Redraw();
 
@@ -153,6 +164,11 @@ class TForm1 : public QMainWindow {
   bool settingsRead_ = false;
   bool loading_ = false;
   bool telemetryDeferred_ = false;
+  bool resizeHandled_ = false;   // a resize reached the first-resize work after start-up
+  bool closePending_ = false;    // a close arrived while a sequence ran; it runs when that ends
+  bool closeBySignal_ = false;   // the pending or running close came from a termination signal
+  int modalDepth_ = 0;           // message boxes open
+  inline static TForm1* instance_ = nullptr;
   int outerHeight_ = 0;
   int wheelRemainder_ = 0;
   telemetry::DatagramBatch batch_;

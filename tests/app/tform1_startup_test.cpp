@@ -2,8 +2,13 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <cstring>
 #include <QSpinBox>
+#include <cstring>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/tform1.h"
 #include "app_test_support.h"
@@ -102,13 +107,101 @@ TEST(TForm1Startup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain)
   MessageBoxWatcher boxes;
   TForm1 form({blocked});
   form.show();
+  ASSERT_TRUE(form.IdUDPServer1.Active());
+  const auto port = form.IdUDPServer1.BoundPort();
   EXPECT_FALSE(TryClose(form));
   EXPECT_FALSE(TryClose(form));
   const QString expected = QString::fromStdString("Unable to write to " + blocked.string());
   // The empty terrain folder also fails the map load of each resize; only the close errors count here.
   EXPECT_EQ(boxes.texts.filter("Unable to write"), (QStringList{expected, expected}));
-  EXPECT_FALSE(form.IdUDPServer1.Active());
   EXPECT_TRUE(form.isVisible());
+  // The window that stays open listens again on its port and still assembles frames.
+  ASSERT_TRUE(form.IdUDPServer1.Active());
+  EXPECT_EQ(form.IdUDPServer1.BoundPort(), port);
+  telemetry::UdpSocket sender;
+  ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, port));
+  sender.Send("1;1;2;3;1;1;1;", 14);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return form.Frame.FrameUnitCount == 1; }));
+}
+
+TEST(TForm1Startup, AFailedFirstLoadShowsOneBoxPerResizeTheWindowGets) {
+  ScratchFolder folder("startup-failedload");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile(kSettings, "[Program setup]\nPort=0\nMap=0\n");  // the Caucasus folder is empty
+  MessageBoxWatcher boxes;
+  TForm1 form({folder.Path() / kSettings});
+  int resizes = 0;
+  struct ResizeCounter : QObject {
+    int* count;
+    const TForm1* form;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize && form->StartupEnded()) ++*count;
+      return false;
+    }
+  } counter;
+  counter.count = &resizes;
+  counter.form = &form;
+  form.installEventFilter(&counter);
+  form.show();
+  // Let the first showing, its resize and the fallback for platforms without one all run.
+  for (int i = 0; i < 30; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_GE(resizes, 1);
+  EXPECT_EQ(boxes.texts.filter("Cannot open file").size(), resizes) << boxes.texts.join("|").toStdString();
+  EXPECT_FALSE(form.StartupDone);
+  // Each further resize tries the load again, once.
+  form.resize(form.width() + 20, form.height());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return boxes.texts.filter("Cannot open file").size() == resizes; }));
+  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(boxes.texts.filter("Cannot open file").size(), resizes);
+  EXPECT_GE(resizes, 2);
+}
+
+#ifndef _WIN32
+TEST(TForm1Startup, ACloseDuringAMapLoadRunsWhenTheLoadEnds) {
+  ScratchFolder folder("startup-closeload");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile(kSettings, "[Program setup]\nPort=0\nMap=2\nLang=0\n");
+  // A pipe stands for a slow map file: the load waits on it until the test has asked to close.
+  const auto polygons = folder.Path() / "QEL_CAUCASUS" / "allpolygons.dat";
+  ASSERT_EQ(::mkfifo(polygons.c_str(), 0600), 0);
+  MessageBoxWatcher boxes;
+  TForm1 form({folder.Path() / kSettings});
+  form.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.StartupDone; }));
+  bool closeAccepted = true;
+  std::thread writer;
+  QTimer::singleShot(50, [&] {
+    // The window button during the load: refused for now, but kept.
+    form.settings.ViewFilter = 3;
+    closeAccepted = TryClose(form);
+    writer = std::thread([&] { std::ofstream(polygons, std::ios::binary) << ""; });
+  });
+  form.N17Click();
+  writer.join();
+  EXPECT_FALSE(closeAccepted);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !form.isVisible(); }));
+  EXPECT_NE(folder.ReadFile(kSettings).find("Mark=3"), std::string::npos);
+  EXPECT_FALSE(form.IdUDPServer1.Active());
+}
+#endif
+
+TEST(TForm1Startup, ThePortFieldUsesTheFixedNumberFormatInAnyLocale) {
+  const QLocale previous;
+  // A locale with its own digits and minus sign.
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  ScratchFolder folder("startup-portlocale");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile(kSettings, "[Program setup]\nPort=6025\nMap=2\n");
+  TForm1 form({folder.Path() / kSettings});
+  QLocale::setDefault(previous);
+  EXPECT_EQ(form.SpinEdit1->text(), "6025");
+  form.N4Click();
+  for (const auto& [value, text, stored] : {std::tuple{7025, "7025", 7025}, {-5, "-5", 65531}}) {
+    form.SpinEdit1->setValue(value);
+    EXPECT_EQ(form.SpinEdit1->text(), text);
+    form.Button1Click();
+    EXPECT_EQ(form.settings.UdpPort, stored);
+  }
 }
 
 TEST(TForm1Startup, TelemetryFromAnotherSocketIsAssembledInOrder) {

@@ -2,6 +2,7 @@
 // wheel events. Skipped where GL cannot run (no display).
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -35,8 +36,9 @@ class TForm1Window : public ::testing::Test {
     h = viewer->height();
   }
   QImage Shot() { return viewer->RenderToImage(); }
-  void Wheel(int delta) {
-    QWheelEvent ev(QPointF(300, 200), QPointF(300, 200), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+  void Wheel(int delta, QPoint angle = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (angle.isNull()) angle = QPoint(0, delta);
+    QWheelEvent ev(QPointF(300, 200), QPointF(300, 200), QPoint(), angle, Qt::NoButton, modifiers,
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(form.get(), &ev);
   }
@@ -90,6 +92,36 @@ TEST_F(TForm1Window, WheelZoomsAboutTheBottomLeftCorner) {
   img = Shot();
   EXPECT_TRUE(Near(img.pixelColor(80, h - 50), kLowland));
   EXPECT_TRUE(Near(img.pixelColor(88, h - 50), kSea));  // 100 / 1.2 = 83.3
+}
+
+TEST_F(TForm1Window, AltWheelZoomsLikeTheWheelAlone) {
+  // With Alt held the platform may deliver the notch as a horizontal turn.
+  Wheel(0, QPoint(120, 0), Qt::AltModifier);
+  EXPECT_FLOAT_EQ(form->ViewScale, 1.2f);
+  Wheel(0, QPoint(0, -120), Qt::AltModifier);
+  EXPECT_EQ(form->ViewScale, 1.0f);
+  // A horizontal turn without Alt is not a zoom.
+  Wheel(0, QPoint(120, 0), Qt::NoModifier);
+  EXPECT_EQ(form->ViewScale, 1.0f);
+}
+
+TEST_F(TForm1Window, MouseOnTheNetSetupPanelStaysWithThePanel) {
+  form->N4Click();
+  ASSERT_TRUE(form->Panel1->isVisible());
+  const auto cam = form->Scene1.GLCamera1.Position();
+  // The panel's margin, left of the port field.
+  const QPoint margin(10, 60);
+  QTest::mousePress(form->Panel1, Qt::LeftButton, {}, margin);
+  QTest::mouseMove(form->Panel1, margin + QPoint(30, 20));
+  QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, margin + QPoint(30, 20));
+  QTest::mouseDClick(form->Panel1, Qt::LeftButton, {}, margin);
+  EXPECT_EQ(form->Scene1.GLCamera1.Position(), cam);
+  EXPECT_EQ(form->route.WaypointCount, 0);
+  // The map beside the panel still pans.
+  QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
+  QTest::mouseMove(viewer, QPoint(410, 300));
+  QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(410, 300));
+  EXPECT_EQ(form->Scene1.GLCamera1.Position().x, cam.x - 10);
 }
 
 TEST_F(TForm1Window, DraggingWithAnyButtonPansPixelForPixel) {

@@ -1,0 +1,110 @@
+// The real menu bar against the menu tree, written out here independently of the program's table:
+// every item's name, parent and place, its captions before and after each caption set, the
+// separators, and nothing else on the bar or in a menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <vector>
+
+#include "app/tform1.h"
+#include "app_test_support.h"
+
+namespace vostrell::app {
+namespace {
+
+using vostrell::testing::MessageBoxWatcher;
+using vostrell::testing::ScratchFolder;
+
+struct ExpectedItem {
+  const char* name;
+  const char* parent;  // "" for the menu bar
+  const char* design;
+  const char* english;  // nullptr: keeps the design caption in both languages
+  const char* russian;
+  bool submenu;
+  bool separator;
+};
+
+// In display order.
+const std::vector<ExpectedItem> kExpected = {
+    {"N1", "", "НАСТРОЙКИ", "OPTIONS", "НАСТРОЙКИ", true, false},
+    {"N2", "N1", "ВЫБОР ЯЗЫКА", "LANGUAGE", "ВЫБОР ЯЗЫКА", true, false},
+    {"EN1", "N2", "EN", nullptr, nullptr, false, false},
+    {"RU1", "N2", "RU", nullptr, nullptr, false, false},
+    {"N4", "N1", "НАСТРОЙКИ СЕТИ", "NET SETUP", "НАСТРОЙКИ СЕТИ", false, false},
+    {"N13", "N1", "МАРШРУТ", "ROUTE", "МАРШРУТ", true, false},
+    {"N14", "N13", "ОЧИСТИТЬ", "CLEAN", "ОЧИСТИТЬ", false, false},
+    {"N15", "N1", "ВЫБОР КАРТЫ", "MAP SELECT", "ВЫБОР КАРТЫ", true, false},
+    {"N16", "N15", "НЕВАДА (в разработке)", "NTTR", "НЕВАДА", false, false},
+    {"N17", "N15", "КАВКАЗ", "CAUCASUS", "КАВКАЗ", false, false},
+    {"N3", "", "ВИД", "VIEW", "ВИД", true, false},
+    {"N5", "N3", "ОТОБРАЖАТЬ ВСЕХ", "View All", "Отображать Всех", false, false},
+    {"N6", "N3", ">Я< И СИНИЕ", ">I< and Blue Coalition", ">Я< и синяя коалиция", false, false},
+    {"N7", "N3", ">Я< И КРАСНЫЕ", ">I< and Red Coalition", ">Я< и красная коалиция", false, false},
+    {"N8", "N3", "ТОЛЬКО >Я<", "Only >I<", "Только >Я<", false, false},
+    {"N9", "N3", "", nullptr, nullptr, false, true},
+    {"N10", "N3", "ОТСЛЕЖИВАТЬ", "TRACK", "ОТСЛЕЖИВАТЬ", false, false},
+    {"N19", "N3", "", nullptr, nullptr, false, true},
+    {"N18", "N3", "Размер значков", "Icons Size", "Размер значков", true, false},
+    {"x11", "N18", "x1", nullptr, nullptr, false, false},
+    {"x21", "N18", "x2", nullptr, nullptr, false, false},
+    {"x31", "N18", "x3", nullptr, nullptr, false, false},
+    {"N11", "", "МАСШТАБ -", "SCALE -", "МАСШТАБ -", false, false},
+    {"N12", "", "МАСШТАБ +", "SCALE +", "МАСШТАБ +", false, false},
+};
+
+// The actions of a menu (or of the bar) in display order, as the user sees them.
+QList<QAction*> Children(TForm1& form, const char* parent) {
+  if (*parent == '\0') return form.menuBar()->actions();
+  QAction* owner = form.Item(parent);
+  return owner && owner->menu() ? owner->menu()->actions() : QList<QAction*>{};
+}
+
+void ExpectTree(TForm1& form, int language) {
+  // Every parent's children are exactly the expected ones, in order.
+  std::vector<const char*> parents = {""};
+  for (const auto& e : kExpected)
+    if (e.submenu) parents.push_back(e.name);
+  for (const char* parent : parents) {
+    std::vector<const ExpectedItem*> want;
+    for (const auto& e : kExpected)
+      if (std::string_view(e.parent) == parent) want.push_back(&e);
+    const QList<QAction*> got = Children(form, parent);
+    ASSERT_EQ(got.size(), static_cast<qsizetype>(want.size())) << "menu '" << parent << "' language " << language;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const ExpectedItem& e = *want[i];
+      QAction* a = got[static_cast<qsizetype>(i)];
+      SCOPED_TRACE(std::string(e.name) + " language " + std::to_string(language));
+      EXPECT_EQ(a->objectName(), QString::fromUtf8(e.name));
+      EXPECT_EQ(a->isSeparator(), e.separator);
+      EXPECT_EQ(a->menu() != nullptr, e.submenu);
+      EXPECT_TRUE(a->isEnabled());
+      EXPECT_TRUE(a->isVisible());
+      EXPECT_TRUE(a->shortcut().isEmpty());
+      if (e.separator) continue;
+      const char* caption = language < 0 || !e.english ? e.design : (language == 0 ? e.english : e.russian);
+      EXPECT_EQ(a->text(), QString::fromUtf8(caption));
+      EXPECT_FALSE(a->text().contains('&'));  // no accelerator letter
+    }
+  }
+}
+
+TEST(TForm1Menu, MenuBarHoldsExactlyTheMenuTreeInEveryLanguage) {
+  ScratchFolder folder("menu-tree");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  // Lang=7 applies no caption set at start-up: the design captions stand.
+  folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=7\nMap=2\n");
+  MessageBoxWatcher boxes;
+  TForm1 form({folder.Path() / "vostrell.ini"});
+  ExpectTree(form, -1);
+  form.EN1Click();
+  ExpectTree(form, 0);
+  form.RU1Click();
+  ExpectTree(form, 1);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace vostrell::app
