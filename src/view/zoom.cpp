@@ -11,7 +11,9 @@ namespace {
 template <typename F>
 void Step(ZoomTargets t, F f) {
   const float next = f(t.ViewScale);
-  if (next == 0 || !std::isfinite(next)) return;
+  // Below the normal range steps lose their precision (and at the smallest values stop changing
+  // the scale at all), so a zoom-out could not be undone step for step: such a step is not made.
+  if (!std::isnormal(next)) return;
   Scene& s = t.scene;
   t.ViewScale = next;
   for (SceneObject* o : {&s.GLMesh1, &s.GLMesh2, &s.GLMesh3, &s.GLMeshWater, &s.GLMeshCity, &s.GLLines1})
@@ -40,11 +42,12 @@ std::string ScaleText(float viewScale) {
 }
 
 double ScaleReading(float viewScale) {
-  std::string text = ScaleText(viewScale);
-  // Drop a cut-off exponent ("1.5E-" or "1E") so the mantissa is read.
-  const auto e = text.find('E');
-  if (e != std::string::npos && !base::ParseDouble(text)) text.resize(e);
-  return base::ParseDouble(text).value_or(0);
+  const base::Extended quotient = 100.0L / static_cast<base::Extended>(viewScale);
+  const std::string full = base::FormatGeneral15(quotient);
+  // Five characters of a scientific text ("1.164E15" -> "1.164") say nothing of its size: the
+  // whole quotient is the reading, so a scale far out still reads as far out.
+  if (full.find('E') != std::string::npos && full.size() > 5) return base::ParseDouble(full).value_or(0);
+  return base::ParseDouble(full.substr(0, 5)).value_or(0);
 }
 
 void ResetZoom(ZoomTargets t) {

@@ -16,8 +16,9 @@ struct ZoomTargets {
   std::span<SceneObject* const> markers;  // MarkerSprites slots 0 .. MarkerCount - 1
 };
 
-// One step in (x 1.2) or out (/ 1.2). A step whose scale would reach zero or infinity is not made:
-// from there no step could come back, and the zoom reset of a map load would never end.
+// One step in (x 1.2) or out (/ 1.2). A step whose scale would leave the normal float range (reach
+// infinity, zero or the subnormal values before it) is not made: from there steps could not come
+// back, and the zoom reset of a map load would never end.
 void ZoomIn(ZoomTargets t);
 void ZoomOut(ZoomTargets t);
 
@@ -25,8 +26,8 @@ void ZoomOut(ZoomTargets t);
 // 100 / ViewScale (taken at extended precision), as they stand ("1069." for a quotient just under
 // 1070, "100" at a scale of 1).
 std::string ScaleText(float viewScale);
-// The number those characters write. Where they end inside a scientific exponent ("1.5E-"), the
-// number before it counts, so a reading exists for every scale.
+// The number those characters write; where they cut a scientific text ("1.164E15" to "1.164"),
+// the whole quotient instead, so the reading always tells how far in or out the scale is.
 double ScaleReading(float viewScale);
 
 // Brings the reading back to 100 with ordinary zoom steps: out while it is below 100, in while it

@@ -112,6 +112,25 @@ TEST(Zoom, EveryDependentObjectFollowsAboutTheBottomLeftCorner) {
   EXPECT_NEAR(mapX * z.ViewScale - s.GLCamera1.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
 }
 
+TEST(Zoom, ResetAfterADeepZoomOutComesBackToTheNormalScale) {
+  // Past about 165 steps out the label turns scientific ("1.164E15"); its five characters would
+  // read 1.164 and send the reset further out. The reset must come back to a reading of 100 instead.
+  for (int out : {160, 165, 170, 200, 400, 1000}) {
+    ZoomFixture z;
+    z.Out(out);
+    ResetZoom(z.Targets());
+    const double reading = ScaleReading(z.ViewScale);
+    EXPECT_LE(reading, 100) << out;
+    EXPECT_GT(reading, 100 / 1.2) << out;
+    EXPECT_EQ(ScaleText(z.ViewScale).find('E'), std::string::npos) << out;
+  }
+  // The label keeps its five characters; only the reading takes the whole quotient.
+  ZoomFixture z;
+  z.Out(170);
+  EXPECT_EQ(ScaleText(z.ViewScale).size(), 5u);
+  EXPECT_GT(ScaleReading(z.ViewScale), 1e15);
+}
+
 TEST(Zoom, ExtremeScalesStayFiniteAndTheResetEnds) {
   // A thousand steps either way stop short of zero and infinity, and the reset of a later map
   // load still ends.
