@@ -1,8 +1,12 @@
 // Telemetry intake figures, each against a baseline measured in the same run:
 //  1. datagram parsing in records per second, against memchr over the same bytes;
 //  2. intake from a sender process on loopback through the receive thread and the batched
-//     hand-over to a drained event loop, against a bare receive loop on the same traffic;
+//     hand-over to a drained event loop, against a bare receive loop on the same traffic; the two
+//     alternate several times and the median and range of the ratios are printed, since a single
+//     pair moves with the load of the machine;
 //  3. loss at 60,000 datagrams per second (1000 units at 60 frames per second).
+// Every figure is a line "name: value", so scripts can read them.
+#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QProcess>
@@ -176,9 +180,56 @@ void ParseBench() {
   }
   const double parseSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   const double records = 1000.0 * rounds;
-  std::printf("parse: %.2f M records/s; memchr over the same bytes: %.2f M records/s; ratio %.3f (%zu, %zu)\n",
-              records / parseSeconds / 1e6, records / memchrSeconds / 1e6, memchrSeconds / parseSeconds, kept,
-              semis);
+  std::printf("parse records per second: %.0f\n", records / parseSeconds);
+  std::printf("memchr records per second: %.0f\n", records / memchrSeconds);
+  std::printf("parse ratio to memchr: %.3f\n", memchrSeconds / parseSeconds);
+  // Printed so neither loop's work can be dropped by the optimiser.
+  std::printf("parse records kept: %zu\n", kept);
+  std::printf("memchr semicolons found: %zu\n", semis);
+}
+
+// The middle value; the mean of the two middle values for an even count.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Burst: 300 frames of 1000 units as fast as the sender can go, through the bare loop and through the
+// intake in turn. The order swaps every pair so neither path always runs on a machine the other has
+// just warmed or loaded.
+void BurstBench(const char* self) {
+  constexpr int kPairs = 7, kFrames = 300, kUnits = 1000;
+  const long burst = static_cast<long>(kFrames) * (kUnits + 1);
+  std::vector<double> ratios, bareRates, intakeRates;
+  long bareFewest = burst, intakeFewest = burst;
+  for (int pair = 1; pair <= kPairs; ++pair) {
+    Result bare, ours;
+    if (pair % 2) {
+      bare = BareLoop(self, kUnits, kFrames, 0);
+      ours = ProgramPath(self, kUnits, kFrames, 0);
+    } else {
+      ours = ProgramPath(self, kUnits, kFrames, 0);
+      bare = BareLoop(self, kUnits, kFrames, 0);
+    }
+    const double ratio = bare.Rate() > 0 ? ours.Rate() / bare.Rate() : 0;
+    std::printf("burst pair %d ratio intake/bare: %.3f\n", pair, ratio);
+    std::fflush(stdout);
+    ratios.push_back(ratio);
+    bareRates.push_back(bare.Rate());
+    intakeRates.push_back(ours.Rate());
+    bareFewest = std::min(bareFewest, bare.received);
+    intakeFewest = std::min(intakeFewest, ours.received);
+  }
+  std::printf("burst runs per path: %d\n", kPairs);
+  std::printf("burst datagrams sent per run: %ld\n", burst);
+  std::printf("burst bare loop fewest received: %ld\n", bareFewest);
+  std::printf("burst intake fewest received: %ld\n", intakeFewest);
+  std::printf("burst bare loop datagrams per second median: %.0f\n", Median(bareRates));
+  std::printf("burst intake datagrams per second median: %.0f\n", Median(intakeRates));
+  std::printf("burst ratio intake/bare median: %.3f\n", Median(ratios));
+  std::printf("burst ratio spread: %.3f..%.3f\n", *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()));
 }
 
 }  // namespace
@@ -188,22 +239,18 @@ int main(int argc, char** argv) {
     return Send(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   QCoreApplication app(argc, argv);
   ParseBench();
-
-  // Burst: 300 frames of 1000 units as fast as the sender can go.
-  const Result bare = BareLoop(argv[0], 1000, 300, 0);
-  const Result ours = ProgramPath(argv[0], 1000, 300, 0);
-  const long burst = 300L * 1001;
-  std::printf("burst: bare loop %.0f datagrams/s (%ld of %ld received); intake %.0f datagrams/s (%ld of %ld); "
-              "ratio %.3f\n",
-              bare.Rate(), bare.received, burst, ours.Rate(), ours.received, burst, ours.Rate() / bare.Rate());
+  std::fflush(stdout);
+  BurstBench(argv[0]);
 
   // Paced: 1000 units at 60 frames per second for 10 seconds.
   const Result paced = ProgramPath(argv[0], 1000, 600, 60);
   const Result pacedBare = BareLoop(argv[0], 1000, 600, 60);
   const long sent = 600L * 1001;
-  std::printf("60,000/s for 10 s: intake handled %ld of %ld datagrams (loss %.3f %%), %ld of 600 frames; "
-              "bare loop %ld of %ld (loss %.3f %%)\n",
-              paced.received, sent, 100.0 * (sent - paced.received) / sent, paced.frames, pacedBare.received, sent,
-              100.0 * (sent - pacedBare.received) / sent);
+  std::printf("paced datagrams sent: %ld\n", sent);
+  std::printf("paced intake received: %ld\n", paced.received);
+  std::printf("paced intake loss percent: %.3f\n", 100.0 * (sent - paced.received) / sent);
+  std::printf("paced intake frames of 600: %ld\n", paced.frames);
+  std::printf("paced bare loop received: %ld\n", pacedBare.received);
+  std::printf("paced bare loop loss percent: %.3f\n", 100.0 * (sent - pacedBare.received) / sent);
   return 0;
 }
