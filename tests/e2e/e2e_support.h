@@ -1,6 +1,8 @@
 // Starting the real program in a folder of its own, as a user would.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -53,6 +55,18 @@ inline int WaitForListening(QProcess& p, int milliseconds = 10000) {
   }
   return 0;
 }
+
+// A test with a scratch folder of its own, named after the test and removed afterwards.
+class ProgramFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() /
+           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  std::filesystem::path root;
+};
 
 inline std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

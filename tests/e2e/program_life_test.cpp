@@ -17,16 +17,7 @@
 namespace vostrell::testing {
 namespace {
 
-class ProgramLife : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
-  std::filesystem::path root;
-};
+using ProgramLife = ProgramFolderTest;
 
 bool HasDisplay() { return qEnvironmentVariableIsSet("DISPLAY"); }
 

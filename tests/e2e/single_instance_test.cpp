@@ -9,16 +9,7 @@
 namespace vostrell::testing {
 namespace {
 
-class SingleInstance : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = std::filesystem::temp_directory_path() /
-           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root);
-  }
-  void TearDown() override { std::filesystem::remove_all(root); }
-  std::filesystem::path root;
-};
+using SingleInstance = ProgramFolderTest;
 
 TEST_F(SingleInstance, ASecondStartOfTheSamePathEndsAtOnceAndACopyElsewhereRuns) {
   const ProgramCopy first = CopyProgram(root / "app");
