@@ -23,6 +23,7 @@
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
 #include "base/numbers.h"
+#include "base/text_encoding.h"
 #include "labels.h"
 #include "maps/map_format.h"
 #include "maps/map_readers.h"
@@ -30,6 +31,7 @@
 #include "polylines.h"
 #include "projection.h"
 #include "recipe.h"
+#include "russian_names.h"
 #include "terrain_compiler.h"
 #include "text_input.h"
 #include "unit_types.h"
@@ -287,6 +289,125 @@ TEST(Labels, PlacementMovesOrDropsLabelsThatWouldOverlap) {
   }
 }
 
+TEST(RussianNames, YoIsWrittenAsYe) {
+  struct Case {
+    std::u16string text, expected;
+  } cases[] = {
+      {u"Будённовск", u"Буденновск"},
+      {u"Кущёвская", u"Кущевская"},
+      {u"Ёлкино", u"Елкино"},
+      {u"ЁЖИКИ-ЁЛКИ", u"ЕЖИКИ-ЕЛКИ"},
+      {u"Сочи", u"Сочи"},
+      {u"Sochi ё", u"Sochi е"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::Utf16ToUtf8(c.text));
+    EXPECT_EQ(base::Utf16ToUtf8(WithoutYo(c.text)), base::Utf16ToUtf8(c.expected));
+  }
+}
+
+TEST(RussianNames, DrawableCyrillicHasNoLatinLetterAndNothingBeyondTheFont) {
+  struct Case {
+    std::u16string text;
+    bool expected;
+  } cases[] = {
+      {u"Сочи", true},
+      {u"Ростов-на-Дону", true},
+      {u"Минеральные Воды 2", true},
+      {u"Старый Малгобек (пос.)", true},
+      {u"Sochi", false},
+      {u"Сочи (Sochi)", false},
+      {u"Будённовск", false},  // ё lies beyond я, the font's last glyph
+      {u"ГӀалгӀай", false},    // palochka
+      {u"Çayeli", false},
+      {u"Сочи\u00A02", false},  // no-break space: not ASCII
+      {u"- 2", false},          // no Cyrillic letter
+      {u"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDrawableCyrillic(c.text), c.expected) << base::Utf16ToUtf8(c.text);
+}
+
+TEST(RussianNames, TurkishPlacesAndNamesWithTurkicLettersAreReadAsTurkic) {
+  struct Case {
+    const char* country;
+    std::u16string name;
+    LatinSpelling expected;
+  } cases[] = {
+      {"TR", u"Alaca", LatinSpelling::Turkic},     {"TR", u"Çayeli", LatinSpelling::Turkic},
+      {"AZ", u"Ağdam", LatinSpelling::Turkic},     {"AZ", u"Shamkhor", LatinSpelling::Romanised},
+      {"GE", u"Batumi", LatinSpelling::Romanised}, {"RU", u"Budyonnovsk", LatinSpelling::Romanised},
+      {"GE", u"Gəncə", LatinSpelling::Turkic},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SpellingOf(c.country, c.name), c.expected) << c.country << " " << base::Utf16ToUtf8(c.name);
+  }
+}
+
+TEST(RussianNames, LatinNamesAreSpeltInCyrillic) {
+  constexpr LatinSpelling kTurkic = LatinSpelling::Turkic;
+  constexpr LatinSpelling kRomanised = LatinSpelling::Romanised;
+  struct Case {
+    std::u16string name;
+    LatinSpelling spelling;
+    std::u16string expected;
+  } cases[] = {
+      // Turkish and Azerbaijani letters.
+      {u"Beşikdüzü", kTurkic, u"Бешикдюзю"},
+      {u"Çayeli", kTurkic, u"Чайели"},  // y before e after a vowel: йе
+      {u"Alaca", kTurkic, u"Аладжа"},   // c
+      {u"Pasinler", kTurkic, u"Пасинлер"},
+      {u"Iğdır", kTurkic, u"Игдыр"},
+      {u"İsmayıllı", kTurkic, u"Исмайыллы"},
+      {u"Vezirköprü", kTurkic, u"Везиркепрю"},  // ö after a consonant: ё, written е
+      {u"Ödemiş", kTurkic, u"Эдемиш"},
+      {u"Erzurum", kTurkic, u"Эрзурум"},    // e at the start: э
+      {u"Kocaeli", kTurkic, u"Коджаэли"},   // e after a vowel: э
+      {u"Konya", kTurkic, u"Конья"},        // y after a consonant: soft sign
+      {u"Ünye", kTurkic, u"Юнье"},
+      {u"Yenice", kTurkic, u"Енидже"},
+      {u"Yozgat", kTurkic, u"Йозгат"},
+      {u"Göyçay", kTurkic, u"Гейчай"},
+      {u"Cəlilabad", kTurkic, u"Джалилабад"},  // ə
+      {u"Zaqatala", kTurkic, u"Загатала"},     // Azerbaijani q
+      {u"Xaçmaz", kTurkic, u"Хачмаз"},
+      {u"Akhisar", kTurkic, u"Акхисар"},  // no English digraphs in Turkish
+      {u"ŞEBİNKARAHİSAR", kTurkic, u"ШЕБИНКАРАХИСАР"},
+      {u"Şebin Karahisar", kTurkic, u"Шебин Карахисар"},
+      // English romanisations.
+      {u"Tovuz", kRomanised, u"Товуз"},
+      {u"Budyonnovsk", kRomanised, u"Буденновск"},  // yo after a consonant: ё, written е
+      {u"Timashyovsk", kRomanised, u"Тимашевск"},
+      {u"Kushchyovskaya", kRomanised, u"Кущевская"},  // shch, ya
+      {u"Zheleznovodsk", kRomanised, u"Железноводск"},
+      {u"Akhaltsikhe", kRomanised, u"Ахалцихе"},  // kh, ts
+      {u"Vagharshapat", kRomanised, u"Вагаршапат"},  // gh
+      {u"Nakhchivan", kRomanised, u"Нахчиван"},  // ch
+      {u"Yerevan", kRomanised, u"Ереван"},
+      {u"Georgiyevsk", kRomanised, u"Георгиевск"},
+      {u"Yoshkar-Ola", kRomanised, u"Йошкар-Ола"},
+      {u"Yuzhno-Sukhokumsk", kRomanised, u"Южно-Сухокумск"},
+      {u"Gyumri", kRomanised, u"Гюмри"},
+      {u"Groznyy", kRomanised, u"Грозный"},
+      {u"Stantsiya Novyy Afon", kRomanised, u"Станция Новый Афон"},
+      {u"Jalilabad", kRomanised, u"Джалилабад"},
+      {u"Xankandi", kRomanised, u"Ханканди"},
+      {u"Ts\u2019khinvali", kRomanised, u"Цхинвали"},  // apostrophes mark ejectives: left out
+      {u"Tq'ibuli", kRomanised, u"Ткибули"},
+      {u"Pārsābād", kRomanised, u"Парсабад"},  // accents
+      {u"Ozurgeti 2", kRomanised, u"Озургети 2"},
+      {u"Sukhumi\u2013Gulripshi", kRomanised, u"Сухуми-Гулрипши"},  // en dash
+      {u"Batumi\u2122", kRomanised, u"Батуми"},  // beyond the font: left out
+      {u"Ёлки-Sochi", kRomanised, u"Елки-Сочи"},  // Cyrillic stays, ё written е
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::Utf16ToUtf8(c.name));
+    const std::u16string cyrillic = TransliterateToCyrillic(c.name, c.spelling);
+    EXPECT_EQ(base::Utf16ToUtf8(cyrillic), base::Utf16ToUtf8(c.expected));
+    EXPECT_TRUE(IsDrawableCyrillic(cyrillic));
+  }
+}
+
 TEST(UnitTypes, RecordsNameTheOwnMaterialOfTheirStem) {
   TempFolder folder;
   const fs::path table = folder.Path() / "types.txt";
@@ -526,7 +647,7 @@ TEST_F(MiniTerrainTest, LabelsComeInEnglishRussianPairsAtThePlaces) {
       {12, 0, u"Batumi", batumi},
       {12, 1, u"Батуми", batumi},
       {10, 3, u"Kobuleti", kobuleti},
-      {10, 2, u"Kobuleti", kobuleti},  // no Cyrillic name: the English one stands in
+      {10, 2, u"Кобулети", kobuleti},  // a Latin translation: the name spelt in Cyrillic
   };
   ASSERT_EQ(labels.size(), std::size(expected));
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -536,6 +657,50 @@ TEST_F(MiniTerrainTest, LabelsComeInEnglishRussianPairsAtThePlaces) {
     EXPECT_TRUE(labels[i].text == expected[i].text);
     EXPECT_NEAR(labels[i].x, expected[i].place.x + 2, 1e-9);
     EXPECT_NEAR(labels[i].y, expected[i].place.y, 1e-9);
+  }
+}
+
+// Which Russian text a place gets: its Russian name with ё written е, or a Cyrillic spelling of
+// its own name where the Russian name is missing, Latin or beyond the font.
+TEST(MiniTerrainRussianNames, EveryRussianLabelIsCyrillic) {
+  struct Case {
+    const char *id, *name, *asciiName, *country;
+    const char* translation;  // the names_ru.tsv name, or null
+    std::u16string russian;
+  } cases[] = {
+      {"999101", "Timashyovsk", "Timashyovsk", "RU", "Тимашёвск", u"Тимашевск"},
+      {"999102", "Yolkino", "Yolkino", "RU", "Ёлкино", u"Елкино"},
+      {"999103", "Çayeli", "Cayeli", "TR", nullptr, u"Чайели"},  // the name is spelt, not the ASCII name
+      {"999104", "Alaca", "Alaca", "TR", nullptr, u"Аладжа"},
+      {"999105", "Tovuz", "Tovuz", "AZ", "Tovuz", u"Товуз"},       // a Latin translation
+      {"999106", "Magas", "Magas", "RU", "МагӀас", u"Магас"},      // a letter beyond the font
+      {"999107", "Sochi", "Sochi", "RU", "Сочи", u"Сочи"},
+  };
+  std::string places, names;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    // Apart from each other inside the clip box, in rank order.
+    const double lat = 41.55 + 0.03 * static_cast<double>(i);
+    const int population = 90000 - 1000 * static_cast<int>(i);
+    places += std::string(c.id) + "\t" + c.name + "\t" + c.asciiName + "\t" + Decimal(lat) + "\t41.7\tPPL\t" +
+              c.country + "\t" + std::to_string(population) + "\n";
+    if (c.translation) names += std::string(c.id) + "\t" + c.translation + "\n";
+  }
+  TempFolder folder;
+  auto files = MiniTerrain();
+  files["places.tsv"] = places;
+  files["names_ru.tsv"] = names;
+  WriteAll(folder.Path(), files);
+  CompileTerrain(folder.Path() / "mini.recipe", folder.Path() / "QEL_MINI");
+
+  std::string error;
+  const auto labels = maps::DecodeLabelRecords(Plain(folder.Path() / "QEL_MINI" / "alllabels.dat"), &error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(labels.size(), 2 * std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(base::Utf16ToUtf8(labels[2 * i].text), cases[i].name);
+    EXPECT_EQ(base::Utf16ToUtf8(labels[2 * i + 1].text), base::Utf16ToUtf8(cases[i].russian));
   }
 }
 

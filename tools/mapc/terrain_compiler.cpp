@@ -15,6 +15,7 @@
 #include "polylines.h"
 #include "projection.h"
 #include "recipe.h"
+#include "russian_names.h"
 #include "text_input.h"
 #include "unit_types.h"
 
@@ -164,6 +165,23 @@ std::string BuildLines(const Context& ctx) {
 
 std::u16string Utf16(std::string_view text) { return Utf8ToUtf16(text).value_or(u""); }
 
+// The Russian label of a place: its Russian name with ё written е; where there is none, or it is
+// a Latin spelling or holds letters the font lacks, a Cyrillic spelling of the place's own name
+// (of the ASCII name when the name gives none). The English label only if neither gives Cyrillic.
+std::u16string RussianName(const Place& place, const std::u16string& english,
+                           const std::unordered_map<std::int64_t, std::string>& translations) {
+  if (const auto it = translations.find(place.id); it != translations.end()) {
+    std::u16string russian = WithoutYo(Utf16(it->second));
+    if (IsDrawableCyrillic(russian)) return russian;
+  }
+  for (const std::string* name : {&place.name, &place.asciiName}) {
+    const std::u16string latin = Utf16(*name);
+    std::u16string russian = TransliterateToCyrillic(latin, SpellingOf(place.country, latin));
+    if (IsDrawableCyrillic(russian)) return russian;
+  }
+  return english;
+}
+
 std::vector<LabelRequest> ExtraLabels(const Context& ctx, const RecipeEntry& e, bool pairs) {
   const std::filesystem::path file = ctx.recipe.LocalPath(e);
   std::vector<LabelRequest> out;
@@ -193,9 +211,9 @@ std::vector<LabelRequest> ExtraLabels(const Context& ctx, const RecipeEntry& e, 
     if (pairs) {
       req.kindRussian = kindOf(f[5]);
       const auto russian = Utf8ToUtf16(TrimBlanks(f[6]));
-      if (!russian || !Drawable(*russian))
+      if (!russian || !Drawable(WithoutYo(*russian)))
         FailAt(file, line, "Russian text is empty, not UTF-8 or not drawable");
-      req.russian = *russian;
+      req.russian = WithoutYo(*russian);
     }
     req.rank = std::numeric_limits<double>::infinity();  // hand-placed names go first
     out.push_back(std::move(req));
@@ -261,14 +279,7 @@ std::string BuildLabels(const Context& ctx, const std::vector<Place>* places,
       req.english = Utf16(p.name);
       if (!Drawable(req.english)) req.english = Utf16(p.asciiName);
       if (!Drawable(req.english)) continue;
-      if (pairs) {
-        const auto it = translations.find(p.id);
-        req.russian = it == translations.end() ? req.english : Utf16(it->second);
-        // Some translations are Latin spellings; the English name serves better then.
-        const bool cyrillic = std::any_of(req.russian.begin(), req.russian.end(),
-                                          [](char16_t c) { return c >= 0x400 && c <= 0x4FF; });
-        if (!cyrillic || !Drawable(req.russian)) req.russian = req.english;
-      }
+      if (pairs) req.russian = RussianName(p, req.english, translations);
       req.rank = static_cast<double>(p.population);
       requests.push_back(std::move(req));
     }
