@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
+#include "base/path_text.h"
 #include "base/user_error.h"
 
 namespace vostrell::app {
@@ -42,7 +43,7 @@ void WriteSettings(const std::filesystem::path& file, const Settings& s) {
       ini = base::IniFile::Parse(base::ReadWholeFile(file));
     } catch (const std::system_error&) {
       // An unreadable file is not overwritten: its content would be lost.
-      throw base::UserError("Unable to write to " + file.string());
+      throw base::UserError("Unable to write to " + base::PathText(file));
     }
   }
   ini.Set(kSettingsSection, "Port", std::to_string(s.UdpPort));
@@ -55,8 +56,12 @@ void WriteSettings(const std::filesystem::path& file, const Settings& s) {
   try {
     base::WriteFileAtomically(file, ini.Serialize());
   } catch (const std::system_error&) {
-    throw base::UserError("Unable to write to " + file.string());
+    throw base::UserError("Unable to write to " + base::PathText(file));
   }
+}
+
+void RemoveStraySettingsTemporaries(const std::filesystem::path& file) {
+  base::RemoveStrayTemporaryFiles(file);
 }
 
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {

@@ -28,9 +28,16 @@ inline constexpr const char* kSettingsSection = "Program setup";
 Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders = nullptr);
 
 // Writes the seven keys into the file, keeping everything else in it. The new content replaces the
-// file in one step, so a failure (or a crash) leaves the old file whole. Throws base::UserError
-// "Unable to write to <path>".
+// file in one step, so a failure (or a crash) leaves the old file whole; the file keeps its permissions,
+// and a settings file that is a symbolic link stays one (the file it names gets the content). Where
+// its folder allows no replacement, a file the user may write is written in place. Throws
+// base::UserError "Unable to write to <path>" (also for a read-only file, which stays untouched).
 void WriteSettings(const std::filesystem::path& file, const Settings& settings);
+
+// Removes the temporary files that writes of the settings file left behind when the program was
+// killed in the middle of one (see base::RemoveStrayTemporaryFiles). Called at start-up, before the
+// settings are read; never fails.
+void RemoveStraySettingsTemporaries(const std::filesystem::path& file);
 
 // Where the settings file of an executable lies: with a ".exe"-style name, the path with its last
 // three characters replaced by "ini"; where executables carry no extension, the path + ".ini".

@@ -5,21 +5,37 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "base/path_text.h"
 #include "base/user_error.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "base/writer_process.h"
+#endif
 
 namespace vostrell::app {
 namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
+  // The settings lie in a folder with a non-ASCII name, as they may beside the executable.
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / "vostrell-settings-test";
-    std::filesystem::remove_all(dir);
+    top = std::filesystem::temp_directory_path() / "vostrell-settings-test";
+    std::filesystem::remove_all(top);
+    dir = top / base::PathFromUtf8("карта é");
     std::filesystem::create_directories(dir);
     file = dir / "vostrell.ini";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+#ifndef _WIN32
+    testing::MakeFoldersWritable(top);
+#endif
+    std::filesystem::remove_all(top);
+  }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   std::string Read() {
     std::ifstream in(file, std::ios::binary);
@@ -27,7 +43,7 @@ class SettingsTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  std::filesystem::path dir, file;
+  std::filesystem::path top, dir, file;
 };
 
 TEST_F(SettingsTest, MissingFileGivesZerosAndTheCloseCreatesTheSevenKeys) {
@@ -86,10 +102,98 @@ TEST_F(SettingsTest, AFailedWriteReportsThePathAndLeavesNoFileBehind) {
     WriteSettings(blocked, Settings{});
     ADD_FAILURE() << "the write did not fail";
   } catch (const base::UserError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + blocked.string());
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + base::PathText(blocked));
   }
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+#ifndef _WIN32
+
+// Runs as a user whom permissions bind (see RunAsWriter): the superuser writes through any mode.
+TEST_F(SettingsTest, WriteKeepsPermissionsAndLinksAndRefusesAReadOnlyFile) {
+  struct Case {
+    const char* name;
+    bool throughLink;  // vostrell.ini is a link to maps/real.ini
+    unsigned fileMode;
+    unsigned folderMode;  // of the folder holding the file (the link's target)
+    bool fails;
+    bool inPlace;  // written into the old file instead of replacing it
+  } cases[] = {
+      {"read-only file", false, 0444, 0755, true, false},
+      {"0600 file", false, 0600, 0755, false, false},
+      {"0640 file", false, 0640, 0755, false, false},
+      {"link to a 0600 file", true, 0600, 0755, false, false},
+      {"link to a read-only file", true, 0444, 0755, true, false},
+      {"writable file in a read-only folder", false, 0644, 0555, false, true},
+  };
+  const Settings written{.UdpPort = 6025, .UiLanguage = 1, .ViewFilter = 7, .TrackOwn = 1, .MapIndex = 2,
+                         .IconBaseSize = -16, .IconScale = 3};
+  const std::string oldText = "; my notes\n[Program setup]\nPort=1\nSenders=10.0.0.0/8\n";
+  std::filesystem::permissions(top, std::filesystem::perms(0755));
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto linkFolder = dir / ("case" + std::to_string(index++));
+    const auto fileFolder = c.throughLink ? linkFolder / "maps" : linkFolder;
+    const auto shown = linkFolder / "vostrell.ini";
+    const auto target = c.throughLink ? fileFolder / "real.ini" : shown;
+    std::filesystem::create_directories(fileFolder);
+    std::ofstream(target, std::ios::binary) << oldText;
+    if (c.throughLink) std::filesystem::create_symlink("maps/real.ini", shown);
+    for (const auto& path : {dir, linkFolder, fileFolder, target}) testing::GiveToWriter(path);
+    std::filesystem::permissions(target, std::filesystem::perms(c.fileMode));
+    std::filesystem::permissions(fileFolder, std::filesystem::perms(c.folderMode));
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    const testing::WriterRun run = testing::RunAsWriter([&] { WriteSettings(shown, written); });
+
+    std::ifstream in(target, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    if (c.fails) {
+      EXPECT_EQ(run.end, testing::WriterRun::End::kUserError) << run.message;
+      EXPECT_EQ(run.message, "Unable to write to " + base::PathText(shown));
+      EXPECT_EQ(text, oldText);
+    } else {
+      EXPECT_TRUE(run.Returned()) << run.message;
+      std::optional<std::string> senders;
+      EXPECT_EQ(ReadSettings(shown, &senders), written);
+      EXPECT_EQ(senders, "10.0.0.0/8");
+      EXPECT_EQ(text.rfind("; my notes\n[Program setup]\n", 0), 0u) << text;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.fileMode) << std::oct << (after.st_mode & 07777);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.fails || c.inPlace);
+    EXPECT_EQ(std::filesystem::is_symlink(shown), c.throughLink);
+    for (const auto& folder : {linkFolder, fileFolder}) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(base::PathText(entry.path().filename()).find(".tmp"), std::string::npos)
+            << base::PathText(entry.path());
+    }
+  }
+}
+
+#endif
+
+TEST_F(SettingsTest, StartUpRemovesTheTemporaryFilesOfAKilledWriteAndNothingElse) {
+  Write("[Program setup]\nPort=6025\n");
+  struct Case {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      // Named after a process id no system hands out, so no running process can be writing it.
+      {"vostrell.ini.tmp99999999999999999999-0", true},
+      {"vostrell.ini.tmp99999999999999999999-12", true},
+      {"vostrell.ini.tmpX", false},
+      {"vostrell.ini.tmp1-2.bak", false},
+      {"other.ini.tmp1-2", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir / c.name) << "stray";
+  RemoveStraySettingsTemporaries(file);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_EQ(ReadSettings(file).UdpPort, 6025);
 }
 
 TEST(SettingsPath, ExecutablePathWithIni) {
