@@ -17,6 +17,7 @@
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
 #include "base/numbers.h"
+#include "base/path_text.h"
 #include "maps/map_format.h"
 
 namespace vostrell::mapc {
@@ -100,8 +101,8 @@ void RenderPreview(const std::filesystem::path& folder, const std::filesystem::p
                    const PreviewOptions& options) {
   std::string terrain = options.terrain;
   if (terrain.empty()) {
-    std::string name = folder.filename().string();
-    if (name.empty()) name = folder.parent_path().filename().string();
+    std::string name = base::PathText(folder.filename());
+    if (name.empty()) name = base::PathText(folder.parent_path().filename());
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     terrain = name.find("nttr") != std::string::npos ? "nttr" : "caucasus";
@@ -197,8 +198,8 @@ void RenderPreview(const std::filesystem::path& folder, const std::filesystem::p
     painter.drawText(QRectF(at.x(), at.y() - 100, 2000, 200), Qt::AlignLeft | Qt::AlignVCenter, text);
   }
   painter.end();
-  if (!image.save(QString::fromStdString(png.string()), "PNG")) {
-    throw std::runtime_error("cannot write " + png.string());
+  if (!image.save(QString::fromStdString(base::PathText(png)), "PNG")) {
+    throw std::runtime_error("cannot write " + base::PathText(png));
   }
 }
 

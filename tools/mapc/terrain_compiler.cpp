@@ -9,6 +9,7 @@
 #include "airfields.h"
 #include "area_raster.h"
 #include "base/atomic_file.h"
+#include "base/path_text.h"
 #include "extracts.h"
 #include "labels.h"
 #include "maps/map_format.h"
@@ -312,7 +313,7 @@ CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std
                               const CompileOptions& options) {
   CompileSummary summary;
   const Recipe recipe = Recipe::Load(recipeFile);
-  summary.name = recipe.Find("name") ? recipe.Find("name")->value : recipeFile.stem().string();
+  summary.name = recipe.Find("name") ? recipe.Find("name")->value : base::PathText(recipeFile.stem());
 
   const RecipeEntry& projEntry = recipe.Require("projection");
   std::optional<Projection> projection;

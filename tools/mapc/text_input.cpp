@@ -5,12 +5,13 @@
 
 #include "base/atomic_file.h"
 #include "base/numbers.h"
+#include "base/path_text.h"
 #include "base/text_encoding.h"
 
 namespace vostrell::mapc {
 
 void FailAt(const std::filesystem::path& file, std::size_t line, std::string_view what) {
-  std::string message = file.string();
+  std::string message = base::PathText(file);
   if (line > 0) message += ":" + std::to_string(line);
   message += ": ";
   message += what;
