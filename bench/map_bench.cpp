@@ -59,7 +59,7 @@ int main() {
     view::Scene scene;
     maps::MapState state;
     maps::ReadPolygonFile(maps::Terrain::Caucasus, scene, state, maps::BuildShift(), dir);
-    sink += scene.GLMesh1.Vertices().size();
+    sink += scene.areaMesh1.Vertices().size();
   });
   std::printf("load of 1,000,000 quad corners: %.1f ms; read + unscramble of the same %zu bytes: %.1f ms; "
               "ratio %.2f\n",
@@ -68,7 +68,7 @@ int main() {
   view::Scene full, empty;
   maps::MapState state;
   maps::ReadPolygonFile(maps::Terrain::Caucasus, full, state, maps::BuildShift(), dir);
-  for (int i = 0; i < 5000; ++i) full.GLFlatText1.AddChild(view::ObjectKind::FlatText).SetText(u"Label");
+  for (int i = 0; i < 5000; ++i) full.mapLabels.AddChild(view::ObjectKind::FlatText).SetText(u"Label");
   auto zoomPair = [](view::Scene& s) {
     return [&s] {
       float scale = 1.0f;

@@ -49,7 +49,7 @@ std::string Fixed(double value, int decimals = 2) {
 // height field, so every mesh holds large connected areas as a real map does. The map area is
 // a few times the view, as at the default zoom.
 void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
-  SceneObject* meshes[] = {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity};
+  SceneObject* meshes[] = {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh};
   const Colour colours[] = {{0.14f, 0.56f, 0.14f, 1}, {1, 0.3f, 0.15f, 1}, {1, 1, 1, 1}, {0.07f, 0.53f, 1, 1},
                             {0.5f, 0.5f, 0.5f, 1}};
   const float depths[] = {0.011f, 0.013f, 0.015f, 0.012f, 0.014f};
@@ -75,19 +75,19 @@ void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
   // Fill up to exactly the corner count with cells stacked on the last row.
   for (; made < quads; ++made) {
     const float x = static_cast<float>(made % columns) * cellW;
-    scene.GLMesh1.AddVertex({x, 0, 0.011f});
-    scene.GLMesh1.AddVertex({x + cellW, 0, 0.011f});
-    scene.GLMesh1.AddVertex({x + cellW, cellH, 0.011f});
-    scene.GLMesh1.AddVertex({x, cellH, 0.011f});
+    scene.areaMesh1.AddVertex({x, 0, 0.011f});
+    scene.areaMesh1.AddVertex({x + cellW, 0, 0.011f});
+    scene.areaMesh1.AddVertex({x + cellW, cellH, 0.011f});
+    scene.areaMesh1.AddVertex({x, cellH, 0.011f});
   }
 }
 
 void BuildLabels(Scene& scene, float mapWidth, float mapHeight, std::mt19937& random) {
   std::uniform_real_distribution<float> px(0, mapWidth), py(0, mapHeight), size(1.0f, 1.3f);
   const std::u16string names[] = {u"Kutaisi", u"Батуми", u"Sukhumi", u"Гудаута", u"Nellis AFB", u"Tonopah Test Range"};
-  scene.GLFlatText1.ReserveChildren(kLabels);
+  scene.mapLabels.ReserveChildren(kLabels);
   for (int i = 0; i < kLabels; ++i) {
-    SceneObject& label = scene.GLFlatText1.AddChild(ObjectKind::FlatText);
+    SceneObject& label = scene.mapLabels.AddChild(ObjectKind::FlatText);
     label.SetPosition({px(random), py(random), 0.03f});
     const float s = size(random);
     label.SetScale(s, s);
@@ -96,9 +96,9 @@ void BuildLabels(Scene& scene, float mapWidth, float mapHeight, std::mt19937& ra
 }
 
 void BuildIcons(Scene& scene, std::mt19937& random) {
-  scene.GLSprite1.ReserveChildren(kIcons);
+  scene.iconSprites.ReserveChildren(kIcons);
   for (int i = 0; i < kIcons; ++i) {
-    SceneObject& icon = scene.GLSprite1.AddChild(ObjectKind::Sprite);
+    SceneObject& icon = scene.iconSprites.AddChild(ObjectKind::Sprite);
     icon.SetSize(24, 24);
     icon.SetMaterial(i % vostrell::telemetry::kMaterialCount);
     icon.SetRotation(static_cast<float>(random() % 360));
@@ -107,23 +107,23 @@ void BuildIcons(Scene& scene, std::mt19937& random) {
 
 // A telemetry picture: every icon moves somewhere in the view.
 void MoveIcons(Scene& scene, std::mt19937& random) {
-  const Vec3& cam = scene.GLCamera1.Position();
+  const Vec3& cam = scene.camera.Position();
   std::uniform_real_distribution<float> px(cam.x, cam.x + kViewWidth), py(cam.y, cam.y + kViewHeight);
-  for (std::size_t i = 0; i < scene.GLSprite1.ChildCount(); ++i)
-    scene.GLSprite1.Child(i).SetPosition({px(random), py(random), 0.205f});
+  for (std::size_t i = 0; i < scene.iconSprites.ChildCount(); ++i)
+    scene.iconSprites.Child(i).SetPosition({px(random), py(random), 0.205f});
 }
 
 // A zoom step as the window makes it: the map layers take the new view scale and the camera
 // keeps the view's centre on the same map point.
 void Zoom(Scene& scene, float from, float to) {
-  for (SceneObject* layer : {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity,
-                             &scene.GLLines1, &scene.GLFlatText1, &scene.GLLines2})
+  for (SceneObject* layer : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh,
+                             &scene.mapLines, &scene.mapLabels, &scene.routeLine})
     layer->SetScale(to, to);
-  const Vec3 cam = scene.GLCamera1.Position();
+  const Vec3 cam = scene.camera.Position();
   const float cx = (cam.x + kViewWidth / 2.0f) / from, cy = (cam.y + kViewHeight / 2.0f) / from;
-  scene.GLCamera1.SetPosition({cx * to - kViewWidth / 2.0f, cy * to - kViewHeight / 2.0f, cam.z});
-  for (std::size_t i = 0; i < scene.GLSprite1.ChildCount(); ++i) {
-    SceneObject& icon = scene.GLSprite1.Child(i);
+  scene.camera.SetPosition({cx * to - kViewWidth / 2.0f, cy * to - kViewHeight / 2.0f, cam.z});
+  for (std::size_t i = 0; i < scene.iconSprites.ChildCount(); ++i) {
+    SceneObject& icon = scene.iconSprites.Child(i);
     icon.SetXY(icon.Position().x / from * to, icon.Position().y / from * to);
   }
 }
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(1234);
   // The map spans about 2.5 x 2.5 views; the camera looks at its middle.
   const float mapWidth = 2000, mapHeight = 1500;
-  auto centre = [&](Scene& scene) { scene.GLCamera1.SetPosition({(mapWidth - kViewWidth) / 2, (mapHeight - kViewHeight) / 2, 1}); };
+  auto centre = [&](Scene& scene) { scene.camera.SetPosition({(mapWidth - kViewWidth) / 2, (mapHeight - kViewHeight) / 2, 1}); };
 
   Scene empty;
   empty.SetBackground({17, 136, 255});

@@ -40,15 +40,15 @@ void Require(bool condition) {
 
 void CheckPolygons(const Scene& scene, std::string_view plain) {
   std::size_t vertices = 0;
-  for (const auto* mesh : {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity})
+  for (const auto* mesh : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
     vertices += mesh->Vertices().size();
   Require(vertices <= plain.size() / vostrell::maps::kPolygonRecordSize);
 }
 
 void CheckPolylines(const Scene& scene, std::string_view plain) {
   std::size_t nodes = 0;
-  for (std::size_t i = 0; i < scene.GLLines1.ChildCount(); ++i) {
-    const auto& line = scene.GLLines1.Child(i);
+  for (std::size_t i = 0; i < scene.mapLines.ChildCount(); ++i) {
+    const auto& line = scene.mapLines.Child(i);
     Require(!line.Nodes().empty());
     nodes += line.Nodes().size();
   }
@@ -57,7 +57,7 @@ void CheckPolylines(const Scene& scene, std::string_view plain) {
 
 void CheckLabels(const Scene& scene, const MapState& state, Terrain terrain, std::string_view plain,
                  const std::string& diagnostics) {
-  const std::size_t labels = scene.GLFlatText1.ChildCount();
+  const std::size_t labels = scene.mapLabels.ChildCount();
   Require(labels * 33 <= plain.size() + 32);  // every label but an unfinished last one takes 33 bytes or more
   if (terrain == Terrain::Caucasus) Require(static_cast<std::uint16_t>(state.MapLabelCount) == labels % 65536);
   // At most one diagnostic line, and none for data that ended cleanly.

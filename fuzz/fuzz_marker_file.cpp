@@ -30,11 +30,11 @@ void Require(bool condition) {
 
 void CheckTables(const Scene& scene, const MarkerTables& tables) {
   Require(tables.MarkerCount <= vostrell::maps::kMaxMarkers);
-  Require(scene.GLSprite1.ChildCount() == tables.MarkerCount);
+  Require(scene.iconSprites.ChildCount() == tables.MarkerCount);
   for (std::size_t i = 0; i < tables.MarkerSprites.size(); ++i) {
     const bool used = i < tables.MarkerCount;
     Require((tables.MarkerSprites[i] != nullptr) == used);
-    if (used) Require(&scene.GLSprite1.Child(i) == tables.MarkerSprites[i]);
+    if (used) Require(&scene.iconSprites.Child(i) == tables.MarkerSprites[i]);
   }
 }
 

@@ -428,7 +428,7 @@ void TForm1::LanguageCommand(int language) {
   settings.UiLanguage = static_cast<std::uint8_t>(language);
   ApplyCaptionSet(language);
   if (changed && settings.MapIndex == 0) {
-    view::SceneObject& labels = Scene1.GLFlatText1;
+    view::SceneObject& labels = Scene1.mapLabels;
     const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.MapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
@@ -553,22 +553,22 @@ bool TForm1::LoadMap(maps::Terrain terrain) {
     SetMark("N17", caucasus, Item("N17")->property("default").toBool());  // 3
     SetMark("N16", !caucasus, Item("N16")->property("default").toBool());
     settings.MapIndex = caucasus ? 0 : 1;                                   // 4
-    Scene1.GLLightSource2.SetLinearAttenuation(caucasus ? 0.00001f : 1.0f);  // 5
+    Scene1.mapLight.SetLinearAttenuation(caucasus ? 0.00001f : 1.0f);  // 5
     view::ResetZoom(ZoomTargetsNow());                                      // 6
-    Scene1.GLCamera1.SetXY(0, 0);                                         // 7
-    for (view::SceneObject* mesh : {&Scene1.GLMesh1, &Scene1.GLMesh2, &Scene1.GLMesh3,
-                                    &Scene1.GLMeshWater, &Scene1.GLMeshCity})
+    Scene1.camera.SetXY(0, 0);                                         // 7
+    for (view::SceneObject* mesh : {&Scene1.areaMesh1, &Scene1.areaMesh2, &Scene1.areaMesh3,
+                                    &Scene1.waterMesh, &Scene1.cityMesh})
       mesh->ClearVertices();  // 8
-    Scene1.GLLines1.DeleteChildren();  // 9
-    Scene1.GLLines2.DeleteChildren();
-    Scene1.GLSprite1.DeleteChildren();
-    Scene1.GLFlatText1.DeleteChildren();
+    Scene1.mapLines.DeleteChildren();  // 9
+    Scene1.routeLine.DeleteChildren();
+    Scene1.iconSprites.DeleteChildren();
+    Scene1.mapLabels.DeleteChildren();
     UnitSprites.sprites.clear();
     markers.MarkerCount = 0;
     markers.MarkerSprites.fill(nullptr);
     pickedObject = nullptr;
     // The new pool comes right away rather than after the map files: a load that fails on a
-    // broken file then still shows the units. It stays the first children of GLSprite1.
+    // broken file then still shows the units. It stays the first children of iconSprites.
     view::MakeUnitPool(Scene1, UnitSprites, view::IconEdge(settings.IconScale, settings.IconBaseSize));
     N14Click();                                                             // 10
     Scene1.SetBackground(caucasus ? view::Scene::Rgb8{17, 136, 255} : view::Scene::Rgb8{198, 158, 96});  // 11
@@ -619,8 +619,8 @@ void TForm1::GLSceneViewer1MouseMove(float x, float y) {
   PointerPosY = y;
   if (PanState == PanStates::Dragging) {
     const float dx = x - DragAnchorX, dy = y - DragAnchorY;
-    const view::Vec3 cam = Scene1.GLCamera1.Position();
-    Scene1.GLCamera1.SetXY(cam.x - dx, cam.y + dy);
+    const view::Vec3 cam = Scene1.camera.Position();
+    Scene1.camera.SetXY(cam.x - dx, cam.y + dy);
     Redraw();
     DragAnchorX = x;
     DragAnchorY = y;
@@ -629,8 +629,8 @@ void TForm1::GLSceneViewer1MouseMove(float x, float y) {
   pickedObject = view::PickObject(Scene1, x, y, h);
   const view::Inspection look = view::Inspect(Scene1, pickedObject);
   if (look.action == view::InfoAction::Hide) {
-    if (Scene1.GLFlatText2.Visible()) {
-      Scene1.GLFlatText2.SetVisible(false);
+    if (Scene1.hoverText.Visible()) {
+      Scene1.hoverText.SetVisible(false);
       Redraw();
     }
   } else if (look.action == view::InfoAction::Show && look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {

@@ -142,7 +142,7 @@ void ReadPolygonsFromBytes(Terrain terrain, std::string_view plain, view::Scene&
   if (profile.offsetsBeforeRead) StoreOffsets(profile, state);
   if (profile.background) scene.SetBackground(*profile.background);
 
-  for (SceneObject* mesh : {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity})
+  for (SceneObject* mesh : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
     mesh->ClearVertices();
   std::vector<SceneObject*> meshOfRow;
   meshOfRow.reserve(profile.polygonKinds.size());
@@ -196,7 +196,7 @@ void ReadPolylinesFromBytes(Terrain terrain, std::string_view plain, view::Scene
     const double headY = cursor.Double();
     if (count == 0) continue;
 
-    SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+    SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
     line.SetPosition({0, 0, 0.01f});
     line.SetAntialiased(true);
     line.SetLineWidth(ToSingle(width * 0.1));
@@ -230,7 +230,7 @@ void ReadPolylineFile(Terrain terrain, view::Scene& scene, MapState& state, std:
 void ReadLabelsFromBytes(Terrain terrain, std::string_view plain, view::Scene& scene, MapState& state,
                          std::uint8_t uiLanguage, std::ostream& diagnostics) {
   const TerrainProfile& profile = ProfileOf(terrain);
-  SceneObject& parent = scene.GLFlatText1;
+  SceneObject& parent = scene.mapLabels;
   parent.DeleteChildren();
   if (profile.twoLanguageLabels) state.MapLabelCount = 0;
   // Two-language labels under a third interface language: no kind row applies, so every label

@@ -1,6 +1,6 @@
 // The readers of a terrain's map files: allpolygons.dat fills the five quad meshes,
-// allpolylines.dat adds line objects under GLLines1, alllabels.dat rebuilds the labels under
-// GLFlatText1. Each runs from the file (unscrambled in memory) or from plain bytes.
+// allpolylines.dat adds line objects under mapLines, alllabels.dat rebuilds the labels under
+// mapLabels. Each runs from the file (unscrambled in memory) or from plain bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct MapState {
   // Added to every map x / y of the loaded terrain; 0 until the first terrain is loaded.
   std::int16_t MapOffsetX = 0;
   std::int16_t MapOffsetY = 0;
-  // The first MapLabelCount children of GLFlatText1 are the two-language labels.
+  // The first MapLabelCount children of mapLabels are the two-language labels.
   std::int16_t MapLabelCount = 0;
 };
 

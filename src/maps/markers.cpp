@@ -44,7 +44,7 @@ void LoadMarkersFromBytes(std::string_view fileBytes, view::Scene& scene, Marker
 
   for (std::size_t i = 0; i < count; ++i) {
     const std::string section = std::to_string(1001 + i);
-    view::SceneObject& sprite = scene.GLSprite1.AddChild(view::ObjectKind::Sprite, "metki" + std::to_string(i));
+    view::SceneObject& sprite = scene.iconSprites.AddChild(view::ObjectKind::Sprite, "metki" + std::to_string(i));
     tables.MarkerSprites[i] = &sprite;
     // Counted as soon as the sprite exists, so a failure below never leaves a counted slot empty.
     tables.MarkerCount = static_cast<std::uint8_t>(i + 1);

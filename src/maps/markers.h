@@ -1,4 +1,4 @@
-// The airfield markers of a terrain: AFB.ini turned into marker sprites under GLSprite1, and the
+// The airfield markers of a terrain: AFB.ini turned into marker sprites under iconSprites, and the
 // two description lines per marker and language from which the hover text is made.
 #pragma once
 
@@ -27,7 +27,7 @@ struct MarkerTables {
 };
 
 // Adds the markers of <baseFolder>/<terrain folder>/AFB.ini (an empty base folder is the current
-// directory) as the last children of GLSprite1, at (x + offset) * viewScale. A missing or unreadable
+// directory) as the last children of iconSprites, at (x + offset) * viewScale. A missing or unreadable
 // file gives no markers and no error. An "x" or "y" that is no number throws base::UserError
 // "'<text>' is not a valid floating point value"; the markers made before it stay, no texts are
 // loaded, and MarkerCount counts the sprites that were made.

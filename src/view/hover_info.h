@@ -1,4 +1,4 @@
-// Object inspection: the info text GLFlatText2 shows an airfield marker's two description lines
+// Object inspection: the info text hoverText shows an airfield marker's two description lines
 // next to the pointer, keeps them while the pointer stays over icons or markers, and hides over
 // anything else.
 #pragma once
@@ -13,7 +13,7 @@ enum class InfoAction { Hide, Show, Keep };
 
 struct Inspection {
   InfoAction action = InfoAction::Hide;
-  int markerNumber = 0;  // with Show: child index of the marker under GLSprite1 minus 1000
+  int markerNumber = 0;  // with Show: child index of the marker under iconSprites minus 1000
 };
 
 // What a pointer move over `picked` (nullptr: nothing pickable) does to the info text.

@@ -8,8 +8,8 @@ namespace vostrell::view {
 
 // Window point (origin top-left, y down) to scene point, for a viewer `height` pixels high.
 inline void WindowToScene(const Scene& scene, float px, float py, float height, float& sx, float& sy) {
-  sx = scene.GLCamera1.Position().x + px;
-  sy = scene.GLCamera1.Position().y + height - py;
+  sx = scene.camera.Position().x + px;
+  sy = scene.camera.Position().y + height - py;
 }
 
 // Sprites count as their rotated squares, line objects as their segments; only objects visible

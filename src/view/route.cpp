@@ -20,23 +20,23 @@ std::u16string LegText(const Vec3& from, const Vec3& to) {
 }
 
 void AppendWaypoint(Scene& scene, Route& route, float px, float py, float height, float viewScale) {
-  const Vec3 cam = scene.GLCamera1.Position();
+  const Vec3 cam = scene.camera.Position();
   const Extended scale = viewScale;
   const Vec3 node{static_cast<float>((static_cast<Extended>(cam.x) + px) / scale),
                   static_cast<float>((static_cast<Extended>(cam.y) + height - py) / scale), 0.22f};
-  scene.GLLines2.AddNode(node);
+  scene.routeLine.AddNode(node);
   ++route.WaypointCount;
-  SceneObject& label = scene.GLFlatText3.AddChild(ObjectKind::FlatText);
+  SceneObject& label = scene.legLabels.AddChild(ObjectKind::FlatText);
   route.WaypointLabels.push_back(&label);
   label.SetPosition({static_cast<float>(node.x * scale), static_cast<float>(node.y * scale), 0.22f});
   label.SetLayout(TextLayout::Centre);
   label.SetHasFont(true);
-  const auto& nodes = scene.GLLines2.Nodes();
+  const auto& nodes = scene.routeLine.Nodes();
   label.SetText(LegText(nodes[nodes.size() - 2], node));
 }
 
 void AdvanceRoute(Scene& scene, Route& route, const SceneObject& ownIcon, float viewScale) {
-  SceneObject& line = scene.GLLines2;
+  SceneObject& line = scene.routeLine;
   const Extended scale = viewScale;
   const Vec3 old = line.Nodes()[0];
   const Vec3 own{static_cast<float>(ownIcon.Position().x / scale), static_cast<float>(ownIcon.Position().y / scale),
@@ -51,26 +51,26 @@ void AdvanceRoute(Scene& scene, Route& route, const SceneObject& ownIcon, float 
   // The reached waypoint becomes node 0 until the next frame moves it to the own unit.
   line.DeleteNode(0);
   if (route.WaypointCount > 1) {
-    scene.GLFlatText3.DeleteChild(0);
+    scene.legLabels.DeleteChild(0);
     route.WaypointLabels.erase(route.WaypointLabels.begin());
     --route.WaypointCount;
   } else {
     route.WaypointLabels.clear();
     route.WaypointCount = 0;
-    scene.GLFlatText3.DeleteChildren();
+    scene.legLabels.DeleteChildren();
   }
 }
 
 void ClearRoute(Scene& scene, Route& route) {
-  scene.GLFlatText3.DeleteChildren();
+  scene.legLabels.DeleteChildren();
   route.WaypointCount = 0;
   route.WaypointLabels.clear();
-  while (scene.GLLines2.Nodes().size() > 1) scene.GLLines2.DeleteNode(1);
+  while (scene.routeLine.Nodes().size() > 1) scene.routeLine.DeleteNode(1);
 }
 
 void CentreOnOwnUnit(Scene& scene, const SceneObject& ownIcon, int width, int height) {
-  const Vec3 cam = scene.GLCamera1.Position();
-  scene.GLCamera1.SetPosition({ownIcon.Position().x - static_cast<float>(width) / 2.0f,
+  const Vec3 cam = scene.camera.Position();
+  scene.camera.SetPosition({ownIcon.Position().x - static_cast<float>(width) / 2.0f,
                                ownIcon.Position().y - static_cast<float>(height) / 2.0f, cam.z});
 }
 

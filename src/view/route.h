@@ -1,4 +1,4 @@
-// The route: waypoints laid out by double-click on the route line GLLines2 (node 0 follows the own
+// The route: waypoints laid out by double-click on the route line routeLine (node 0 follows the own
 // unit), a leg-length label per waypoint, waypoints dropping off as the own unit reaches them; and
 // the tracking step that centres the view on the own unit.
 #pragma once
@@ -13,7 +13,7 @@ namespace vostrell::view {
 
 struct Route {
   std::uint16_t WaypointCount = 0;
-  std::vector<SceneObject*> WaypointLabels;  // children of GLFlatText3, in the same order
+  std::vector<SceneObject*> WaypointLabels;  // children of legLabels, in the same order
 };
 
 // A leg's length in map units, at extended precision from the stored coordinates, as "%f" text

@@ -55,42 +55,42 @@ SceneObject& Scene::Make(ObjectKind kind, const char* name) {
 }
 
 Scene::Scene()
-    : GLCamera1(Make(ObjectKind::Camera, "GLCamera1")),
-      GLLightSource1(Make(ObjectKind::Light, "GLLightSource1")),
-      GLLightSource2(Make(ObjectKind::Light, "GLLightSource2")),
-      GLMesh1(Make(ObjectKind::Mesh, "GLMesh1")),
-      GLMesh2(Make(ObjectKind::Mesh, "GLMesh2")),
-      GLMesh3(Make(ObjectKind::Mesh, "GLMesh3")),
-      GLMeshWater(Make(ObjectKind::Mesh, "GLMeshWater")),
-      GLMeshCity(Make(ObjectKind::Mesh, "GLMeshCity")),
-      GLLines1(Make(ObjectKind::Lines, "GLLines1")),
-      GLFlatText1(Make(ObjectKind::FlatText, "GLFlatText1")),
-      GLSprite1(Make(ObjectKind::Sprite, "GLSprite1")),
-      GLDirectOpenGL1(Make(ObjectKind::DirectOpenGL, "GLDirectOpenGL1")),
-      GLLines2(Make(ObjectKind::Lines, "GLLines2")),
-      GLFlatText2(Make(ObjectKind::FlatText, "GLFlatText2")),
-      GLFlatText3(Make(ObjectKind::FlatText, "GLFlatText3")) {
-  GLCamera1.SetPosition({0, 0, 1});
-  GLLightSource1.SetPosition({0, 0, 500000});
-  GLLightSource1.SetConstantAttenuation(0.899f);
-  GLLightSource2.SetPosition({0, 0, 500000});
-  GLLightSource2.SetConstantAttenuation(1.0f);
-  GLLightSource2.SetLinearAttenuation(1.0f);
-  for (SceneObject* o : {&GLMesh1, &GLMesh2, &GLMesh3, &GLMeshWater, &GLMeshCity, &GLLines1, &GLFlatText1,
-                         &GLDirectOpenGL1, &GLFlatText2, &GLFlatText3})
+    : camera(Make(ObjectKind::Camera, "GLCamera1")),
+      sceneLight(Make(ObjectKind::Light, "GLLightSource1")),
+      mapLight(Make(ObjectKind::Light, "GLLightSource2")),
+      areaMesh1(Make(ObjectKind::Mesh, "GLMesh1")),
+      areaMesh2(Make(ObjectKind::Mesh, "GLMesh2")),
+      areaMesh3(Make(ObjectKind::Mesh, "GLMesh3")),
+      waterMesh(Make(ObjectKind::Mesh, "GLMeshWater")),
+      cityMesh(Make(ObjectKind::Mesh, "GLMeshCity")),
+      mapLines(Make(ObjectKind::Lines, "GLLines1")),
+      mapLabels(Make(ObjectKind::FlatText, "GLFlatText1")),
+      iconSprites(Make(ObjectKind::Sprite, "GLSprite1")),
+      overlay(Make(ObjectKind::DirectOpenGL, "GLDirectOpenGL1")),
+      routeLine(Make(ObjectKind::Lines, "GLLines2")),
+      hoverText(Make(ObjectKind::FlatText, "GLFlatText2")),
+      legLabels(Make(ObjectKind::FlatText, "GLFlatText3")) {
+  camera.SetPosition({0, 0, 1});
+  sceneLight.SetPosition({0, 0, 500000});
+  sceneLight.SetConstantAttenuation(0.899f);
+  mapLight.SetPosition({0, 0, 500000});
+  mapLight.SetConstantAttenuation(1.0f);
+  mapLight.SetLinearAttenuation(1.0f);
+  for (SceneObject* o : {&areaMesh1, &areaMesh2, &areaMesh3, &waterMesh, &cityMesh, &mapLines, &mapLabels,
+                         &overlay, &hoverText, &legLabels})
     o->SetPickable(false);
-  GLFlatText1.SetPosition({0, 0, 0.15f});
-  GLFlatText1.SetHasFont(true);
-  GLSprite1.SetPosition({0, 0, 0.205f});
-  GLSprite1.SetSize(0.01f, 0.01f);
-  GLSprite1.SetMaterial(0);  // "airfield"
-  GLLines2.SetAntialiased(true);
-  GLLines2.SetLineWidth(1);
-  GLLines2.SetLineColour({1, 1, 1, 1});
-  GLLines2.AddNode({0, 0, 0});
-  GLFlatText2.SetVisible(false);
-  GLFlatText2.SetHasFont(true);
-  GLFlatText2.SetLayout(TextLayout::Top);
+  mapLabels.SetPosition({0, 0, 0.15f});
+  mapLabels.SetHasFont(true);
+  iconSprites.SetPosition({0, 0, 0.205f});
+  iconSprites.SetSize(0.01f, 0.01f);
+  iconSprites.SetMaterial(0);  // "airfield"
+  routeLine.SetAntialiased(true);
+  routeLine.SetLineWidth(1);
+  routeLine.SetLineColour({1, 1, 1, 1});
+  routeLine.AddNode({0, 0, 0});
+  hoverText.SetVisible(false);
+  hoverText.SetHasFont(true);
+  hoverText.SetLayout(TextLayout::Top);
 }
 
 SceneObject* Scene::Find(std::string_view name) {

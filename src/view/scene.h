@@ -151,21 +151,21 @@ class Scene {
  public:
   Scene();
 
-  SceneObject& GLCamera1;
-  SceneObject& GLLightSource1;
-  SceneObject& GLLightSource2;
-  SceneObject& GLMesh1;
-  SceneObject& GLMesh2;
-  SceneObject& GLMesh3;
-  SceneObject& GLMeshWater;
-  SceneObject& GLMeshCity;
-  SceneObject& GLLines1;
-  SceneObject& GLFlatText1;
-  SceneObject& GLSprite1;
-  SceneObject& GLDirectOpenGL1;
-  SceneObject& GLLines2;
-  SceneObject& GLFlatText2;
-  SceneObject& GLFlatText3;
+  SceneObject& camera;
+  SceneObject& sceneLight;
+  SceneObject& mapLight;
+  SceneObject& areaMesh1;
+  SceneObject& areaMesh2;
+  SceneObject& areaMesh3;
+  SceneObject& waterMesh;
+  SceneObject& cityMesh;
+  SceneObject& mapLines;
+  SceneObject& mapLabels;
+  SceneObject& iconSprites;
+  SceneObject& overlay;
+  SceneObject& routeLine;
+  SceneObject& hoverText;
+  SceneObject& legLabels;
 
   SceneObject& Root() { return *root_; }
   const SceneObject& Root() const { return *root_; }

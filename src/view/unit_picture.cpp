@@ -36,9 +36,9 @@ float IconEdge(std::uint8_t iconScale, std::int32_t iconBaseSize) {
 
 void MakeUnitPool(Scene& scene, UnitPool& pool, float edge) {
   pool.sprites.clear();
-  scene.GLSprite1.ReserveChildren(kUnitSlots + 101);
+  scene.iconSprites.ReserveChildren(kUnitSlots + 101);
   for (std::size_t slot = 0; slot < kUnitSlots; ++slot) {
-    SceneObject& s = scene.GLSprite1.AddChild(ObjectKind::Sprite);
+    SceneObject& s = scene.iconSprites.AddChild(ObjectKind::Sprite);
     s.SetPosition({0, 0, slot == kOwnSlot ? 0.22f : 0.21f});
     s.SetSize(edge, edge);
     s.SetVisible(false);

@@ -1,4 +1,4 @@
-// The unit icons: the pool of 1001 sprites under GLSprite1 (slot 0 the own unit, slots 1..1000 the
+// The unit icons: the pool of 1001 sprites under iconSprites (slot 0 the own unit, slots 1..1000 the
 // red and blue units), and the per-frame placement of a completed telemetry frame's units.
 #pragma once
 
@@ -25,7 +25,7 @@ struct UnitPool {
 // The icon edge: IconScale x IconBaseSize as a 32-bit integer product, then a float.
 float IconEdge(std::uint8_t iconScale, std::int32_t iconBaseSize);
 
-// Creates the 1001 sprites as the first children of GLSprite1 (which must have none): invisible,
+// Creates the 1001 sprites as the first children of iconSprites (which must have none): invisible,
 // at (0, 0) with depth 0.22 for slot 0 and 0.21 for the others, rotation 0, no material.
 void MakeUnitPool(Scene& scene, UnitPool& pool, float edge);
 

@@ -16,14 +16,14 @@ void Step(ZoomTargets t, F f) {
   if (!std::isnormal(next)) return;
   Scene& s = t.scene;
   t.ViewScale = next;
-  for (SceneObject* o : {&s.GLMesh1, &s.GLMesh2, &s.GLMesh3, &s.GLMeshWater, &s.GLMeshCity, &s.GLLines1})
+  for (SceneObject* o : {&s.areaMesh1, &s.areaMesh2, &s.areaMesh3, &s.waterMesh, &s.cityMesh, &s.mapLines})
     o->SetScale(next, next);
-  s.GLFlatText1.SetScale(f(s.GLFlatText1.ScaleX()), f(s.GLFlatText1.ScaleY()));
-  const Vec3 cam = s.GLCamera1.Position();
-  s.GLCamera1.SetPosition({f(cam.x), f(cam.y), cam.z});
-  s.GLLines2.SetScale(next, next);
-  for (std::size_t i = 0; i < s.GLFlatText3.ChildCount(); ++i) {
-    SceneObject& label = s.GLFlatText3.Child(i);
+  s.mapLabels.SetScale(f(s.mapLabels.ScaleX()), f(s.mapLabels.ScaleY()));
+  const Vec3 cam = s.camera.Position();
+  s.camera.SetPosition({f(cam.x), f(cam.y), cam.z});
+  s.routeLine.SetScale(next, next);
+  for (std::size_t i = 0; i < s.legLabels.ChildCount(); ++i) {
+    SceneObject& label = s.legLabels.Child(i);
     label.SetXY(f(label.Position().x), f(label.Position().y));
   }
   for (SceneObject* marker : t.markers) {

@@ -38,7 +38,7 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   const bool started = ProcessEventsUntil([&] { return form.StartupDone; }, 10000);
   const int caucasusLabels = form.mapState.MapLabelCount;
   const int caucasusMarkers = form.markers.MarkerCount;
-  const std::size_t caucasusCorners = form.Scene1.GLMesh1.Vertices().size();
+  const std::size_t caucasusCorners = form.Scene1.areaMesh1.Vertices().size();
   form.N16Click();
   std::cout.rdbuf(previous);
   ASSERT_TRUE(started);
@@ -50,7 +50,7 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   EXPECT_GT(caucasusMarkers, 10);
   EXPECT_GT(caucasusCorners, 1000u);
   EXPECT_GT(form.markers.MarkerCount, 5);
-  EXPECT_GT(form.Scene1.GLFlatText1.ChildCount(), 50u);
+  EXPECT_GT(form.Scene1.mapLabels.ChildCount(), 50u);
   EXPECT_TRUE(form.UnitTypeTable.At(1, 1, 1) == (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
 }
 
@@ -61,8 +61,8 @@ TEST_F(BundledTerrain, CaucasusCoastAndBatumiMarkerSitWhereBatumiIs) {
   // Batumi: east 617.309 km, north -355.740 km -> scene (462.3, 109.3) at the default zoom.
   const float bx = 617.309f - 155, by = -355.740f + 465;
   bool markerThere = false;
-  for (std::size_t i = 1001; i < form.Scene1.GLSprite1.ChildCount(); ++i) {
-    const auto p = form.Scene1.GLSprite1.Child(i).Position();
+  for (std::size_t i = 1001; i < form.Scene1.iconSprites.ChildCount(); ++i) {
+    const auto p = form.Scene1.iconSprites.Child(i).Position();
     markerThere |= std::abs(p.x - bx) < 2 && std::abs(p.y - by) < 2;
   }
   EXPECT_TRUE(markerThere);

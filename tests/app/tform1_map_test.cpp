@@ -47,28 +47,28 @@ TEST_F(TForm1Map, FirstResizeLoadsTheConfiguredMapWithPoolAndMarkers) {
   EXPECT_EQ(Scene().background, (view::Scene::Rgb8{17, 136, 255}));
   EXPECT_EQ(form->mapState.MapOffsetX, -155);
   EXPECT_EQ(form->mapState.MapOffsetY, 465);
-  EXPECT_EQ(Scene().GLMesh1.Vertices().front(), (view::Vec3{0, 0, 0.005f}));
-  EXPECT_EQ(Scene().GLLines1.ChildCount(), 1u);
+  EXPECT_EQ(Scene().areaMesh1.Vertices().front(), (view::Vec3{0, 0, 0.005f}));
+  EXPECT_EQ(Scene().mapLines.ChildCount(), 1u);
   EXPECT_EQ(form->mapState.MapLabelCount, 2);
-  EXPECT_TRUE(Scene().GLFlatText1.Child(0).Visible());   // English
-  EXPECT_FALSE(Scene().GLFlatText1.Child(1).Visible());  // Russian
-  ASSERT_EQ(Scene().GLSprite1.ChildCount(), 1003u);      // 1001 icons, then two markers
+  EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());   // English
+  EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());  // Russian
+  ASSERT_EQ(Scene().iconSprites.ChildCount(), 1003u);      // 1001 icons, then two markers
   EXPECT_EQ(form->markers.MarkerCount, 2);
-  EXPECT_EQ(Scene().GLSprite1.Child(1001).Name(), "metki0");
-  EXPECT_EQ(Scene().GLSprite1.Child(1001).Position(), (view::Vec3{-145, 485, 0.205f}));
-  EXPECT_EQ(Scene().GLSprite1.Child(1001).Rotation(), 90);
-  EXPECT_EQ(Scene().GLSprite1.Child(0).Width(), 32);  // Icons_scale 2 x Icons_width0 16
+  EXPECT_EQ(Scene().iconSprites.Child(1001).Name(), "metki0");
+  EXPECT_EQ(Scene().iconSprites.Child(1001).Position(), (view::Vec3{-145, 485, 0.205f}));
+  EXPECT_EQ(Scene().iconSprites.Child(1001).Rotation(), 90);
+  EXPECT_EQ(Scene().iconSprites.Child(0).Width(), 32);  // Icons_scale 2 x Icons_width0 16
   EXPECT_TRUE(Marked("N17"));
   EXPECT_FALSE(Default("N17"));
   EXPECT_FALSE(Marked("N16"));
   EXPECT_TRUE(Marked("x21") && Default("x21"));
   EXPECT_FALSE(Marked("x11") || Default("x11"));
-  EXPECT_EQ(Scene().GLLightSource2.LinearAttenuation(), 0.00001f);
+  EXPECT_EQ(Scene().mapLight.LinearAttenuation(), 0.00001f);
   // A second resize neither reloads nor resizes.
-  Scene().GLMesh1.ClearVertices();
+  Scene().areaMesh1.ClearVertices();
   form->resize(900, 700);
   QApplication::processEvents();
-  EXPECT_TRUE(Scene().GLMesh1.Vertices().empty());
+  EXPECT_TRUE(Scene().areaMesh1.Vertices().empty());
 }
 
 TEST_F(TForm1Map, LoadResetsZoomCameraAndRouteAndDropsTheFrameUnderAssembly) {
@@ -88,21 +88,21 @@ TEST_F(TForm1Map, LoadResetsZoomCameraAndRouteAndDropsTheFrameUnderAssembly) {
     form->PointerPosX = 100;
     form->PointerPosY = 100;
     form->GLSceneViewer1DblClick();
-    Scene().GLCamera1.SetXY(55, 66);
+    Scene().camera.SetXY(55, 66);
     Datagram("1;1;1;1;1;1;1;");
     form->N16Click();
     EXPECT_EQ(form->ViewScale, c.scale) << c.zoomIns;
-    EXPECT_EQ(Scene().GLCamera1.Position().x, 0);
-    EXPECT_EQ(Scene().GLCamera1.Position().y, 0);
+    EXPECT_EQ(Scene().camera.Position().x, 0);
+    EXPECT_EQ(Scene().camera.Position().y, 0);
     EXPECT_EQ(form->route.WaypointCount, 0);
     EXPECT_EQ(form->Frame.FrameUnitCount, 0);
     EXPECT_EQ(form->settings.MapIndex, 1);
     EXPECT_TRUE(Marked("N16"));
     EXPECT_FALSE(Marked("N17"));
     EXPECT_EQ(Scene().background, (view::Scene::Rgb8{198, 158, 96}));
-    EXPECT_EQ(Scene().GLLightSource2.LinearAttenuation(), 1.0f);
+    EXPECT_EQ(Scene().mapLight.LinearAttenuation(), 1.0f);
     // Markers stand at their map position times the scale the reset ended on.
-    EXPECT_FLOAT_EQ(Scene().GLSprite1.Child(1001).Position().x, 460 * c.scale);
+    EXPECT_FLOAT_EQ(Scene().iconSprites.Child(1001).Position().x, 460 * c.scale);
   }
 }
 
@@ -116,8 +116,8 @@ TEST_F(TForm1Map, AFailedLoadNamesTheFileAndLeavesTheUnitsUsable) {
                                "\". No such file or directory";
   EXPECT_EQ(boxes.texts[0].toStdString(), expected);
   EXPECT_EQ(form->windowTitle(), "Vostrell");
-  EXPECT_FALSE(Scene().GLMesh1.Vertices().empty());  // the polygons read before stay
-  EXPECT_EQ(Scene().GLFlatText1.ChildCount(), 0u);   // the old labels are gone
+  EXPECT_FALSE(Scene().areaMesh1.Vertices().empty());  // the polygons read before stay
+  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);   // the old labels are gone
   ASSERT_TRUE(form->UnitSprites.Exists());
   Datagram("0;100;90;200;1;1;1;");
   Datagram("*");
@@ -135,17 +135,17 @@ TEST_F(TForm1Map, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   EXPECT_EQ(form->Item("N5")->text(), QString::fromUtf8("Отображать Всех"));
   EXPECT_TRUE(Marked("RU1") && Default("RU1"));
   EXPECT_FALSE(Marked("EN1") || Default("EN1"));
-  EXPECT_FALSE(Scene().GLFlatText1.Child(0).Visible());
-  EXPECT_TRUE(Scene().GLFlatText1.Child(1).Visible());
+  EXPECT_FALSE(Scene().mapLabels.Child(0).Visible());
+  EXPECT_TRUE(Scene().mapLabels.Child(1).Visible());
   form->RU1Click();  // the same language again changes nothing
-  EXPECT_TRUE(Scene().GLFlatText1.Child(1).Visible());
+  EXPECT_TRUE(Scene().mapLabels.Child(1).Visible());
   // On NTTR only the captions change; the next Caucasus load shows the language chosen then.
   form->N16Click();
   form->EN1Click();
   EXPECT_EQ(form->Item("N16")->text(), "NTTR");
   form->N17Click();
-  EXPECT_TRUE(Scene().GLFlatText1.Child(0).Visible());
-  EXPECT_FALSE(Scene().GLFlatText1.Child(1).Visible());
+  EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());
+  EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());
 }
 
 TEST_F(TForm1Map, ViewFilterAndTrackCommands) {
@@ -191,7 +191,7 @@ TEST_F(TForm1Map, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   form->N10Click();
   Datagram("0;-355.74;45;617.31;1;1;1;");
   Datagram("*");
-  EXPECT_FLOAT_EQ(Scene().GLCamera1.Position().x, icons[0]->Position().x - form->ViewWidth() / 2.0f);
+  EXPECT_FLOAT_EQ(Scene().camera.Position().x, icons[0]->Position().x - form->ViewWidth() / 2.0f);
   form->PointerPosX = 10;
   form->PointerPosY = 10;
   form->GLSceneViewer1DblClick();
@@ -209,20 +209,20 @@ TEST_F(TForm1Map, DragPansAndHoverShowsTheMarkerLinesOfTheLanguage) {
   form->GLSceneViewer1MouseDown(100, 100);
   form->GLSceneViewer1MouseMove(110, 110);
   form->GLSceneViewer1MouseUp();
-  EXPECT_EQ(Scene().GLCamera1.Position().x, -10);
-  EXPECT_EQ(Scene().GLCamera1.Position().y, 10);
+  EXPECT_EQ(Scene().camera.Position().x, -10);
+  EXPECT_EQ(Scene().camera.Position().y, 10);
   form->GLSceneViewer1MouseMove(120, 120);  // no button: no pan
-  EXPECT_EQ(Scene().GLCamera1.Position().x, -10);
+  EXPECT_EQ(Scene().camera.Position().x, -10);
   // The first marker lies at scene (-145, 485): window (-145 + 10, h - (485 - 10)).
   const float mx = -135, my = h - 475;
   form->GLSceneViewer1MouseMove(mx, my);
-  EXPECT_TRUE(Scene().GLFlatText2.Visible());
-  EXPECT_EQ(Scene().GLFlatText2.Text(), u"Batumi UGSB\n\rRWY 13/31");
+  EXPECT_TRUE(Scene().hoverText.Visible());
+  EXPECT_EQ(Scene().hoverText.Text(), u"Batumi UGSB\n\rRWY 13/31");
   form->GLSceneViewer1MouseMove(mx + 300, my);  // empty map
-  EXPECT_FALSE(Scene().GLFlatText2.Visible());
+  EXPECT_FALSE(Scene().hoverText.Visible());
   form->RU1Click();
   form->GLSceneViewer1MouseMove(mx, my);
-  EXPECT_EQ(Scene().GLFlatText2.Text(), u"Батуми UGSB\n\rВПП 13/31");
+  EXPECT_EQ(Scene().hoverText.Text(), u"Батуми UGSB\n\rВПП 13/31");
 }
 
 class TForm1NoMap : public TForm1Map {
@@ -239,12 +239,12 @@ TEST_F(TForm1NoMap, ValuesWithoutAMeaningKeepTheDesignStateAndLoadNoMap) {
   EXPECT_TRUE(Marked("N5") && Default("N5"));
   EXPECT_TRUE(Marked("x11") && Default("x11"));
   EXPECT_TRUE(Marked("N10"));  // Sled=1
-  EXPECT_EQ(Scene().GLSprite1.ChildCount(), 0u);
+  EXPECT_EQ(Scene().iconSprites.ChildCount(), 0u);
   // Icon size before any map: marks and the setting only; the next load uses it.
   form->x31Click();
   EXPECT_EQ(form->settings.IconScale, 3);
   form->N17Click();
-  EXPECT_EQ(Scene().GLSprite1.Child(0).Width(), 48);
+  EXPECT_EQ(Scene().iconSprites.Child(0).Width(), 48);
   // Frames with a filter value above 3 draw the own unit only.
   Datagram("1;0;0;0;1;1;1;");
   Datagram("0;0;0;0;1;1;1;");

@@ -108,30 +108,30 @@ TEST_F(TForm1Window, AltWheelZoomsLikeTheWheelAlone) {
 TEST_F(TForm1Window, MouseOnTheNetSetupPanelStaysWithThePanel) {
   form->N4Click();
   ASSERT_TRUE(form->Panel1->isVisible());
-  const auto cam = form->Scene1.GLCamera1.Position();
+  const auto cam = form->Scene1.camera.Position();
   // The panel's margin, left of the port field.
   const QPoint margin(10, 60);
   QTest::mousePress(form->Panel1, Qt::LeftButton, {}, margin);
   QTest::mouseMove(form->Panel1, margin + QPoint(30, 20));
   QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, margin + QPoint(30, 20));
   QTest::mouseDClick(form->Panel1, Qt::LeftButton, {}, margin);
-  EXPECT_EQ(form->Scene1.GLCamera1.Position(), cam);
+  EXPECT_EQ(form->Scene1.camera.Position(), cam);
   EXPECT_EQ(form->route.WaypointCount, 0);
   // The map beside the panel still pans.
   QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
   QTest::mouseMove(viewer, QPoint(410, 300));
   QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(410, 300));
-  EXPECT_EQ(form->Scene1.GLCamera1.Position().x, cam.x - 10);
+  EXPECT_EQ(form->Scene1.camera.Position().x, cam.x - 10);
 }
 
 TEST_F(TForm1Window, DraggingWithAnyButtonPansPixelForPixel) {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-    const auto cam = form->Scene1.GLCamera1.Position();
+    const auto cam = form->Scene1.camera.Position();
     QTest::mousePress(viewer, button, {}, QPoint(300, 300));
     QTest::mouseMove(viewer, QPoint(310, 310));
     QTest::mouseRelease(viewer, button, {}, QPoint(310, 310));
-    EXPECT_EQ(form->Scene1.GLCamera1.Position().x, cam.x - 10);
-    EXPECT_EQ(form->Scene1.GLCamera1.Position().y, cam.y + 10);
+    EXPECT_EQ(form->Scene1.camera.Position().x, cam.x - 10);
+    EXPECT_EQ(form->Scene1.camera.Position().y, cam.y + 10);
   }
   // The square moved 30 pixels right and 30 down.
   const QImage img = Shot();
@@ -141,8 +141,8 @@ TEST_F(TForm1Window, DraggingWithAnyButtonPansPixelForPixel) {
 
 TEST_F(TForm1Window, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
   QTest::mouseMove(viewer, QPoint(245, h - 165));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form->Scene1.GLFlatText2.Visible(); }));
-  EXPECT_EQ(form->Scene1.GLFlatText2.Text(), u"Kutaisi\n\r2");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form->Scene1.hoverText.Visible(); }));
+  EXPECT_EQ(form->Scene1.hoverText.Text(), u"Kutaisi\n\r2");
   // White text 15 pixels right of and below the pointer.
   const QImage img = Shot();
   int white = 0;
@@ -150,13 +150,13 @@ TEST_F(TForm1Window, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
     for (int y = h - 150; y < h - 128; ++y) white += img.pixelColor(x, y) == QColor(255, 255, 255);
   EXPECT_GT(white, 5);
   QTest::mouseMove(viewer, QPoint(500, 100));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Scene1.GLFlatText2.Visible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Scene1.hoverText.Visible(); }));
 
   // The waypoint goes where the pointer last moved to, as a user's pointer does before a click.
   QTest::mouseMove(viewer, QPoint(400, h - 300));
   QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(400, h - 300));
   EXPECT_EQ(form->route.WaypointCount, 1);
-  EXPECT_EQ(form->Scene1.GLLines2.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
+  EXPECT_EQ(form->Scene1.routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
   EXPECT_EQ(form->route.WaypointLabels[0]->Text(), u"500.00");
   QTest::mouseMove(viewer, QPoint(100, 100));
   QTest::mouseDClick(viewer, Qt::RightButton, {}, QPoint(100, 100));

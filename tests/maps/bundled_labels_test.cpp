@@ -44,8 +44,8 @@ std::vector<ShownLabel> VisibleLabels(std::uint8_t uiLanguage, std::int16_t& lab
   EXPECT_EQ(diagnostics.str(), "");
   labelCount = state.MapLabelCount;
   std::vector<ShownLabel> shown;
-  for (std::size_t i = 0; i < scene.GLFlatText1.ChildCount(); ++i) {
-    const view::SceneObject& label = scene.GLFlatText1.Child(i);
+  for (std::size_t i = 0; i < scene.mapLabels.ChildCount(); ++i) {
+    const view::SceneObject& label = scene.mapLabels.Child(i);
     if (label.Visible()) shown.push_back({label.Text(), label.Position().x, label.Position().y});
   }
   return shown;

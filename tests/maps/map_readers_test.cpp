@@ -46,7 +46,7 @@ std::string Labels(std::initializer_list<LabelRecord> records) {
 }
 
 std::vector<SceneObject*> Meshes(Scene& scene) {
-  return {&scene.GLMesh1, &scene.GLMesh2, &scene.GLMesh3, &scene.GLMeshWater, &scene.GLMeshCity};
+  return {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh};
 }
 
 std::string UserErrorText(const std::function<void()>& f) {
@@ -113,13 +113,13 @@ TEST(PolygonReader, SetsTheMeshesWithoutKindsAndTheBackgroundPerTerrain) {
     SCOPED_TRACE(TerrainName(c.terrain));
     Scene scene;
     scene.SetBackground(kUntouched);
-    scene.GLMeshCity.SetMeshColour(kMarked);
-    scene.GLMeshWater.SetMeshColour(kMarked);
+    scene.cityMesh.SetMeshColour(kMarked);
+    scene.waterMesh.SetMeshColour(kMarked);
     MapState state;
     ReadPolygonsFromBytes(c.terrain, {}, scene, state);
     EXPECT_EQ(scene.background, c.background);
-    EXPECT_EQ(scene.GLMeshCity.MeshColour(), c.city);
-    EXPECT_EQ(scene.GLMeshWater.MeshColour(), c.water);
+    EXPECT_EQ(scene.cityMesh.MeshColour(), c.city);
+    EXPECT_EQ(scene.waterMesh.MeshColour(), c.water);
   }
 }
 
@@ -154,11 +154,11 @@ TEST(PolygonReader, DropsCornersOfUnknownKindsAndRoutesEachCornerByItsOwnKind) {
     const float y = terrain == Terrain::Nttr ? 642 : 467;
     const float z1 = terrain == Terrain::Nttr ? 0.0012f : 0.005f;
     const float z3 = terrain == Terrain::Nttr ? 0.014f : 0.015f;
-    EXPECT_EQ(scene.GLMesh1.Vertices(), (std::vector<Vec3>{{x, y, z1}}));
-    EXPECT_EQ(scene.GLMesh3.Vertices(), (std::vector<Vec3>{{x, y, z3}}));
-    EXPECT_TRUE(scene.GLMesh2.Vertices().empty());
-    EXPECT_TRUE(scene.GLMeshWater.Vertices().empty());
-    EXPECT_TRUE(scene.GLMeshCity.Vertices().empty());
+    EXPECT_EQ(scene.areaMesh1.Vertices(), (std::vector<Vec3>{{x, y, z1}}));
+    EXPECT_EQ(scene.areaMesh3.Vertices(), (std::vector<Vec3>{{x, y, z3}}));
+    EXPECT_TRUE(scene.areaMesh2.Vertices().empty());
+    EXPECT_TRUE(scene.waterMesh.Vertices().empty());
+    EXPECT_TRUE(scene.cityMesh.Vertices().empty());
   }
 }
 
@@ -168,7 +168,7 @@ TEST(PolygonReader, RereadingReplacesTheVertices) {
   const std::string plain = SquareQuad(1) + SquareQuad(1);
   ReadPolygonsFromBytes(Terrain::Caucasus, plain, scene, state);
   ReadPolygonsFromBytes(Terrain::Caucasus, plain, scene, state);
-  EXPECT_EQ(scene.GLMesh1.Vertices().size(), 8u);
+  EXPECT_EQ(scene.areaMesh1.Vertices().size(), 8u);
 }
 
 TEST(PolygonReader, FileEndingInsideAQuadKeepsEarlierCornersAndFails) {
@@ -194,7 +194,7 @@ TEST(PolygonReader, FileEndingInsideAQuadKeepsEarlierCornersAndFails) {
     const std::string error =
         UserErrorText([&] { ReadPolygonFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
     EXPECT_EQ(error, c.fails ? "Read beyond end of file" : "(no error)");
-    EXPECT_EQ(scene.GLMesh3.Vertices().size(), c.vertices);
+    EXPECT_EQ(scene.areaMesh3.Vertices().size(), c.vertices);
     // Caucasus stores its offsets only after a whole read.
     EXPECT_EQ(state.MapOffsetX, c.fails ? 0 : -155);
   }
@@ -223,8 +223,8 @@ TEST(PolylineReader, CountIsTruncatedTowardZero) {
     SCOPED_TRACE("count " + std::to_string(c.count));
     Scene scene;
     ReadPolylinesFromBytes(Terrain::Nttr, Polylines({{0, 10, c.count, 1, 2}, {0, 10, 1, 7, 8}}), scene, state);
-    ASSERT_EQ(scene.GLLines1.ChildCount(), c.lines.size());
-    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(scene.GLLines1.Child(i).Nodes(), c.lines[i]);
+    ASSERT_EQ(scene.mapLines.ChildCount(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(scene.mapLines.Child(i).Nodes(), c.lines[i]);
   }
 }
 
@@ -261,8 +261,8 @@ TEST(PolylineReader, KindRowsSetColourDepthAntialiasingAndWidth) {
     // A line of another depth first, so a depth carried over from it would show.
     ReadPolylinesFromBytes(c.terrain, Polylines({{4, 20, 1, 0, 0}, {c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}),
                            scene, state);
-    ASSERT_EQ(scene.GLLines1.ChildCount(), 2u);
-    const SceneObject& line = scene.GLLines1.Child(1);
+    ASSERT_EQ(scene.mapLines.ChildCount(), 2u);
+    const SceneObject& line = scene.mapLines.Child(1);
     EXPECT_EQ(line.Kind(), view::ObjectKind::Lines);
     EXPECT_EQ(line.Position(), (Vec3{0, 0, 0.01f}));
     EXPECT_EQ(line.LineColour(), c.colour);
@@ -286,15 +286,15 @@ TEST(PolylineReader, AppendsToExistingLinesAndKeepsWhatWasReadBeforeACut) {
     TempFolder folder;
     folder.WriteMapFile(Terrain::Caucasus, kPolylineFileName, plain);
     Scene scene;
-    scene.GLLines1.AddChild(view::ObjectKind::Lines, "earlier");
+    scene.mapLines.AddChild(view::ObjectKind::Lines, "earlier");
     MapState state;
     const std::string error =
         UserErrorText([&] { ReadPolylineFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
     EXPECT_EQ(error, c.fails ? "Read beyond end of file" : "(no error)");
-    ASSERT_EQ(scene.GLLines1.ChildCount(), 3u);
-    EXPECT_EQ(scene.GLLines1.Child(0).Name(), "earlier");
-    EXPECT_EQ(scene.GLLines1.Child(1).Nodes().size(), 1u);
-    EXPECT_EQ(scene.GLLines1.Child(2).Nodes().size(), 1 + c.pointRecords);
+    ASSERT_EQ(scene.mapLines.ChildCount(), 3u);
+    EXPECT_EQ(scene.mapLines.Child(0).Name(), "earlier");
+    EXPECT_EQ(scene.mapLines.Child(1).Nodes().size(), 1u);
+    EXPECT_EQ(scene.mapLines.Child(2).Nodes().size(), 1 + c.pointRecords);
   }
 }
 
@@ -316,10 +316,10 @@ TEST(LabelReader, CaucasusKindsShowOneLanguageVariant) {
     MapState state;
     std::ostringstream diagnostics;
     ReadLabelsFromBytes(Terrain::Caucasus, plain, scene, state, language, diagnostics);
-    ASSERT_EQ(scene.GLFlatText1.ChildCount(), std::size(cases));
+    ASSERT_EQ(scene.mapLabels.ChildCount(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       SCOPED_TRACE("kind " + std::to_string(cases[i].kind) + ", language " + std::to_string(language));
-      const SceneObject& label = scene.GLFlatText1.Child(i);
+      const SceneObject& label = scene.mapLabels.Child(i);
       // A third language applies no kind at all: every label white and visible.
       EXPECT_EQ(label.TextColour(), language <= 1 ? cases[i].colour : kWhite);
       EXPECT_EQ(label.Visible(), cases[i].visibleIn[language]);
@@ -343,8 +343,8 @@ TEST(LabelReader, NttrKindsSetColourAndSizeInEveryLanguage) {
       state.MapLabelCount = 7;
       std::ostringstream diagnostics;
       ReadLabelsFromBytes(Terrain::Nttr, Labels({{10, 0, 0, c.kind, u"x"}}), scene, state, language, diagnostics);
-      ASSERT_EQ(scene.GLFlatText1.ChildCount(), 1u);
-      const SceneObject& label = scene.GLFlatText1.Child(0);
+      ASSERT_EQ(scene.mapLabels.ChildCount(), 1u);
+      const SceneObject& label = scene.mapLabels.Child(0);
       EXPECT_EQ(label.TextColour(), c.colour);
       EXPECT_TRUE(label.Visible());
       EXPECT_FLOAT_EQ(label.ScaleX(), c.scale);
@@ -366,14 +366,14 @@ TEST(LabelReader, ReplacesTheLabelsWithPlacedCentredTexts) {
     folder.WriteMapFile(c.terrain, kLabelFileName,
                         Labels({{5, 617.25, -355.5, 9, u"Батуми"}, {5, 1, 2, 9, u""}, {5, 0, 0, 9, u"Поти 🛬"}}));
     Scene scene;
-    scene.GLFlatText1.AddChild(view::ObjectKind::FlatText, "old");
+    scene.mapLabels.AddChild(view::ObjectKind::FlatText, "old");
     MapState state;
     state.MapOffsetX = c.offsetX;
     state.MapOffsetY = c.offsetY;
     std::ostringstream diagnostics;
     ReadLabelFile(c.terrain, scene, state, BuildShift(), 0, diagnostics, folder.Path());
-    ASSERT_EQ(scene.GLFlatText1.ChildCount(), 3u);
-    const SceneObject& label = scene.GLFlatText1.Child(0);
+    ASSERT_EQ(scene.mapLabels.ChildCount(), 3u);
+    const SceneObject& label = scene.mapLabels.Child(0);
     EXPECT_EQ(label.Kind(), view::ObjectKind::FlatText);
     EXPECT_EQ(label.Text(), u"Батуми");
     EXPECT_EQ(label.Position(), (Vec3{617.25f + c.offsetX, -355.5f + c.offsetY, c.depth}));
@@ -381,8 +381,8 @@ TEST(LabelReader, ReplacesTheLabelsWithPlacedCentredTexts) {
     EXPECT_FLOAT_EQ(label.ScaleY(), c.scale);
     EXPECT_EQ(label.Layout(), view::TextLayout::Centre);
     EXPECT_TRUE(label.HasFont());
-    EXPECT_EQ(scene.GLFlatText1.Child(1).Text(), u"");
-    EXPECT_EQ(scene.GLFlatText1.Child(2).Text(), u"Поти 🛬");
+    EXPECT_EQ(scene.mapLabels.Child(1).Text(), u"");
+    EXPECT_EQ(scene.mapLabels.Child(2).Text(), u"Поти 🛬");
     EXPECT_EQ(diagnostics.str(), "");
   }
 }
@@ -420,10 +420,10 @@ TEST(LabelReader, MalformedDataEndsTheLabelsWithOneDiagnosticLine) {
     std::ostringstream diagnostics;
     ReadLabelFile(Terrain::Caucasus, scene, state, BuildShift(), 0, diagnostics, folder.Path());
     EXPECT_EQ(diagnostics.str(), c.diagnostic);
-    ASSERT_EQ(scene.GLFlatText1.ChildCount(), 2u);
+    ASSERT_EQ(scene.mapLabels.ChildCount(), 2u);
     EXPECT_EQ(state.MapLabelCount, 2);  // the unfinished label is counted too
-    EXPECT_EQ(scene.GLFlatText1.Child(0).Text(), u"ab");
-    const SceneObject& unfinished = scene.GLFlatText1.Child(1);
+    EXPECT_EQ(scene.mapLabels.Child(0).Text(), u"ab");
+    const SceneObject& unfinished = scene.mapLabels.Child(1);
     EXPECT_EQ(unfinished.Position(), c.position);
     EXPECT_FLOAT_EQ(unfinished.ScaleX(), 1);
     EXPECT_EQ(unfinished.HasFont(), c.hasFont);
@@ -449,20 +449,20 @@ TEST(LabelReader, LongestLengthPrefixAndOddLengthsAreRead) {
     std::ostringstream diagnostics;
     ReadLabelsFromBytes(Terrain::Nttr, plain, scene, state, 0, diagnostics);
     EXPECT_EQ(diagnostics.str(), "");
-    ASSERT_EQ(scene.GLFlatText1.ChildCount(), 2u);
-    EXPECT_EQ(scene.GLFlatText1.Child(0).Text(), c.text);
-    EXPECT_EQ(scene.GLFlatText1.Child(1).Text(), u"z");
+    ASSERT_EQ(scene.mapLabels.ChildCount(), 2u);
+    EXPECT_EQ(scene.mapLabels.Child(0).Text(), c.text);
+    EXPECT_EQ(scene.mapLabels.Child(1).Text(), u"z");
   }
 }
 
 TEST(LabelReader, EmptyFileLeavesNoLabelsAndCountsNone) {
   Scene scene;
-  scene.GLFlatText1.AddChild(view::ObjectKind::FlatText);
+  scene.mapLabels.AddChild(view::ObjectKind::FlatText);
   MapState state;
   state.MapLabelCount = 5;
   std::ostringstream diagnostics;
   ReadLabelsFromBytes(Terrain::Caucasus, {}, scene, state, 0, diagnostics);
-  EXPECT_EQ(scene.GLFlatText1.ChildCount(), 0u);
+  EXPECT_EQ(scene.mapLabels.ChildCount(), 0u);
   EXPECT_EQ(state.MapLabelCount, 0);
   EXPECT_EQ(diagnostics.str(), "");
 }
@@ -489,9 +489,9 @@ TEST(MapFiles, LoadingNeverChangesTheScrambledFiles) {
     ReadPolygonFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path());
     ReadPolylineFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path());
     ReadLabelFile(Terrain::Caucasus, scene, state, BuildShift(), 1, diagnostics, folder.Path());
-    EXPECT_EQ(scene.GLMesh3.Vertices().size(), 4u);
-    EXPECT_EQ(scene.GLLines1.ChildCount(), 1u);
-    EXPECT_EQ(scene.GLFlatText1.Child(0).Text(), u"Сухум");
+    EXPECT_EQ(scene.areaMesh3.Vertices().size(), 4u);
+    EXPECT_EQ(scene.mapLines.ChildCount(), 1u);
+    EXPECT_EQ(scene.mapLabels.Child(0).Text(), u"Сухум");
   }
   std::size_t i = 0;
   for (const auto& file : files) EXPECT_EQ(base::ReadWholeFile(file), before[i++]) << file;
@@ -516,14 +516,14 @@ TEST(MapFiles, MissingFileNamesItsAbsolutePathAndLeavesTheSceneAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Scene scene;
-    scene.GLMesh1.AddVertex({1, 1, 1});
-    scene.GLFlatText1.AddChild(view::ObjectKind::FlatText);
+    scene.areaMesh1.AddVertex({1, 1, 1});
+    scene.mapLabels.AddChild(view::ObjectKind::FlatText);
     MapState state;
     const std::string expected = "Cannot open file \"" + (base / "QEL_NTTR" / c.file).string() +
                                  "\". No such file or directory";
     EXPECT_EQ(UserErrorText([&] { c.read(scene, state); }), expected);
-    EXPECT_EQ(scene.GLMesh1.Vertices().size(), 1u);
-    EXPECT_EQ(scene.GLFlatText1.ChildCount(), 1u);
+    EXPECT_EQ(scene.areaMesh1.Vertices().size(), 1u);
+    EXPECT_EQ(scene.mapLabels.ChildCount(), 1u);
     EXPECT_EQ(diagnostics.str(), "");
   }
 }

@@ -21,9 +21,9 @@ using view::Vec3;
 
 constexpr std::size_t kUnitSprites = 1001;
 
-// GLSprite1 as the loading sequence leaves it before the markers: the unit icon pool.
+// iconSprites as the loading sequence leaves it before the markers: the unit icon pool.
 void AddUnitSprites(Scene& scene) {
-  for (std::size_t i = 0; i < kUnitSprites; ++i) scene.GLSprite1.AddChild(view::ObjectKind::Sprite);
+  for (std::size_t i = 0; i < kUnitSprites; ++i) scene.iconSprites.AddChild(view::ObjectKind::Sprite);
 }
 
 MarkerEntry Airfield(double x, double y, int u, std::u16string name) {
@@ -57,9 +57,9 @@ TEST(Markers, PlacesEachMarkerAsASpriteAfterTheUnitIcons) {
     LoadFile(c.terrain, EncodeMarkerFile({Airfield(10, 20, 90, u"Батуми"), {"no such material", 0, 0, -45, u"", u"", u"", u""}}),
              scene, tables, c.viewScale);
     ASSERT_EQ(tables.MarkerCount, 2);
-    ASSERT_EQ(scene.GLSprite1.ChildCount(), kUnitSprites + 2);
+    ASSERT_EQ(scene.iconSprites.ChildCount(), kUnitSprites + 2);
     const SceneObject& marker = *tables.MarkerSprites[0];
-    EXPECT_EQ(&marker, &scene.GLSprite1.Child(1001));
+    EXPECT_EQ(&marker, &scene.iconSprites.Child(1001));
     EXPECT_EQ(marker.IndexInParent(), 1001);
     EXPECT_EQ(marker.Kind(), view::ObjectKind::Sprite);
     EXPECT_EQ(marker.Name(), "metki0");
@@ -114,7 +114,7 @@ TEST(Markers, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
     MarkerTables tables;
     LoadMarkersFromBytes(c.setup, scene, tables, 0, 0, 1);
     EXPECT_EQ(tables.MarkerCount, c.count);
-    EXPECT_EQ(scene.GLSprite1.ChildCount(), c.count);
+    EXPECT_EQ(scene.iconSprites.ChildCount(), c.count);
     for (std::size_t i = 0; i < tables.MarkerSprites.size(); ++i)
       EXPECT_EQ(tables.MarkerSprites[i] != nullptr, i < c.count) << "slot " << i;
   }
@@ -127,7 +127,7 @@ TEST(Markers, MoreThanAHundredMarkersGiveTheFirstHundred) {
   MarkerTables tables;
   LoadFile(Terrain::Nttr, EncodeMarkerFile(entries), scene, tables);
   ASSERT_EQ(tables.MarkerCount, 100);
-  ASSERT_EQ(scene.GLSprite1.ChildCount(), 100u);
+  ASSERT_EQ(scene.iconSprites.ChildCount(), 100u);
   EXPECT_EQ(tables.MarkerSprites[99]->Name(), "metki99");
   EXPECT_EQ(tables.MarkerSprites[99]->Position(), (Vec3{550, 540, 0.205f}));
   EXPECT_EQ(tables.MarkerTextLine1[100][0], u"EN 100");
@@ -140,12 +140,12 @@ TEST(Markers, NoFileMeansNoMarkersAndClearsThePreviousTerrain) {
   MarkerTables tables;
   LoadMarkersFromBytes(EncodeMarkerFile({Airfield(1, 2, 3, u"old")}), scene, tables, 0, 0, 1);
   ASSERT_EQ(tables.MarkerCount, 1);
-  scene.GLSprite1.DeleteChildren();  // as the loading sequence does before the unit icons
+  scene.iconSprites.DeleteChildren();  // as the loading sequence does before the unit icons
   EXPECT_NO_THROW(LoadMarkers(Terrain::Caucasus, scene, tables, -155, 465, 1, folder.Path()));
   EXPECT_EQ(tables.MarkerCount, 0);
   EXPECT_EQ(tables.MarkerSprites[0], nullptr);
   EXPECT_EQ(tables.MarkerTextLine1[1][0], u"");
-  EXPECT_EQ(scene.GLSprite1.ChildCount(), 0u);
+  EXPECT_EQ(scene.iconSprites.ChildCount(), 0u);
 }
 
 TEST(Markers, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
@@ -174,7 +174,7 @@ TEST(Markers, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
     }
     EXPECT_EQ(message, c.message);
     // The failing marker's sprite exists and is counted, so no counted slot is ever empty.
-    EXPECT_EQ(scene.GLSprite1.ChildCount(), 2u);
+    EXPECT_EQ(scene.iconSprites.ChildCount(), 2u);
     EXPECT_EQ(tables.MarkerCount, 2);
     EXPECT_EQ(tables.MarkerSprites[0]->Position(), (Vec3{1, 2, 0.205f}));
     EXPECT_EQ(tables.MarkerSprites[1]->Name(), "metki1");

@@ -899,7 +899,7 @@ TEST_P(BundledTerrain, MapFilesDecodeIntoTheTerrainsKinds) {
   std::string error;
   const auto labels = maps::DecodeLabelRecords(labelBytes, &error);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(scene.GLFlatText1.ChildCount(), labels.size());
+  EXPECT_EQ(scene.mapLabels.ChildCount(), labels.size());
   EXPECT_GT(labels.size(), 50u);
   std::map<double, std::size_t> labelKinds;
   for (const auto& l : labels) {

@@ -9,7 +9,7 @@ namespace {
 constexpr float kHeight = 600;
 
 SceneObject& AddSprite(Scene& s, float x, float y, float z, float size, float rotation = 0) {
-  SceneObject& sprite = s.GLSprite1.AddChild(ObjectKind::Sprite);
+  SceneObject& sprite = s.iconSprites.AddChild(ObjectKind::Sprite);
   sprite.SetPosition({x, y, z});
   sprite.SetSize(size, size);
   sprite.SetRotation(rotation);
@@ -46,23 +46,23 @@ TEST(Picking, NearestWinsAndHiddenOrUnpickableObjectsAreSkipped) {
   EXPECT_EQ(PickObject(s, 53, 550, kHeight), &unit);
   unit.SetVisible(false);
   EXPECT_EQ(PickObject(s, 53, 550, kHeight), &marker);
-  s.GLSprite1.SetVisible(false);
+  s.iconSprites.SetVisible(false);
   EXPECT_EQ(PickObject(s, 53, 550, kHeight), nullptr);
-  s.GLSprite1.SetVisible(true);
+  s.iconSprites.SetVisible(true);
   // Map layers are not pickable: a mesh under the point changes nothing.
-  s.GLMesh1.AddVertex({0, 0, 0.005f});
+  s.areaMesh1.AddVertex({0, 0, 0.005f});
   EXPECT_EQ(PickObject(s, 53, 550, kHeight), &marker);
-  // GLSprite1 itself is a pickable 0.01-unit sprite at the origin.
-  EXPECT_EQ(PickObject(s, 0, 600, kHeight), &s.GLSprite1);
+  // iconSprites itself is a pickable 0.01-unit sprite at the origin.
+  EXPECT_EQ(PickObject(s, 0, 600, kHeight), &s.iconSprites);
 }
 
 TEST(Picking, RouteSegmentsCountWithinOnePixelAtTheCurrentScale) {
   Scene s;
-  s.GLLines2.AddNode({100, 100, 0.22f});  // node 0 at (0, 0), then a waypoint; map units
-  s.GLLines2.SetScale(2, 2);              // ViewScale 2: the segment runs from (0,0) to (200,200)
-  s.GLCamera1.SetPosition({-10, -10, 1});
-  EXPECT_EQ(PickObject(s, 110, kHeight - 110, kHeight), &s.GLLines2);       // scene (100, 100)
-  EXPECT_EQ(PickObject(s, 110.7f, kHeight - 110, kHeight), &s.GLLines2);    // 0.5 px off the line
+  s.routeLine.AddNode({100, 100, 0.22f});  // node 0 at (0, 0), then a waypoint; map units
+  s.routeLine.SetScale(2, 2);              // ViewScale 2: the segment runs from (0,0) to (200,200)
+  s.camera.SetPosition({-10, -10, 1});
+  EXPECT_EQ(PickObject(s, 110, kHeight - 110, kHeight), &s.routeLine);       // scene (100, 100)
+  EXPECT_EQ(PickObject(s, 110.7f, kHeight - 110, kHeight), &s.routeLine);    // 0.5 px off the line
   EXPECT_EQ(PickObject(s, 112, kHeight - 110, kHeight), nullptr);           // 1.4 px off
   EXPECT_EQ(PickObject(s, 215, kHeight - 215, kHeight), nullptr);           // past the end
   // An icon over the line is nearer to the viewer.

@@ -35,8 +35,8 @@ class UnitPictureTest : public ::testing::Test {
 };
 
 TEST_F(UnitPictureTest, PoolIsTheFirst1001ChildrenInvisibleAtTheirDepths) {
-  ASSERT_EQ(scene.GLSprite1.ChildCount(), 1001u);
-  EXPECT_EQ(&scene.GLSprite1.Child(0), pool.sprites[0]);
+  ASSERT_EQ(scene.iconSprites.ChildCount(), 1001u);
+  EXPECT_EQ(&scene.iconSprites.Child(0), pool.sprites[0]);
   EXPECT_EQ(Slot(0).Position(), (Vec3{0, 0, 0.22f}));
   EXPECT_EQ(Slot(1000).Position(), (Vec3{0, 0, 0.21f}));
   EXPECT_EQ(VisibleSlots(), 0u);
@@ -130,7 +130,7 @@ TEST(UnitPicture, WithoutAPoolNothingIsTouched) {
   EXPECT_EQ(UpdateUnitPicture(std::vector<LArec>{Unit(kOwnColour, 1, 1)}, 0, table, pool), 0u);
   HideAllUnits(pool);
   SetUnitIconSize(pool, 32);
-  EXPECT_EQ(scene.GLSprite1.ChildCount(), 0u);
+  EXPECT_EQ(scene.iconSprites.ChildCount(), 0u);
 }
 
 }  // namespace

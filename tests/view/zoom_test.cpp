@@ -88,28 +88,28 @@ TEST(Zoom, ResetZoomComesBackWithOrdinarySteps) {
 TEST(Zoom, EveryDependentObjectFollowsAboutTheBottomLeftCorner) {
   ZoomFixture z;
   Scene& s = z.scene;
-  s.GLCamera1.SetPosition({100, -50, 1});
-  SceneObject& label = s.GLFlatText3.AddChild(ObjectKind::FlatText);
+  s.camera.SetPosition({100, -50, 1});
+  SceneObject& label = s.legLabels.AddChild(ObjectKind::FlatText);
   label.SetPosition({10, 20, 0.22f});
-  SceneObject& marker = s.GLSprite1.AddChild(ObjectKind::Sprite, "metki0");
+  SceneObject& marker = s.iconSprites.AddChild(ObjectKind::Sprite, "metki0");
   marker.SetPosition({-145, 485, 0.205f});
-  SceneObject& unit = s.GLSprite1.AddChild(ObjectKind::Sprite);
+  SceneObject& unit = s.iconSprites.AddChild(ObjectKind::Sprite);
   unit.SetPosition({30, 40, 0.21f});
   z.markers.push_back(&marker);
   z.In(1);
   const float f = 1.2000000476837158f;
-  for (SceneObject* o : {&s.GLMesh1, &s.GLMesh2, &s.GLMesh3, &s.GLMeshWater, &s.GLMeshCity, &s.GLLines1,
-                         &s.GLFlatText1, &s.GLLines2}) {
+  for (SceneObject* o : {&s.areaMesh1, &s.areaMesh2, &s.areaMesh3, &s.waterMesh, &s.cityMesh, &s.mapLines,
+                         &s.mapLabels, &s.routeLine}) {
     EXPECT_EQ(o->ScaleX(), f) << o->Name();
     EXPECT_EQ(o->ScaleY(), f) << o->Name();
   }
-  EXPECT_EQ(s.GLCamera1.Position(), (Vec3{120.0f, -60.0f, 1}));
+  EXPECT_EQ(s.camera.Position(), (Vec3{120.0f, -60.0f, 1}));
   EXPECT_EQ(label.Position(), (Vec3{12.0f, 24.0f, 0.22f}));
   EXPECT_EQ(marker.Position().x, static_cast<float>(-145.0L * 1.2L));
   EXPECT_EQ(unit.Position(), (Vec3{30, 40, 0.21f}));  // unit icons wait for the next frame
   // A map point keeps its distance ratio to the bottom-left corner: scene (mapX * scale) - camera.
   const float mapX = 150;
-  EXPECT_NEAR(mapX * z.ViewScale - s.GLCamera1.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
+  EXPECT_NEAR(mapX * z.ViewScale - s.camera.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
 }
 
 TEST(Zoom, ResetAfterADeepZoomOutComesBackToTheNormalScale) {

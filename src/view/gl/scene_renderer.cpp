@@ -692,7 +692,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   stats_.spritesDrawn = 0;
   viewWidth_ = std::max(width, 1);
   viewHeight_ = std::max(height, 1);
-  const Vec3& camera = scene.GLCamera1.Position();
+  const Vec3& camera = scene.camera.Position();
   cameraX_ = camera.x;
   cameraY_ = camera.y;
 
@@ -721,7 +721,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   for (std::size_t i = 0; i < root.ChildCount(); ++i) {
     const SceneObject& object = root.Child(i);
     present.insert(&object);
-    if (&object == &scene.GLFlatText2 || !EffectivelyVisible(object)) continue;
+    if (&object == &scene.hoverText || !EffectivelyVisible(object)) continue;
     switch (object.Kind()) {
       case ObjectKind::Mesh:
         DrawMesh(object);
@@ -742,9 +742,9 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
     }
   }
   // The info text stays readable over everything in the scene.
-  if (EffectivelyVisible(scene.GLFlatText2)) {
+  if (EffectivelyVisible(scene.hoverText)) {
     glDisable(GL_DEPTH_TEST);
-    DrawTexts(scene.GLFlatText2, false);
+    DrawTexts(scene.hoverText, false);
     glEnable(GL_DEPTH_TEST);
   }
 
@@ -952,7 +952,7 @@ void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer) {
         light.ConstantAttenuation() + light.LinearAttenuation() * telemetry::kLightDistance;
     return denominator > 1e-6f ? 1.0f / denominator : 1e6f;
   };
-  spriteProgram_->setUniformValue("uLight", attenuated(scene.GLLightSource1) + attenuated(scene.GLLightSource2));
+  spriteProgram_->setUniformValue("uLight", attenuated(scene.sceneLight) + attenuated(scene.mapLight));
   spriteProgram_->setUniformValue("uAmbient", telemetry::kGlobalAmbient);
   spriteProgram_->setUniformValue("uBlend", textureMode_ == telemetry::TextureMode::Blend ? 1 : 0);
   spriteProgram_->setUniformValue("uPictures", 1);

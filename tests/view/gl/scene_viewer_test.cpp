@@ -38,9 +38,9 @@ class MeshPlacementTest : public ViewerTest, public ::testing::WithParamInterfac
 // A quad covers exactly the pixels whose centres lie inside (sx - cam.x, H - (sy - cam.y)).
 TEST_P(MeshPlacementTest, QuadCoversItsWindowRectangle) {
   const QuadCase& c = GetParam();
-  scene.GLCamera1.SetPosition(c.camera);
-  scene.GLMesh2.SetMeshColour({1, 0.5f, 0, 1});
-  AddQuad(scene.GLMesh2, c.x0, c.y0, c.x1, c.y1, 0.5f);
+  scene.camera.SetPosition(c.camera);
+  scene.areaMesh2.SetMeshColour({1, 0.5f, 0, 1});
+  AddQuad(scene.areaMesh2, c.x0, c.y0, c.x1, c.y1, 0.5f);
   const QImage image = Render();
   const QColor orange(255, 128, 0);
   const int left = static_cast<int>(c.x0 - c.camera.x), right = static_cast<int>(c.x1 - c.camera.x) - 1;
@@ -61,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Cameras, MeshPlacementTest,
 // A zoom changes the layer's scale only: the map point moves to scale * point, and the vertices
 // stay on the GPU.
 TEST_F(SceneViewerTest, ScaleMovesMapPointWithoutUpload) {
-  scene.GLMesh1.SetMeshColour({0, 1, 0, 1});
-  AddQuad(scene.GLMesh1, 20, 15, 22, 17, 0.1f);  // map point (21, 16)
+  scene.areaMesh1.SetMeshColour({0, 1, 0, 1});
+  AddQuad(scene.areaMesh1, 20, 15, 22, 17, 0.1f);  // map point (21, 16)
   Render();
   const auto uploads = viewer->Renderer().Stats().meshUploads;
   for (const float scale : {1.0f, 2.0f, 3.5f, 0.5f}) {
-    scene.GLMesh1.SetScale(scale, scale);
-    scene.GLCamera1.SetPosition({5, 7, 1});
+    scene.areaMesh1.SetScale(scale, scale);
+    scene.camera.SetPosition({5, 7, 1});
     const QImage image = Render();
     const QPoint p = WindowPixel(21 * scale, 16 * scale);
     EXPECT_TRUE(PixelNear(image, p.x(), p.y(), QColor(0, 255, 0))) << "scale " << scale;
@@ -75,23 +75,23 @@ TEST_F(SceneViewerTest, ScaleMovesMapPointWithoutUpload) {
     EXPECT_TRUE(PixelNear(image, away.x(), away.y(), kBackground)) << "scale " << scale;
   }
   EXPECT_EQ(viewer->Renderer().Stats().meshUploads, uploads);
-  AddQuad(scene.GLMesh1, 0, 0, 1, 1, 0.1f);
+  AddQuad(scene.areaMesh1, 0, 0, 1, 1, 0.1f);
   Render();
   EXPECT_EQ(viewer->Renderer().Stats().meshUploads, uploads + 1);
 }
 
 TEST_F(SceneViewerTest, ZoomOfLinesAndLabelsUploadsNothing) {
-  SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+  SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetPosition({0, 0, 0.01f});
   line.AddNode({10, 10, 0});
   line.AddNode({50, 10, 0});
-  SceneObject& label = scene.GLFlatText1.AddChild(ObjectKind::FlatText);
+  SceneObject& label = scene.mapLabels.AddChild(ObjectKind::FlatText);
   label.SetText(u"Label");
   label.SetPosition({10, 40, 0.03f});
   Render();
   const auto before = viewer->Renderer().Stats();
-  scene.GLLines1.SetScale(2, 2);
-  scene.GLFlatText1.SetScale(2, 2);
+  scene.mapLines.SetScale(2, 2);
+  scene.mapLabels.SetScale(2, 2);
   Render();
   EXPECT_EQ(viewer->Renderer().Stats().lineUploads, before.lineUploads);
   EXPECT_EQ(viewer->Renderer().Stats().textUploads, before.textUploads);
@@ -102,8 +102,8 @@ TEST_F(SceneViewerTest, ZoomOfLinesAndLabelsUploadsNothing) {
 
 struct DepthCase {
   const char* name;
-  float firstZ, secondZ;  // GLMesh1 (earlier in scene order), GLMesh2 (later)
-  bool firstVisible;      // the overlap shows GLMesh1
+  float firstZ, secondZ;  // areaMesh1 (earlier in scene order), areaMesh2 (later)
+  bool firstVisible;      // the overlap shows areaMesh1
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
@@ -112,10 +112,10 @@ class DepthOrderTest : public ViewerTest, public ::testing::WithParamInterface<D
 
 TEST_P(DepthOrderTest, LargerDepthCovers) {
   const DepthCase& c = GetParam();
-  scene.GLMesh1.SetMeshColour({1, 0, 0, 1});
-  scene.GLMesh2.SetMeshColour({0, 0, 1, 1});
-  AddQuad(scene.GLMesh1, 10, 10, 60, 60, c.firstZ);
-  AddQuad(scene.GLMesh2, 40, 40, 90, 90, c.secondZ);
+  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
+  scene.areaMesh2.SetMeshColour({0, 0, 1, 1});
+  AddQuad(scene.areaMesh1, 10, 10, 60, 60, c.firstZ);
+  AddQuad(scene.areaMesh2, 40, 40, 90, 90, c.secondZ);
   const QImage image = Render();
   const QPoint overlap = WindowPixel(50, 50);
   EXPECT_TRUE(PixelNear(image, overlap.x(), overlap.y(), c.firstVisible ? QColor(255, 0, 0) : QColor(0, 0, 255)));
@@ -131,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthOrderTest,
 
 // The mesh's own depth and the parent chain add up: a mesh moved up by its position covers.
 TEST_F(SceneViewerTest, ObjectDepthAddsToVertexDepth) {
-  scene.GLMesh1.SetMeshColour({1, 0, 0, 1});
-  scene.GLMesh3.SetMeshColour({0, 0, 1, 1});
-  AddQuad(scene.GLMesh1, 10, 10, 60, 60, 0.5f);
-  AddQuad(scene.GLMesh3, 10, 10, 60, 60, 0.1f);
-  scene.GLMesh1.SetPosition({0, 0, 0.3f});  // 0.8 in front of 0.1
-  scene.GLMesh3.SetPosition({0, 0, 0.8f});  // 0.9 in front of 0.8
+  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
+  scene.areaMesh3.SetMeshColour({0, 0, 1, 1});
+  AddQuad(scene.areaMesh1, 10, 10, 60, 60, 0.5f);
+  AddQuad(scene.areaMesh3, 10, 10, 60, 60, 0.1f);
+  scene.areaMesh1.SetPosition({0, 0, 0.3f});  // 0.8 in front of 0.1
+  scene.areaMesh3.SetPosition({0, 0, 0.8f});  // 0.9 in front of 0.8
   const QImage image = Render();
   const QPoint p = WindowPixel(30, 30);
   EXPECT_TRUE(PixelNear(image, p.x(), p.y(), QColor(0, 0, 255)));
@@ -147,15 +147,15 @@ TEST_F(SceneViewerTest, ObjectDepthAddsToVertexDepth) {
 TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
   constexpr int kCells = 96;
   constexpr float kCell = 10;
-  scene.GLMesh1.SetMeshColour({1, 0, 0, 1});
-  scene.GLMesh2.SetMeshColour({0, 0, 1, 1});
+  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
+  scene.areaMesh2.SetMeshColour({0, 0, 1, 1});
   for (int row = 0; row < kCells; ++row)
     for (int col = 0; col < kCells; ++col)
-      AddQuad((row + col) % 2 ? scene.GLMesh2 : scene.GLMesh1, col * kCell, row * kCell, (col + 1) * kCell,
+      AddQuad((row + col) % 2 ? scene.areaMesh2 : scene.areaMesh1, col * kCell, row * kCell, (col + 1) * kCell,
               (row + 1) * kCell, 0.1f);
   const std::uint64_t total = kCells * kCells;
   for (const Vec3 camera : {Vec3{0, 0, 1}, Vec3{-95, -72, 1}, Vec3{433, 281, 1}, Vec3{850, 880, 1}, Vec3{2000, 0, 1}}) {
-    scene.GLCamera1.SetPosition(camera);
+    scene.camera.SetPosition(camera);
     const QImage image = Render();
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
@@ -173,15 +173,15 @@ TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
     EXPECT_EQ(wrong, 0);
     EXPECT_LT(viewer->Renderer().Stats().quadsDrawn, total / 4) << "camera " << camera.x << ", " << camera.y;
   }
-  scene.GLMesh1.SetScale(0.1f, 0.1f);  // zoomed out: everything in view
-  scene.GLMesh2.SetScale(0.1f, 0.1f);
-  scene.GLCamera1.SetPosition({0, 0, 1});
+  scene.areaMesh1.SetScale(0.1f, 0.1f);  // zoomed out: everything in view
+  scene.areaMesh2.SetScale(0.1f, 0.1f);
+  scene.camera.SetPosition({0, 0, 1});
   Render();
   EXPECT_EQ(viewer->Renderer().Stats().quadsDrawn, total);
 }
 
 TEST_F(SceneViewerTest, LineWidthIsInPixelsAtAnyZoom) {
-  SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+  SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetPosition({0, 0, 0.01f});
   line.SetLineColour({1, 1, 0, 1});
   line.SetLineWidth(3);
@@ -189,7 +189,7 @@ TEST_F(SceneViewerTest, LineWidthIsInPixelsAtAnyZoom) {
   line.AddNode({5, 20.5f, 0});  // a horizontal line through the middle of a pixel row at scale 1
   line.AddNode({25, 20.5f, 0});
   for (const float scale : {1.0f, 2.0f, 4.0f}) {
-    scene.GLLines1.SetScale(scale, scale);
+    scene.mapLines.SetScale(scale, scale);
     const QImage image = Render();
     const QRect ink = InkBounds(image, image.rect());
     EXPECT_EQ(ink.height(), 3) << "scale " << scale;
@@ -203,7 +203,7 @@ TEST_F(SceneViewerTest, LineWidthIsInPixelsAtAnyZoom) {
 // A wide line whose nodes lie just outside the view still shows the part of its width that
 // reaches in.
 TEST_F(SceneViewerTest, WideLineJustOutsideReachesIn) {
-  SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+  SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetLineColour({0, 1, 0, 1});
   line.SetLineWidth(10);
   line.AddNode({20, -3, 0});  // 3 px below the bottom edge: rows 148..149 of the window are inside
@@ -215,11 +215,11 @@ TEST_F(SceneViewerTest, WideLineJustOutsideReachesIn) {
 }
 
 TEST_F(SceneViewerTest, RouteUsesItsOwnScaleAndAntialiasedFeather) {
-  scene.GLLines2.SetLineColour({1, 0, 1, 1});
-  scene.GLLines2.SetLineWidth(1);
-  scene.GLLines2.SetNode(0, {10, 30.25f, 0.5f});
-  scene.GLLines2.AddNode({40, 30.25f, 0.5f});
-  scene.GLLines2.SetScale(2, 2);
+  scene.routeLine.SetLineColour({1, 0, 1, 1});
+  scene.routeLine.SetLineWidth(1);
+  scene.routeLine.SetNode(0, {10, 30.25f, 0.5f});
+  scene.routeLine.AddNode({40, 30.25f, 0.5f});
+  scene.routeLine.SetScale(2, 2);
   const QImage image = Render();
   const QPoint mid = WindowPixel(50, 60.5f);
   EXPECT_TRUE(PixelNear(image, mid.x(), mid.y(), QColor(255, 0, 255)));
@@ -229,19 +229,19 @@ TEST_F(SceneViewerTest, RouteUsesItsOwnScaleAndAntialiasedFeather) {
 }
 
 TEST_F(SceneViewerTest, HiddenLayersAreNotDrawn) {
-  scene.GLMesh1.SetMeshColour({1, 0, 0, 1});
-  AddQuad(scene.GLMesh1, 10, 10, 60, 60, 0.1f);
-  SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
+  AddQuad(scene.areaMesh1, 10, 10, 60, 60, 0.1f);
+  SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetLineWidth(4);
   line.AddNode({100, 100, 0});
   line.AddNode({150, 100, 0});
-  scene.GLMesh1.SetVisible(false);
+  scene.areaMesh1.SetVisible(false);
   line.SetVisible(false);
   EXPECT_TRUE(InkBounds(Render(), QRect(0, 0, kWidth, kHeight)).isNull());
   line.SetVisible(true);
-  scene.GLLines1.SetVisible(false);
+  scene.mapLines.SetVisible(false);
   EXPECT_TRUE(InkBounds(Render(), QRect(0, 0, kWidth, kHeight)).isNull());
-  scene.GLLines1.SetVisible(true);
+  scene.mapLines.SetVisible(true);
   EXPECT_FALSE(InkBounds(Render(), QRect(0, 0, kWidth, kHeight)).isNull());
 }
 

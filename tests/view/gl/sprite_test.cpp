@@ -26,12 +26,12 @@ class SpriteTest : public ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     if (IsSkipped()) return;
-    scene.GLMesh1.SetMeshColour({0, 160.0f / 255, 0, 1});
-    AddQuad(scene.GLMesh1, kCentreX - 40, kCentreY - 40, kCentreX + 40, kCentreY + 40, 0.015f);
+    scene.areaMesh1.SetMeshColour({0, 160.0f / 255, 0, 1});
+    AddQuad(scene.areaMesh1, kCentreX - 40, kCentreY - 40, kCentreX + 40, kCentreY + 40, 0.015f);
   }
 
   SceneObject& AddIcon(int material, float rotation = 0) {
-    SceneObject& s = scene.GLSprite1.AddChild(ObjectKind::Sprite);
+    SceneObject& s = scene.iconSprites.AddChild(ObjectKind::Sprite);
     s.SetPosition({kCentreX, kCentreY, 0.205f});
     s.SetSize(tm::kPictureSize, tm::kPictureSize);
     s.SetMaterial(material);
@@ -50,7 +50,7 @@ class SpriteTest : public ViewerTest {
   // What a texel must look like: the shading helpers' colour, blended over the ground.
   QColor Expected(int material, std::uint32_t texel, bool transparent, tm::TextureMode mode) const {
     const tm::Rgba lit = tm::LitColour(tm::IconMaterials()[static_cast<std::size_t>(material)],
-                                       scene.GLLightSource2.LinearAttenuation());
+                                       scene.mapLight.LinearAttenuation());
     const tm::Rgba c = tm::ShadeTexel(lit, texel, transparent, mode);
     const auto blend = [&](float top, int under) {
       return static_cast<int>(std::lround(top * 255.0f * c.a + static_cast<float>(under) * (1 - c.a)));
@@ -94,7 +94,7 @@ TEST_P(SpriteMaterialTest, TexelsTakeTheMaterialColour) {
   const MaterialCase& c = GetParam();
   const int material = tm::FindMaterial(c.material);
   ASSERT_GE(material, 0);
-  scene.GLLightSource2.SetLinearAttenuation(c.light2Attenuation);
+  scene.mapLight.SetLinearAttenuation(c.light2Attenuation);
   AddIcon(material);
   Render();
   viewer->SetIconTextureMode(c.mode);
@@ -147,7 +147,7 @@ TEST_F(SpriteTest, SizeAndParentScaleSetTheSquare) {
   icon.SetSize(10, 20);
   const QImage plain = Render();
   EXPECT_EQ(InkBounds(plain, kGroundRect, kGround), QRect(95, 65, 10, 20));
-  scene.GLSprite1.SetScale(2, 2);  // doubles the position (centre at 200, 150) and the size
+  scene.iconSprites.SetScale(2, 2);  // doubles the position (centre at 200, 150) and the size
   icon.SetPosition({kCentreX / 2, kCentreY / 2, 0.205f});
   const QImage scaled = Render();
   EXPECT_EQ(InkBounds(scaled, kGroundRect, kGround), QRect(90, 55, 20, 40));
@@ -165,7 +165,7 @@ class HiddenSpriteTest : public SpriteTest, public ::testing::WithParamInterface
 TEST_P(HiddenSpriteTest, HiddenIconLeavesTheGround) {
   const HiddenCase& c = GetParam();
   AddIcon(tm::FindMaterial("heli0")).SetVisible(c.iconVisible);
-  scene.GLSprite1.SetVisible(c.layerVisible);
+  scene.iconSprites.SetVisible(c.layerVisible);
   const QImage image = Render();
   EXPECT_TRUE(InkBounds(image, kGroundRect, kGround).isNull());
 }

@@ -16,7 +16,7 @@ const std::u16string kLabelText = u"Kutaisi Батуми 12";
 class TextTest : public ViewerTest {
  protected:
   SceneObject& AddLabel(Vec3 position, Colour colour, std::u16string text = kLabelText) {
-    SceneObject& label = scene.GLFlatText1.AddChild(ObjectKind::FlatText);
+    SceneObject& label = scene.mapLabels.AddChild(ObjectKind::FlatText);
     label.SetPosition(position);
     label.SetTextColour(colour);
     label.SetText(std::move(text));
@@ -24,7 +24,7 @@ class TextTest : public ViewerTest {
   }
   // Where a text's anchor lands: its position in window pixels, rounded to a whole pixel.
   QPoint Anchor(float sceneX, float sceneY) const {
-    const Vec3& cam = scene.GLCamera1.Position();
+    const Vec3& cam = scene.camera.Position();
     return QPoint(static_cast<int>(std::floor(sceneX - cam.x + 0.5f)),
                   static_cast<int>(std::floor(kHeight - (sceneY - cam.y) + 0.5f)));
   }
@@ -43,7 +43,7 @@ class LabelPixelTest : public TextTest, public ::testing::WithParamInterface<Lab
 
 TEST_P(LabelPixelTest, GlyphsMatchTheAtlas) {
   const LabelCase& c = GetParam();
-  scene.GLCamera1.SetPosition(c.camera);
+  scene.camera.SetPosition(c.camera);
   AddLabel(c.position, c.colour);
   const QImage image = Render();
   const QPoint anchor = Anchor(c.position.x, c.position.y);
@@ -96,7 +96,7 @@ TEST_F(TextTest, LabelsScaleWithLayerAndOwnSize) {
     float layerScale, ownScale;
   };
   for (const Case c : {Case{2, 1}, Case{1, 3}, Case{2, 1.5f}}) {
-    scene.GLFlatText1.SetScale(c.layerScale, c.layerScale);
+    scene.mapLabels.SetScale(c.layerScale, c.layerScale);
     label.SetScale(c.ownScale, c.ownScale);
     label.SetPosition({10 / c.layerScale, 140 / c.layerScale, 0});  // the anchor stays put
     const QRect scaled = InkBounds(Render(), QRect(0, 0, kWidth, kHeight));
@@ -119,20 +119,20 @@ TEST_F(TextTest, HiddenLabelsAreNotDrawn) {
   image = Render();
   EXPECT_TRUE(InkBounds(image, top).isNull());
   EXPECT_FALSE(InkBounds(image, bottom).isNull());
-  scene.GLFlatText1.SetVisible(false);
+  scene.mapLabels.SetVisible(false);
   EXPECT_TRUE(InkBounds(Render(), QRect(0, 0, kWidth, kHeight)).isNull());
 }
 
 // Map labels are depth-tested like everything else; the info text lies over the whole scene.
 TEST_F(TextTest, InfoTextInFrontOfEverything) {
   const Colour cover{0.5f, 0, 0.5f, 1};
-  scene.GLMesh1.SetMeshColour(cover);
-  AddQuad(scene.GLMesh1, 0, 0, kWidth, kHeight, 1.9f);
+  scene.areaMesh1.SetMeshColour(cover);
+  AddQuad(scene.areaMesh1, 0, 0, kWidth, kHeight, 1.9f);
   AddLabel({10, 120, 0.03f}, {1, 1, 1, 1});
-  scene.GLFlatText2.SetVisible(true);
-  scene.GLFlatText2.SetText(u"Info\rtext");
-  scene.GLFlatText2.SetTextColour({1, 1, 0, 1});
-  scene.GLFlatText2.SetPosition({30, 60, 0});
+  scene.hoverText.SetVisible(true);
+  scene.hoverText.SetText(u"Info\rtext");
+  scene.hoverText.SetTextColour({1, 1, 0, 1});
+  scene.hoverText.SetPosition({30, 60, 0});
   const QImage image = Render();
   EXPECT_TRUE(InkBounds(image, QRect(0, 0, kWidth, 50), ToQColor(cover)).isNull());  // the label is covered
   const QPoint anchor = Anchor(30, 60);
@@ -140,10 +140,10 @@ TEST_F(TextTest, InfoTextInFrontOfEverything) {
 }
 
 TEST_F(TextTest, RouteLegLabelsFollowTheirLayer) {
-  SceneObject& leg = scene.GLFlatText3.AddChild(ObjectKind::FlatText);
+  SceneObject& leg = scene.legLabels.AddChild(ObjectKind::FlatText);
   leg.SetText(u"12 km");
   leg.SetPosition({25, 40, 0.5f});
-  scene.GLFlatText3.SetPosition({10, 20, 0});
+  scene.legLabels.SetPosition({10, 20, 0});
   const QImage image = Render();
   const QPoint anchor = Anchor(35, 60);
   EXPECT_GT(ExpectText(image, u"12 km", anchor.x(), anchor.y(), Qt::white), 5);
@@ -151,8 +151,8 @@ TEST_F(TextTest, RouteLegLabelsFollowTheirLayer) {
 
 TEST_F(TextTest, OverlayDrawsTextAndBarsInWindowPixels) {
   const Colour cover{0.5f, 0, 0.5f, 1};
-  scene.GLMesh1.SetMeshColour(cover);
-  AddQuad(scene.GLMesh1, 0, 0, kWidth, kHeight, 2.0f);
+  scene.areaMesh1.SetMeshColour(cover);
+  AddQuad(scene.areaMesh1, 0, 0, kWidth, kHeight, 2.0f);
   int seenWidth = 0, seenHeight = 0;
   Render();
   viewer->SetOverlay([&](OverlayPainter& painter) {

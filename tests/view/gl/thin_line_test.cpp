@@ -59,7 +59,7 @@ class LineWidthTest : public ViewerTest, public ::testing::WithParamInterface<Li
 
 TEST_P(LineWidthTest, LitPixelsAcrossTheLineAtEveryPan) {
   const LineCase& c = GetParam();
-  SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+  SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetPosition({0, 0, 0.01f});
   line.SetLineColour({1, 1, 0, 1});
   line.SetLineWidth(c.width);
@@ -67,7 +67,7 @@ TEST_P(LineWidthTest, LitPixelsAcrossTheLineAtEveryPan) {
   line.AddNode({c.x0, c.y0, 0});
   line.AddNode({c.x1, c.y1, 0});
   for (const Vec3& camera : kPans) {
-    scene.GLCamera1.SetPosition(camera);
+    scene.camera.SetPosition(camera);
     const QImage image = Render();
     const std::vector<int> counts = LitAcross(image, c, camera, kHeight);
     ASSERT_GT(counts.size(), 40u);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The antialiased thin line is there, only faint: its pixels differ from the background.
 TEST_F(ThinLineTest, AntialiasedLineShowsFaintly) {
-  SceneObject& line = scene.GLLines1.AddChild(ObjectKind::Lines);
+  SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetLineColour({1, 1, 0, 1});
   line.SetLineWidth(0.3f);
   line.SetAntialiased(true);

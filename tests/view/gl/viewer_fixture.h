@@ -49,7 +49,7 @@ class ViewerTest : public ::testing::Test {
 
   // The window pixel whose centre shows scene point (x, y) under the current camera.
   QPoint WindowPixel(float x, float y) const {
-    const Vec3& cam = scene.GLCamera1.Position();
+    const Vec3& cam = scene.camera.Position();
     return QPoint(static_cast<int>(std::floor(x - cam.x)), static_cast<int>(std::floor(kHeight - (y - cam.y))));
   }
 
