@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "view/gl/scene_viewer.h"
 
 using Clock = std::chrono::steady_clock;
@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
   std::ofstream(work / "vostrell.ini") << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n";
   std::filesystem::current_path(work);
 
-  vostrell::app::TForm1 form({work / "vostrell.ini"});
+  vostrell::app::MainWindow form({work / "vostrell.ini"});
   form.show();
   QElapsedTimer wait;
   wait.start();
-  while (!form.StartupDone && wait.elapsed() < 10000) QApplication::processEvents();
-  if (!form.GLSceneViewer1) {
+  while (!form.FirstResizeDone() && wait.elapsed() < 10000) QApplication::processEvents();
+  if (!form.Viewer()) {
     std::fprintf(stderr, "soak: needs a display (run under xvfb-run)\n");
     return 1;
   }
@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
   Clock::time_point pendingSince{};
   bool pending = false;
   double largestGapMs = 0;
-  QObject::connect(&form, &vostrell::app::TForm1::FrameCompleted, [&] {
+  QObject::connect(&form, &vostrell::app::MainWindow::FrameCompleted, [&] {
     ++frames;
     if (!pending) {
       pending = true;
       pendingSince = Clock::now();
     }
   });
-  QObject::connect(form.GLSceneViewer1, &QOpenGLWidget::frameSwapped, [&] {
+  QObject::connect(form.Viewer(), &QOpenGLWidget::frameSwapped, [&] {
     ++swaps;
     if (pending) {
       largestGapMs = std::max(largestGapMs, std::chrono::duration<double, std::milli>(Clock::now() - pendingSince).count());
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   QProcess feed;
   feed.setProgram(QString::fromStdString((std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell-feed").string()));
-  feed.setArguments({"--port", QString::number(form.IdUDPServer1.BoundPort()), "--terrain", "caucasus", "--units",
+  feed.setArguments({"--port", QString::number(form.Listener().BoundPort()), "--terrain", "caucasus", "--units",
                      "1000", "--fps", "60", "--duration", QString::number(seconds), "--quiet"});
   feed.start();
   if (!feed.waitForStarted()) {

@@ -4,7 +4,7 @@
 
 #include "app/platform.h"
 #include "app/single_instance.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   // From here on SIGINT and SIGTERM close the window through its close sequence, also while
   // start-up shows a message box; a signal before the window exists just ends the program.
   vostrell::app::platform::RouteTerminationSignals(&app, [] {
-    if (auto* form = vostrell::app::TForm1::Instance()) {
+    if (auto* form = vostrell::app::MainWindow::Instance()) {
       form->CloseBySignal();
     } else {
       QCoreApplication::quit();
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
                                            vostrell::app::platform::UserName());
   if (!guard.Claim()) return 0;
 
-  vostrell::app::TForm1 form({vostrell::app::DefaultSettingsFile()});
+  vostrell::app::MainWindow form({vostrell::app::DefaultSettingsFile()});
   guard.SetActivationHandler([&form] { form.BringToFront(); });
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

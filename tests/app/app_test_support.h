@@ -1,5 +1,5 @@
-// Shared pieces of the window tests: a scratch working folder with terrain files, and a watcher
-// that answers the message boxes the window shows and remembers their texts.
+// Shared pieces of the window tests: a watcher that answers the message boxes the window shows and
+// remembers their texts, and an event loop run until a condition holds.
 #pragma once
 
 #include <QApplication>
@@ -7,45 +7,17 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
+
+#include "support/temp_folder.h"
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vostrell::testing {
 
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : previous_(std::filesystem::current_path()),
-        path_(std::filesystem::temp_directory_path() / ("vostrell-" + name)) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_ / "QEL_NTTR");
-    std::filesystem::create_directories(path_ / "QEL_CAUCASUS");
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-  void WriteFile(const std::filesystem::path& relative, const std::string& bytes) const {
-    std::filesystem::create_directories((path_ / relative).parent_path());
-    std::ofstream(path_ / relative, std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const std::filesystem::path& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::filesystem::path previous_, path_;
-};
 
 // Clicks away every modal message box as soon as it shows and keeps its text.
 class MessageBoxWatcher {

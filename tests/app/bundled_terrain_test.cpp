@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "app_test_support.h"
 #include "view/gl/scene_viewer.h"
 
@@ -33,13 +33,13 @@ class BundledTerrain : public ::testing::Test {
 TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   std::ostringstream diagnostics;
   std::streambuf* previous = std::cout.rdbuf(diagnostics.rdbuf());
-  TForm1 form({folder.Path() / "vostrell.ini"});
+  MainWindow form({folder.Path() / "vostrell.ini"});
   form.show();
-  const bool started = ProcessEventsUntil([&] { return form.StartupDone; }, 10000);
-  const int caucasusLabels = form.mapState.MapLabelCount;
-  const int caucasusMarkers = form.markers.MarkerCount;
-  const std::size_t caucasusCorners = form.Scene1.areaMesh1.Vertices().size();
-  form.N16Click();
+  const bool started = ProcessEventsUntil([&] { return form.FirstResizeDone(); }, 10000);
+  const int caucasusLabels = form.Session().mapState.MapLabelCount;
+  const int caucasusMarkers = form.Session().markers.MarkerCount;
+  const std::size_t caucasusCorners = form.Session().scene.areaMesh1.Vertices().size();
+  form.RunCommand(session::MenuCommand::SelectNttrMap);
   std::cout.rdbuf(previous);
   ASSERT_TRUE(started);
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
@@ -49,27 +49,27 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   EXPECT_EQ(caucasusLabels % 2, 0);  // English and Russian pairs
   EXPECT_GT(caucasusMarkers, 10);
   EXPECT_GT(caucasusCorners, 1000u);
-  EXPECT_GT(form.markers.MarkerCount, 5);
-  EXPECT_GT(form.Scene1.mapLabels.ChildCount(), 50u);
-  EXPECT_TRUE(form.UnitTypeTable.At(1, 1, 1) == (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
+  EXPECT_GT(form.Session().markers.MarkerCount, 5);
+  EXPECT_GT(form.Session().scene.mapLabels.ChildCount(), 50u);
+  EXPECT_TRUE(form.Session().unitTypes.At(1, 1, 1) == (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
 }
 
 TEST_F(BundledTerrain, CaucasusCoastAndBatumiMarkerSitWhereBatumiIs) {
-  TForm1 form({folder.Path() / "vostrell.ini"});
+  MainWindow form({folder.Path() / "vostrell.ini"});
   form.show();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.StartupDone; }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.FirstResizeDone(); }, 10000));
   // Batumi: east 617.309 km, north -355.740 km -> scene (462.3, 109.3) at the default zoom.
   const float bx = 617.309f - 155, by = -355.740f + 465;
   bool markerThere = false;
-  for (std::size_t i = 1001; i < form.Scene1.iconSprites.ChildCount(); ++i) {
-    const auto p = form.Scene1.iconSprites.Child(i).Position();
+  for (std::size_t i = 1001; i < form.Session().scene.iconSprites.ChildCount(); ++i) {
+    const auto p = form.Session().scene.iconSprites.Child(i).Position();
     markerThere |= std::abs(p.x - bx) < 2 && std::abs(p.y - by) < 2;
   }
   EXPECT_TRUE(markerThere);
-  if (!form.GLSceneViewer1) GTEST_SKIP() << "pixels need a display";
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.GLSceneViewer1->isValid(); }));
-  const QImage img = form.GLSceneViewer1->RenderToImage();
-  const int h = form.GLSceneViewer1->height();
+  if (!form.Viewer()) GTEST_SKIP() << "pixels need a display";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Viewer()->isValid(); }));
+  const QImage img = form.Viewer()->RenderToImage();
+  const int h = form.Viewer()->height();
   const QColor sea(17, 136, 255);
   const QColor west = img.pixelColor(static_cast<int>(bx) - 20, h - static_cast<int>(by));
   const QColor east = img.pixelColor(static_cast<int>(bx) + 20, h - static_cast<int>(by));

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace vostrell::app {
+namespace vostrell::session {
 
 struct Settings {
   std::uint16_t UdpPort = 0;
@@ -43,4 +43,4 @@ void RemoveStraySettingsTemporaries(const std::filesystem::path& file);
 // three characters replaced by "ini"; where executables carry no extension, the path + ".ini".
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
 
-}  // namespace vostrell::app
+}  // namespace vostrell::session

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app_test_support.h"
+#include "support/temp_folder.h"
 #include "maps/map_format.h"
 #include "maps/marker_file.h"
 
@@ -21,7 +21,7 @@ inline std::string Quad(double kind, double x0, double y0, double x1, double y1)
 // Caucasus: a lowland square at map (155..255, -465..-365) -> layer (0..100, 0..100); a white line
 // (kind 4); an English/Russian label pair; two airfield markers, the first at map (10, 20).
 // NTTR: a square of kind 1 at map (-450..-350, -640..-540) -> layer (0..100, 0..100); one marker.
-inline void WriteTerrains(const ScratchFolder& folder) {
+inline void WriteTerrains(const TempFolder& folder) {
   const auto shift = maps::BuildShift();
   auto write = [&](const std::string& file, const std::string& plain) {
     maps::WriteMapFile(folder.Path() / file, plain, shift);

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "app_test_support.h"
-#include "terrain_fixture.h"
+#include "support/terrain_fixture.h"
 #include "view/gl/scene_viewer.h"
 
 namespace vostrell::app {
@@ -21,18 +21,18 @@ using vostrell::testing::ScratchFolder;
 const QColor kSea(17, 136, 255);
 const QColor kLowland(35, 142, 35);
 
-class TForm1Window : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
-  TForm1Window() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  MainWindowTest() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
   void SetUp() override {
     if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
     folder.WriteFile("QEL_NTTR/techniks.dat", "");
     folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
     vostrell::testing::WriteTerrains(folder);
-    form = std::make_unique<TForm1>(TForm1::Options{folder.Path() / "vostrell.ini"});
+    form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / "vostrell.ini"});
     form->show();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->StartupDone && form->GLSceneViewer1->isValid(); }));
-    viewer = form->GLSceneViewer1;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->FirstResizeDone() && form->Viewer()->isValid(); }));
+    viewer = form->Viewer();
     h = viewer->height();
   }
   QImage Shot() { return viewer->RenderToImage(); }
@@ -48,12 +48,12 @@ class TForm1Window : public ::testing::Test {
 
   ScratchFolder folder;
   MessageBoxWatcher boxes;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
   view::SceneViewer* viewer = nullptr;
   int h = 0;
 };
 
-TEST_F(TForm1Window, LoadedMapDrawsBackgroundQuadMarkerAndScaleBar) {
+TEST_F(MainWindowTest, LoadedMapDrawsBackgroundQuadMarkerAndScaleBar) {
   const QImage img = Shot();
   EXPECT_TRUE(Near(img.pixelColor(400, 100), kSea));
   // The lowland square covers layer (0..100, 0..100): window x 0..100, y h-100..h.
@@ -77,61 +77,72 @@ TEST_F(TForm1Window, LoadedMapDrawsBackgroundQuadMarkerAndScaleBar) {
   EXPECT_GT(blackInLabel, 10);
 }
 
-TEST_F(TForm1Window, WheelZoomsAboutTheBottomLeftCorner) {
+TEST_F(MainWindowTest, WheelZoomsAboutTheBottomLeftCorner) {
   Wheel(120);  // one notch away from the user
-  EXPECT_FLOAT_EQ(form->ViewScale, 1.2f);
+  EXPECT_FLOAT_EQ(form->Session().viewScale, 1.2f);
   QImage img = Shot();
   // The square's right edge moves from x 100 to x 120.
   EXPECT_TRUE(Near(img.pixelColor(115, h - 50), kLowland));
   EXPECT_TRUE(Near(img.pixelColor(125, h - 50), kSea));
   Wheel(60);  // half a notch does nothing yet
-  EXPECT_FLOAT_EQ(form->ViewScale, 1.2f);
+  EXPECT_FLOAT_EQ(form->Session().viewScale, 1.2f);
   Wheel(-180);  // together with the half: one notch towards the user
-  EXPECT_EQ(form->ViewScale, 1.0f);
-  form->N11Click();
+  EXPECT_EQ(form->Session().viewScale, 1.0f);
+  form->RunCommand(session::MenuCommand::ZoomOut);
   img = Shot();
   EXPECT_TRUE(Near(img.pixelColor(80, h - 50), kLowland));
   EXPECT_TRUE(Near(img.pixelColor(88, h - 50), kSea));  // 100 / 1.2 = 83.3
 }
 
-TEST_F(TForm1Window, AltWheelZoomsLikeTheWheelAlone) {
-  // With Alt held the platform may deliver the notch as a horizontal turn.
-  Wheel(0, QPoint(120, 0), Qt::AltModifier);
-  EXPECT_FLOAT_EQ(form->ViewScale, 1.2f);
-  Wheel(0, QPoint(0, -120), Qt::AltModifier);
-  EXPECT_EQ(form->ViewScale, 1.0f);
-  // A horizontal turn without Alt is not a zoom.
-  Wheel(0, QPoint(120, 0), Qt::NoModifier);
-  EXPECT_EQ(form->ViewScale, 1.0f);
+TEST_F(MainWindowTest, ASecondResizeNeitherReloadsNorResizesTheIcons) {
+  session::MapSession& session = form->Session();
+  ASSERT_FALSE(session.scene.areaMesh1.Vertices().empty());
+  session.scene.areaMesh1.ClearVertices();
+  session.scene.iconSprites.Child(0).SetSize(5, 5);
+  form->resize(900, 700);
+  QApplication::processEvents();
+  EXPECT_TRUE(session.scene.areaMesh1.Vertices().empty());
+  EXPECT_EQ(session.scene.iconSprites.Child(0).Width(), 5);
 }
 
-TEST_F(TForm1Window, MouseOnTheNetSetupPanelStaysWithThePanel) {
-  form->N4Click();
-  ASSERT_TRUE(form->Panel1->isVisible());
-  const auto cam = form->Scene1.camera.Position();
+TEST_F(MainWindowTest, AltWheelZoomsLikeTheWheelAlone) {
+  // With Alt held the platform may deliver the notch as a horizontal turn.
+  Wheel(0, QPoint(120, 0), Qt::AltModifier);
+  EXPECT_FLOAT_EQ(form->Session().viewScale, 1.2f);
+  Wheel(0, QPoint(0, -120), Qt::AltModifier);
+  EXPECT_EQ(form->Session().viewScale, 1.0f);
+  // A horizontal turn without Alt is not a zoom.
+  Wheel(0, QPoint(120, 0), Qt::NoModifier);
+  EXPECT_EQ(form->Session().viewScale, 1.0f);
+}
+
+TEST_F(MainWindowTest, MouseOnTheNetSetupPanelStaysWithThePanel) {
+  form->RunCommand(session::MenuCommand::ShowNetSetup);
+  ASSERT_TRUE(form->NetSetupPanel()->isVisible());
+  const auto cam = form->Session().scene.camera.Position();
   // The panel's margin, left of the port field.
   const QPoint margin(10, 60);
-  QTest::mousePress(form->Panel1, Qt::LeftButton, {}, margin);
-  QTest::mouseMove(form->Panel1, margin + QPoint(30, 20));
-  QTest::mouseRelease(form->Panel1, Qt::LeftButton, {}, margin + QPoint(30, 20));
-  QTest::mouseDClick(form->Panel1, Qt::LeftButton, {}, margin);
-  EXPECT_EQ(form->Scene1.camera.Position(), cam);
-  EXPECT_EQ(form->route.WaypointCount, 0);
+  QTest::mousePress(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
+  QTest::mouseMove(form->NetSetupPanel(), margin + QPoint(30, 20));
+  QTest::mouseRelease(form->NetSetupPanel(), Qt::LeftButton, {}, margin + QPoint(30, 20));
+  QTest::mouseDClick(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
+  EXPECT_EQ(form->Session().scene.camera.Position(), cam);
+  EXPECT_EQ(form->Session().route.WaypointCount, 0);
   // The map beside the panel still pans.
   QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
   QTest::mouseMove(viewer, QPoint(410, 300));
   QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(410, 300));
-  EXPECT_EQ(form->Scene1.camera.Position().x, cam.x - 10);
+  EXPECT_EQ(form->Session().scene.camera.Position().x, cam.x - 10);
 }
 
-TEST_F(TForm1Window, DraggingWithAnyButtonPansPixelForPixel) {
+TEST_F(MainWindowTest, DraggingWithAnyButtonPansPixelForPixel) {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-    const auto cam = form->Scene1.camera.Position();
+    const auto cam = form->Session().scene.camera.Position();
     QTest::mousePress(viewer, button, {}, QPoint(300, 300));
     QTest::mouseMove(viewer, QPoint(310, 310));
     QTest::mouseRelease(viewer, button, {}, QPoint(310, 310));
-    EXPECT_EQ(form->Scene1.camera.Position().x, cam.x - 10);
-    EXPECT_EQ(form->Scene1.camera.Position().y, cam.y + 10);
+    EXPECT_EQ(form->Session().scene.camera.Position().x, cam.x - 10);
+    EXPECT_EQ(form->Session().scene.camera.Position().y, cam.y + 10);
   }
   // The square moved 30 pixels right and 30 down.
   const QImage img = Shot();
@@ -139,10 +150,10 @@ TEST_F(TForm1Window, DraggingWithAnyButtonPansPixelForPixel) {
   EXPECT_TRUE(Near(img.pixelColor(135, h - 30), kSea));
 }
 
-TEST_F(TForm1Window, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
+TEST_F(MainWindowTest, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
   QTest::mouseMove(viewer, QPoint(245, h - 165));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form->Scene1.hoverText.Visible(); }));
-  EXPECT_EQ(form->Scene1.hoverText.Text(), u"Kutaisi\n\r2");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form->Session().scene.hoverText.Visible(); }));
+  EXPECT_EQ(form->Session().scene.hoverText.Text(), u"Kutaisi\n\r2");
   // White text 15 pixels right of and below the pointer.
   const QImage img = Shot();
   int white = 0;
@@ -150,17 +161,17 @@ TEST_F(TForm1Window, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
     for (int y = h - 150; y < h - 128; ++y) white += img.pixelColor(x, y) == QColor(255, 255, 255);
   EXPECT_GT(white, 5);
   QTest::mouseMove(viewer, QPoint(500, 100));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Scene1.hoverText.Visible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Session().scene.hoverText.Visible(); }));
 
   // The waypoint goes where the pointer last moved to, as a user's pointer does before a click.
   QTest::mouseMove(viewer, QPoint(400, h - 300));
   QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(400, h - 300));
-  EXPECT_EQ(form->route.WaypointCount, 1);
-  EXPECT_EQ(form->Scene1.routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
-  EXPECT_EQ(form->route.WaypointLabels[0]->Text(), u"500.00");
+  EXPECT_EQ(form->Session().route.WaypointCount, 1);
+  EXPECT_EQ(form->Session().scene.routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
+  EXPECT_EQ(form->Session().route.WaypointLabels[0]->Text(), u"500.00");
   QTest::mouseMove(viewer, QPoint(100, 100));
   QTest::mouseDClick(viewer, Qt::RightButton, {}, QPoint(100, 100));
-  EXPECT_EQ(form->route.WaypointCount, 1);  // only the left button lays waypoints
+  EXPECT_EQ(form->Session().route.WaypointCount, 1);  // only the left button lays waypoints
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "session/settings.h"
 
 #include <system_error>
 
@@ -7,7 +7,7 @@
 #include "base/path_text.h"
 #include "base/user_error.h"
 
-namespace vostrell::app {
+namespace vostrell::session {
 namespace {
 
 base::IniFile Load(const std::filesystem::path& file) {
@@ -76,4 +76,4 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {
 #endif
 }
 
-}  // namespace vostrell::app
+}  // namespace vostrell::session

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "app_test_support.h"
 #include "telemetry/udp_socket.h"
 
@@ -28,61 +28,61 @@ std::string SettingsText(int port) {
          "\r\nLang=0\r\nMark=0\r\nSled=0\r\nMap=2\r\nIcons_width0=16\r\nIcons_scale=1\r\n; keep me\r\n";
 }
 
-bool TryClose(TForm1& form) {
+bool TryClose(MainWindow& form) {
   QCloseEvent close;
   QApplication::sendEvent(&form, &close);
   return close.isAccepted();
 }
 
-TEST(TForm1Startup, NormalStartListensReadsAndWritesTheSettings) {
+TEST(MainWindowStartup, NormalStartListensReadsAndWritesTheSettings) {
   ScratchFolder folder("startup-normal");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile(kSettings, SettingsText(0) + "[Other]\r\nx=1\r\n");
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
   EXPECT_TRUE(form.SettingsRead());
-  EXPECT_TRUE(form.IdUDPServer1.Active());
-  EXPECT_NE(form.IdUDPServer1.BoundPort(), 0);  // port 0: the system chose one
-  EXPECT_EQ(form.settings.IconBaseSize, 16);
+  EXPECT_TRUE(form.Listener().Active());
+  EXPECT_NE(form.Listener().BoundPort(), 0);  // port 0: the system chose one
+  EXPECT_EQ(form.Session().settings.IconBaseSize, 16);
   EXPECT_EQ(form.windowTitle(), "Vostrell");
   EXPECT_EQ(form.width(), 813);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(form.windowIcon().pixmap(128, 128).size(), QSize(128, 128));
-  EXPECT_TRUE(form.Panel1->isHidden());
-  EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 201, 89));
-  EXPECT_EQ(form.SpinEdit1->geometry(), QRect(40, 16, 121, 22));
+  EXPECT_TRUE(form.NetSetupPanel()->isHidden());
+  EXPECT_EQ(form.NetSetupPanel()->geometry(), QRect(0, 0, 201, 89));
+  EXPECT_EQ(form.PortField()->geometry(), QRect(40, 16, 121, 22));
 
   form.show();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.StartupDone; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.FirstResizeDone(); }));
   // The outer height counts the frame, which is known once the window is shown.
   EXPECT_TRUE(ProcessEventsUntil([&] { return form.frameGeometry().height() == 613; }))
       << form.frameGeometry().height();
 
-  form.settings.UiLanguage = 1;
+  form.Session().settings.UiLanguage = 1;
   EXPECT_TRUE(TryClose(form));
-  EXPECT_FALSE(form.IdUDPServer1.Active());
+  EXPECT_FALSE(form.Listener().Active());
   const std::string written = folder.ReadFile(kSettings);
   EXPECT_NE(written.find("Lang=1\r\n"), std::string::npos);
   EXPECT_NE(written.find("; keep me\r\n[Other]\r\nx=1\r\n"), std::string::npos);
 }
 
-TEST(TForm1Startup, MissingTypeFileStopsStartUpAndLeavesTheSettingsFileAlone) {
+TEST(MainWindowStartup, MissingTypeFileStopsStartUpAndLeavesTheSettingsFileAlone) {
   ScratchFolder folder("startup-notypes");
   const std::string original = SettingsText(6025) + "Lang = 1 \r\n";
   folder.WriteFile(kSettings, original);
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   ASSERT_EQ(boxes.texts, QStringList{"The specified file was not found"});
   EXPECT_FALSE(form.SettingsRead());
-  EXPECT_FALSE(form.IdUDPServer1.Active());
-  EXPECT_EQ(form.settings, Settings{});
+  EXPECT_FALSE(form.Listener().Active());
+  EXPECT_EQ(form.Session().settings, session::Settings{});
   EXPECT_TRUE(form.StartupEnded());
   EXPECT_TRUE(TryClose(form));
   EXPECT_EQ(folder.ReadFile(kSettings), original);
 }
 
-TEST(TForm1Startup, PortInUseRunsWithoutTelemetryAndStillWritesTheSettings) {
+TEST(MainWindowStartup, PortInUseRunsWithoutTelemetryAndStillWritesTheSettings) {
   ScratchFolder folder("startup-busyport");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   telemetry::UdpSocket squatter;
@@ -90,25 +90,25 @@ TEST(TForm1Startup, PortInUseRunsWithoutTelemetryAndStillWritesTheSettings) {
   ASSERT_EQ(squatter.Bind(0, error), telemetry::BindResult::Ok);
   folder.WriteFile(kSettings, SettingsText(squatter.LocalPort()));
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   ASSERT_EQ(boxes.texts, QStringList{"Could not bind socket. Address and port are already in use."});
   EXPECT_TRUE(form.SettingsRead());
-  EXPECT_FALSE(form.IdUDPServer1.Active());
-  form.settings.ViewFilter = 3;
+  EXPECT_FALSE(form.Listener().Active());
+  form.Session().settings.ViewFilter = 3;
   EXPECT_TRUE(TryClose(form));
   EXPECT_NE(folder.ReadFile(kSettings).find("Mark=3\r\n"), std::string::npos);
 }
 
-TEST(TForm1Startup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain) {
+TEST(MainWindowStartup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain) {
   ScratchFolder folder("startup-nowrite");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   const auto blocked = folder.Path() / "blocked.ini";
   std::filesystem::create_directories(blocked);
   MessageBoxWatcher boxes;
-  TForm1 form({blocked});
+  MainWindow form({blocked});
   form.show();
-  ASSERT_TRUE(form.IdUDPServer1.Active());
-  const auto port = form.IdUDPServer1.BoundPort();
+  ASSERT_TRUE(form.Listener().Active());
+  const auto port = form.Listener().BoundPort();
   EXPECT_FALSE(TryClose(form));
   EXPECT_FALSE(TryClose(form));
   const QString expected = QString::fromStdString("Unable to write to " + blocked.string());
@@ -116,24 +116,24 @@ TEST(TForm1Startup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain)
   EXPECT_EQ(boxes.texts.filter("Unable to write"), (QStringList{expected, expected}));
   EXPECT_TRUE(form.isVisible());
   // The window that stays open listens again on its port and still assembles frames.
-  ASSERT_TRUE(form.IdUDPServer1.Active());
-  EXPECT_EQ(form.IdUDPServer1.BoundPort(), port);
+  ASSERT_TRUE(form.Listener().Active());
+  EXPECT_EQ(form.Listener().BoundPort(), port);
   telemetry::UdpSocket sender;
   ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, port));
   sender.Send("1;1;2;3;1;1;1;", 14);
-  EXPECT_TRUE(ProcessEventsUntil([&] { return form.Frame.FrameUnitCount == 1; }));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 1; }));
 }
 
-TEST(TForm1Startup, AFailedFirstLoadShowsOneBoxPerResizeTheWindowGets) {
+TEST(MainWindowStartup, AFailedFirstLoadShowsOneBoxPerResizeTheWindowGets) {
   ScratchFolder folder("startup-failedload");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile(kSettings, "[Program setup]\nPort=0\nMap=0\n");  // the Caucasus folder is empty
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   int resizes = 0;
   struct ResizeCounter : QObject {
     int* count;
-    const TForm1* form;
+    const MainWindow* form;
     bool eventFilter(QObject*, QEvent* e) override {
       if (e->type() == QEvent::Resize && form->StartupEnded()) ++*count;
       return false;
@@ -147,7 +147,7 @@ TEST(TForm1Startup, AFailedFirstLoadShowsOneBoxPerResizeTheWindowGets) {
   for (int i = 0; i < 30; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_GE(resizes, 1);
   EXPECT_EQ(boxes.texts.filter("Cannot open file").size(), resizes) << boxes.texts.join("|").toStdString();
-  EXPECT_FALSE(form.StartupDone);
+  EXPECT_FALSE(form.FirstResizeDone());
   // Each further resize tries the load again, once.
   form.resize(form.width() + 20, form.height());
   ASSERT_TRUE(ProcessEventsUntil([&] { return boxes.texts.filter("Cannot open file").size() == resizes; }));
@@ -157,7 +157,7 @@ TEST(TForm1Startup, AFailedFirstLoadShowsOneBoxPerResizeTheWindowGets) {
 }
 
 #ifndef _WIN32
-TEST(TForm1Startup, ACloseDuringAMapLoadRunsWhenTheLoadEnds) {
+TEST(MainWindowStartup, ACloseDuringAMapLoadRunsWhenTheLoadEnds) {
   ScratchFolder folder("startup-closeload");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile(kSettings, "[Program setup]\nPort=0\nMap=2\nLang=0\n");
@@ -165,80 +165,80 @@ TEST(TForm1Startup, ACloseDuringAMapLoadRunsWhenTheLoadEnds) {
   const auto polygons = folder.Path() / "QEL_CAUCASUS" / "allpolygons.dat";
   ASSERT_EQ(::mkfifo(polygons.c_str(), 0600), 0);
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   form.show();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.StartupDone; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.FirstResizeDone(); }));
   bool closeAccepted = true;
   std::thread writer;
   QTimer::singleShot(50, [&] {
     // The window button during the load: refused for now, but kept.
-    form.settings.ViewFilter = 3;
+    form.Session().settings.ViewFilter = 3;
     closeAccepted = TryClose(form);
     writer = std::thread([&] { std::ofstream(polygons, std::ios::binary) << ""; });
   });
-  form.N17Click();
+  form.RunCommand(session::MenuCommand::SelectCaucasusMap);
   writer.join();
   EXPECT_FALSE(closeAccepted);
   EXPECT_TRUE(ProcessEventsUntil([&] { return !form.isVisible(); }));
   EXPECT_NE(folder.ReadFile(kSettings).find("Mark=3"), std::string::npos);
-  EXPECT_FALSE(form.IdUDPServer1.Active());
+  EXPECT_FALSE(form.Listener().Active());
 }
 #endif
 
-TEST(TForm1Startup, ThePortFieldUsesTheFixedNumberFormatInAnyLocale) {
+TEST(MainWindowStartup, ThePortFieldUsesTheFixedNumberFormatInAnyLocale) {
   const QLocale previous;
   // A locale with its own digits and minus sign.
   QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
   ScratchFolder folder("startup-portlocale");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile(kSettings, "[Program setup]\nPort=6025\nMap=2\n");
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   QLocale::setDefault(previous);
-  EXPECT_EQ(form.SpinEdit1->text(), "6025");
-  form.N4Click();
+  EXPECT_EQ(form.PortField()->text(), "6025");
+  form.RunCommand(session::MenuCommand::ShowNetSetup);
   for (const auto& [value, text, stored] : {std::tuple{7025, "7025", 7025}, {-5, "-5", 65531}}) {
-    form.SpinEdit1->setValue(value);
-    EXPECT_EQ(form.SpinEdit1->text(), text);
-    form.Button1Click();
-    EXPECT_EQ(form.settings.UdpPort, stored);
+    form.PortField()->setValue(value);
+    EXPECT_EQ(form.PortField()->text(), text);
+    form.ApplyNetSetup();
+    EXPECT_EQ(form.Session().settings.UdpPort, stored);
   }
 }
 
-TEST(TForm1Startup, TelemetryFromAnotherSocketIsAssembledInOrder) {
+TEST(MainWindowStartup, TelemetryFromAnotherSocketIsAssembledInOrder) {
   ScratchFolder folder("startup-telemetry");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
-  TForm1 form({folder.Path() / kSettings});
-  ASSERT_TRUE(form.IdUDPServer1.Active());
+  MainWindow form({folder.Path() / kSettings});
+  ASSERT_TRUE(form.Listener().Active());
   telemetry::UdpSocket sender;
-  ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form.IdUDPServer1.BoundPort()));
+  ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form.Listener().BoundPort()));
   for (const char* t : {"0;100;90;200;1;1;1;", "1;120.5;45;-30,25;2;1;6;", "broken", "2;1;2;3;4;5;6;"})
     sender.Send(t, std::strlen(t));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Frame.FrameUnitCount == 3; }));
-  EXPECT_DOUBLE_EQ(form.Frame.FrameUnits[1].xs, -30.25);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 3; }));
+  EXPECT_DOUBLE_EQ(form.Session().frame.FrameUnits[1].xs, -30.25);
   sender.Send("*", 1);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Frame.FrameUnitCount == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 0; }));
 }
 
-TEST(TForm1Startup, ResetButtonTakesTheLow16BitsOfThePortField) {
+TEST(MainWindowStartup, ResetButtonTakesTheLow16BitsOfThePortField) {
   ScratchFolder folder("startup-reset");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
-  TForm1 form({folder.Path() / kSettings});
-  const auto boundPort = form.IdUDPServer1.BoundPort();
-  form.N4Click();
-  EXPECT_FALSE(form.Panel1->isHidden());
-  form.SpinEdit1->setValue(70000);
-  form.Button1Click();
-  EXPECT_EQ(form.settings.UdpPort, 4464);
-  EXPECT_TRUE(form.Panel1->isHidden());
-  EXPECT_EQ(form.IdUDPServer1.BoundPort(), boundPort);  // the listener keeps its port
+  MainWindow form({folder.Path() / kSettings});
+  const auto boundPort = form.Listener().BoundPort();
+  form.RunCommand(session::MenuCommand::ShowNetSetup);
+  EXPECT_FALSE(form.NetSetupPanel()->isHidden());
+  form.PortField()->setValue(70000);
+  form.ApplyNetSetup();
+  EXPECT_EQ(form.Session().settings.UdpPort, 4464);
+  EXPECT_TRUE(form.NetSetupPanel()->isHidden());
+  EXPECT_EQ(form.Listener().BoundPort(), boundPort);  // the listener keeps its port
 }
 
-TEST(TForm1Startup, BringToFrontRestoresAMinimisedWindow) {
+TEST(MainWindowStartup, BringToFrontRestoresAMinimisedWindow) {
   ScratchFolder folder("startup-front");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile(kSettings, SettingsText(0));  // Map=2: no map load
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / kSettings});
+  MainWindow form({folder.Path() / kSettings});
   form.showMinimized();
   ASSERT_TRUE(ProcessEventsUntil([&] { return form.isMinimized(); }));
   form.BringToFront();

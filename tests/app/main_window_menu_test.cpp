@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <vector>
 
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "app_test_support.h"
 
 namespace vostrell::app {
@@ -56,13 +56,13 @@ const std::vector<ExpectedItem> kExpected = {
 };
 
 // The actions of a menu (or of the bar) in display order, as the user sees them.
-QList<QAction*> Children(TForm1& form, const char* parent) {
+QList<QAction*> Children(MainWindow& form, const char* parent) {
   if (*parent == '\0') return form.menuBar()->actions();
   QAction* owner = form.Item(parent);
   return owner && owner->menu() ? owner->menu()->actions() : QList<QAction*>{};
 }
 
-void ExpectTree(TForm1& form, int language) {
+void ExpectTree(MainWindow& form, int language) {
   // Every parent's children are exactly the expected ones, in order.
   std::vector<const char*> parents = {""};
   for (const auto& e : kExpected)
@@ -91,17 +91,17 @@ void ExpectTree(TForm1& form, int language) {
   }
 }
 
-TEST(TForm1Menu, MenuBarHoldsExactlyTheMenuTreeInEveryLanguage) {
+TEST(MainWindowMenu, MenuBarHoldsExactlyTheMenuTreeInEveryLanguage) {
   ScratchFolder folder("menu-tree");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   // Lang=7 applies no caption set at start-up: the design captions stand.
   folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=7\nMap=2\n");
   MessageBoxWatcher boxes;
-  TForm1 form({folder.Path() / "vostrell.ini"});
+  MainWindow form({folder.Path() / "vostrell.ini"});
   ExpectTree(form, -1);
-  form.EN1Click();
+  form.RunCommand(session::MenuCommand::SelectEnglish);
   ExpectTree(form, 0);
-  form.RU1Click();
+  form.RunCommand(session::MenuCommand::SelectRussian);
   ExpectTree(form, 1);
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "session/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "base/writer_process.h"
 #endif
 
-namespace vostrell::app {
+namespace vostrell::session {
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -205,4 +205,4 @@ TEST(SettingsPath, ExecutablePathWithIni) {
 }
 
 }  // namespace
-}  // namespace vostrell::app
+}  // namespace vostrell::session

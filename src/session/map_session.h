@@ -1,0 +1,146 @@
+// The map session: all state of a running map (scene, unit types, the frame under assembly, the icon
+// pool, route, loaded terrain and its markers, settings values, scale, pointer and pan state) and
+// the operations that change it. Plain C++ without a window: the shell turns its events into these
+// calls and does what the returned effects say (redraw, show an error, set the caption).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "maps/map_readers.h"
+#include "maps/markers.h"
+#include "maps/terrain_profile.h"
+#include "session/menu_table.h"
+#include "session/settings.h"
+#include "telemetry/datagram.h"
+#include "telemetry/unit_type_table.h"
+#include "view/route.h"
+#include "view/scene.h"
+#include "view/unit_picture.h"
+#include "view/zoom.h"
+
+namespace vostrell::session {
+
+// What the shell must do after an operation.
+struct Effects {
+  bool redraw = false;
+  bool frameCompleted = false;       // a telemetry frame with units was placed
+  std::optional<std::string> error;  // text for a message box
+  void Merge(const Effects& other);
+};
+
+// The three map files and the marker file of a terrain, read from disk ahead of the load (on a
+// worker thread): each file's bytes, or the error its reader raises at its place in the load.
+struct TerrainFiles {
+  std::array<std::string, 3> mapBytes;  // polygons, polylines, labels (unscrambled)
+  std::array<std::exception_ptr, 3> mapErrors;
+  std::optional<std::string> markerBytes;  // none: no marker file, so no markers
+};
+
+// Reads and unscrambles the files of `terrain` relative to the working folder; never throws.
+TerrainFiles ReadTerrainFiles(maps::Terrain terrain);
+
+// The mark of a menu item: checked, and drawn as its group's default (bold).
+struct MenuMark {
+  bool marked = false;
+  bool isDefault = false;
+  bool operator==(const MenuMark&) const = default;
+};
+
+class MapSession {
+ public:
+  MapSession();
+
+  // ---- state, readable by the shell and by tests ----
+  view::Scene scene;
+  telemetry::UnitTypeTable unitTypes;
+  telemetry::FrameAssembly frame;
+  Settings settings;
+  maps::MapState mapState;
+  maps::MarkerTables markers;
+  view::UnitPool unitIcons;
+  view::Route route;
+  float viewScale = 1.0f;
+  std::string mapDataKey;
+  bool panning = false;
+  float dragAnchorX = 0, dragAnchorY = 0;
+  float pointerX = 0, pointerY = 0;
+
+  // The caption set applied to the menu (0 English, 1 Russian), none while the design captions stand.
+  std::optional<int> CaptionLanguage() const { return captionLanguage_; }
+  // Marks of the items of the menu groups, by item name ("EN1", "N5", "x21", "N10", "N16", ...).
+  const std::map<std::string, MenuMark, std::less<>>& Marks() const { return marks_; }
+  MenuMark MarkOf(std::string_view item) const;
+
+  // ---- view ----
+  void SetViewSize(int width, int height);
+  int ViewWidth() const { return viewWidth_; }
+  int ViewHeight() const { return viewHeight_; }
+
+  // ---- telemetry: one datagram's text, in arrival order ----
+  Effects OnDatagram(std::string_view text);
+
+  // ---- menu commands (ShowNetSetup is the shell's own: it only shows a panel) ----
+  Effects Run(MenuCommand command);
+  void ApplyCaptionSet(int language);
+  // TRACK shows its mark (start-up does this once the listener is open and TrackOwn is 1).
+  void ShowTrackingMark() { SetMark("N10", true, false); }
+  // Takes the port typed into the network panel: the low 16 bits of an integer, 0 when it is none.
+  void ApplyNetSetup(std::string_view portText);
+
+  // ---- map loading ----
+  // Starts a load: the caption text to show while the files are read.
+  static constexpr std::string_view kLoadingCaption = "Vostrell  LOADING MAP...";
+  static constexpr std::string_view kCaption = "Vostrell";
+  // Runs the load on files read ahead. A failing reader ends the load at its place with its error;
+  // what was done before stays. `diagnostics` takes label parse messages.
+  Effects LoadTerrain(maps::Terrain terrain, const TerrainFiles& files, std::ostream& diagnostics);
+
+  // ---- zoom ----
+  Effects ZoomIn();
+  Effects ZoomOut();
+
+  // ---- pointer, in view pixels (origin top-left, y down) ----
+  void PointerDown(float x, float y);
+  Effects PointerMove(float x, float y);
+  void PointerUp();
+  // A left-button double-click lays a waypoint where the pointer last moved to.
+  Effects DoubleClick();
+
+  // ---- overlay: the scale label, the record count and the scale bar's corners, in view pixels ----
+  struct Overlay {
+    std::u16string scaleText;
+    std::u16string countText;
+  };
+  Overlay OverlayTexts() const;
+
+  // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).
+  std::optional<maps::Terrain> StartupTerrain() const;
+  // The icon-size command that the first resize runs, if any (IconScale 1, 2 or 3).
+  std::optional<MenuCommand> StartupIconCommand() const;
+  // The view filter command that start-up runs for the settings read, if any.
+  std::optional<MenuCommand> StartupViewFilterCommand() const;
+
+ private:
+  void SetMark(std::string_view item, bool marked, bool isDefault);
+  void LanguageCommand(int language);
+  void ViewFilterCommand(std::uint8_t value);
+  void IconSizeCommand(std::uint8_t scale);
+  Effects ClearRoute();
+  void UpdateUnitPicture(Effects& effects);
+  view::ZoomTargets ZoomTargetsNow();
+  void ResetMapLayers(maps::Terrain terrain);
+
+  std::optional<int> captionLanguage_;
+  std::map<std::string, MenuMark, std::less<>> marks_;
+  int viewWidth_ = 0, viewHeight_ = 0;
+  const view::SceneObject* pickedObject_ = nullptr;
+};
+
+}  // namespace vostrell::session

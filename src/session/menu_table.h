@@ -1,0 +1,98 @@
+// The menu tree of the main window in display order, with its design captions, the command each
+// item runs, and the two caption sets (English and Russian) between which the interface language
+// switches. The window builds its menu bar from this table alone.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace vostrell::session {
+
+enum class MenuKind { Submenu, Command, Separator };
+
+// What a menu command does; the session runs it.
+enum class MenuCommand {
+  None,
+  SelectEnglish,
+  SelectRussian,
+  ShowNetSetup,
+  ClearRoute,
+  SelectNttrMap,
+  SelectCaucasusMap,
+  ShowAllUnits,
+  ShowOwnAndBlue,
+  ShowOwnAndRed,
+  ShowOwnOnly,
+  ToggleTracking,
+  IconScale1,
+  IconScale2,
+  IconScale3,
+  ZoomOut,
+  ZoomIn,
+};
+
+struct MenuItemDef {
+  std::string_view name;    // the item's object name: "N1", "EN1", "x11", ...
+  std::string_view parent;  // "" for the menu bar
+  std::string_view design;  // caption until a caption set is applied (UTF-8)
+  MenuKind kind;
+  bool designMarked;        // marked (and default) before any command has run
+  MenuCommand command = MenuCommand::None;
+};
+
+// Sized by its entries: an unfilled slot would become an unnamed menu on the menu bar.
+inline constexpr auto kMenuTree = std::to_array<MenuItemDef>({
+    {"N1", "", "НАСТРОЙКИ", MenuKind::Submenu, false},
+    {"N2", "N1", "ВЫБОР ЯЗЫКА", MenuKind::Submenu, false},
+    {"EN1", "N2", "EN", MenuKind::Command, false, MenuCommand::SelectEnglish},
+    {"RU1", "N2", "RU", MenuKind::Command, true, MenuCommand::SelectRussian},
+    {"N4", "N1", "НАСТРОЙКИ СЕТИ", MenuKind::Command, false, MenuCommand::ShowNetSetup},
+    {"N13", "N1", "МАРШРУТ", MenuKind::Submenu, false},
+    {"N14", "N13", "ОЧИСТИТЬ", MenuKind::Command, false, MenuCommand::ClearRoute},
+    {"N15", "N1", "ВЫБОР КАРТЫ", MenuKind::Submenu, false},
+    {"N16", "N15", "НЕВАДА (в разработке)", MenuKind::Command, false, MenuCommand::SelectNttrMap},
+    {"N17", "N15", "КАВКАЗ", MenuKind::Command, false, MenuCommand::SelectCaucasusMap},
+    {"N3", "", "ВИД", MenuKind::Submenu, false},
+    {"N5", "N3", "ОТОБРАЖАТЬ ВСЕХ", MenuKind::Command, true, MenuCommand::ShowAllUnits},
+    {"N6", "N3", ">Я< И СИНИЕ", MenuKind::Command, false, MenuCommand::ShowOwnAndBlue},
+    {"N7", "N3", ">Я< И КРАСНЫЕ", MenuKind::Command, false, MenuCommand::ShowOwnAndRed},
+    {"N8", "N3", "ТОЛЬКО >Я<", MenuKind::Command, false, MenuCommand::ShowOwnOnly},
+    {"N9", "N3", "-", MenuKind::Separator, false},
+    {"N10", "N3", "ОТСЛЕЖИВАТЬ", MenuKind::Command, false, MenuCommand::ToggleTracking},
+    {"N19", "N3", "-", MenuKind::Separator, false},
+    {"N18", "N3", "Размер значков", MenuKind::Submenu, false},
+    {"x11", "N18", "x1", MenuKind::Command, true, MenuCommand::IconScale1},
+    {"x21", "N18", "x2", MenuKind::Command, false, MenuCommand::IconScale2},
+    {"x31", "N18", "x3", MenuKind::Command, false, MenuCommand::IconScale3},
+    {"N11", "", "МАСШТАБ -", MenuKind::Command, false, MenuCommand::ZoomOut},
+    {"N12", "", "МАСШТАБ +", MenuKind::Command, false, MenuCommand::ZoomIn},
+});
+
+struct CaptionPair {
+  std::string_view name;
+  std::string_view english;
+  std::string_view russian;
+};
+
+// The seventeen items a caption set renames; the others keep their design captions.
+inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
+    {"N1", "OPTIONS", "НАСТРОЙКИ"},
+    {"N2", "LANGUAGE", "ВЫБОР ЯЗЫКА"},
+    {"N3", "VIEW", "ВИД"},
+    {"N4", "NET SETUP", "НАСТРОЙКИ СЕТИ"},
+    {"N5", "View All", "Отображать Всех"},
+    {"N6", ">I< and Blue Coalition", ">Я< и синяя коалиция"},
+    {"N7", ">I< and Red Coalition", ">Я< и красная коалиция"},
+    {"N8", "Only >I<", "Только >Я<"},
+    {"N10", "TRACK", "ОТСЛЕЖИВАТЬ"},
+    {"N11", "SCALE -", "МАСШТАБ -"},
+    {"N12", "SCALE +", "МАСШТАБ +"},
+    {"N13", "ROUTE", "МАРШРУТ"},
+    {"N14", "CLEAN", "ОЧИСТИТЬ"},
+    {"N15", "MAP SELECT", "ВЫБОР КАРТЫ"},
+    {"N16", "NTTR", "НЕВАДА"},
+    {"N17", "CAUCASUS", "КАВКАЗ"},
+    {"N18", "Icons Size", "Размер значков"},
+});
+
+}  // namespace vostrell::session
