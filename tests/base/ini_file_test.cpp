@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "support/temp_folder.h"
 
 namespace vostrell::base {
 namespace {
@@ -52,9 +53,8 @@ TEST(IniFile, WritesKeepEveryOtherByte) {
 }
 
 TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "vostrell-atomic-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const vostrell::testing::TempFolder folder;
+  const auto& dir = folder.Path();
   const auto file = dir / "a.ini";
   WriteFileAtomically(file, "first");
   WriteFileAtomically(file, "second");
@@ -67,7 +67,6 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 2u);  // a.ini and sub
   EXPECT_THROW(ReadWholeFile(dir / "nothing"), std::system_error);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace vostrell::testing {
 
 inline std::filesystem::path ProgramBinary() { return std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell"; }
@@ -61,7 +63,8 @@ class ProgramFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = std::filesystem::temp_directory_path() /
-           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+            std::to_string(ProcessId()));
     std::filesystem::remove_all(root);
   }
   void TearDown() override { std::filesystem::remove_all(root); }

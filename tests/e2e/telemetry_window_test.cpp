@@ -56,7 +56,8 @@ bool WindowGeometry(int& x, int& y, int& w, int& h) {
 
 TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesThem) {
   if (!qEnvironmentVariableIsSet("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
-  const auto root = std::filesystem::temp_directory_path() / "vostrell-e2e-telemetry";
+  const auto root =
+      std::filesystem::temp_directory_path() / ("vostrell-e2e-telemetry-" + std::to_string(ProcessId()));
   std::filesystem::remove_all(root);
   ProgramCopy copy = CopyProgram(root);
   for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"}) {

@@ -10,6 +10,7 @@
 
 #include "base/path_text.h"
 #include "base/user_error.h"
+#include "support/temp_folder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -24,7 +25,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   // The settings lie in a folder with a non-ASCII name, as they may beside the executable.
   void SetUp() override {
-    top = std::filesystem::temp_directory_path() / "vostrell-settings-test";
+    top = std::filesystem::temp_directory_path() /
+          ("vostrell-settings-test-" + std::to_string(vostrell::testing::ProcessId()));
     std::filesystem::remove_all(top);
     dir = top / base::PathFromUtf8("карта é");
     std::filesystem::create_directories(dir);

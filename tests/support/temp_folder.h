@@ -11,11 +11,26 @@
 #include <iterator>
 #include <string>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace vostrell::testing {
+
+inline long ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
 
 class TempFolder {
  public:
-  // `name` defaults to the running test's name; a counter keeps folders of one test apart.
+  // `name` defaults to the running test's name; the process id and a counter keep folders of test
+  // processes running side by side, and of one test, apart.
   explicit TempFolder(std::string name = {}) {
     static std::atomic<int> counter{0};
     if (name.empty()) {
@@ -24,7 +39,7 @@ class TempFolder {
     }
     for (char& c : name)
       if (c == '/' || c == '\\') c = '_';
-    path_ = std::filesystem::temp_directory_path() / ("vostrell-" + name + "-" + std::to_string(counter++));
+    path_ = std::filesystem::temp_directory_path() / ("vostrell-" + name + "-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

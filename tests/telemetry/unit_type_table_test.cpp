@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.h"
 #include "telemetry/material_library.h"
 
 namespace vostrell::telemetry {
@@ -17,18 +18,13 @@ std::string Record(int l2, int l3, int l4, int m) {
 
 class UnitTypeTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / "vostrell-types-test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path Write(const std::string& bytes) {
     const auto p = dir / "techniks.dat";
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  std::filesystem::path dir;
+  vostrell::testing::TempFolder folder;
+  std::filesystem::path dir = folder.Path();
   UnitTypeTable table;
 };
 
