@@ -14,6 +14,7 @@
 #include "telemetry/icon_pictures.h"
 #include "telemetry/material_library.h"
 #include "view/gl/glyph_atlas.h"
+#include "view/gl/shaders.h"
 
 namespace vostrell::view {
 
@@ -30,162 +31,6 @@ void OverlayPainter::Polyline(std::vector<std::pair<float, float>> points, float
 namespace {
 
 static_assert(sizeof(Vec3) == 3 * sizeof(float), "mesh vertices are uploaded as they are stored");
-
-// Every shader maps its layer's coordinates to window pixels (uOrigin + uScale * p) and then to
-// clip space. A larger scene depth is nearer: depths 0..2 map onto the clip range 1..-1.
-constexpr const char* kVertexPrelude = R"(#version 330 core
-uniform vec2 uOrigin;
-uniform vec2 uScale;
-uniform vec2 uViewport;
-uniform float uDepthBase;
-uniform float uDepthScale;
-vec2 ToWindow(vec2 p) { return uOrigin + uScale * p; }
-vec4 ToClip(vec2 px, float depth) {
-  return vec4(px.x / uViewport.x * 2.0 - 1.0, 1.0 - px.y / uViewport.y * 2.0,
-              1.0 - (uDepthBase + uDepthScale * depth), 1.0);
-}
-)";
-
-constexpr const char* kMeshVertex = R"(
-layout(location = 0) in vec3 aPosition;
-void main() { gl_Position = ToClip(ToWindow(aPosition.xy), aPosition.z); }
-)";
-
-constexpr const char* kMeshFragment = R"(#version 330 core
-uniform vec4 uColour;
-out vec4 fragColour;
-void main() { fragColour = uColour; }
-)";
-
-// Each segment is a quad stretched in window pixels, so the width stays the same at every zoom.
-// Both ends carry both nodes; aCorner.x picks the side, aCorner.y the end. The square caps
-// (half the width past each node) close the joints of a polyline.
-constexpr const char* kLineVertex = R"(
-layout(location = 0) in vec3 aFrom;
-layout(location = 1) in vec3 aTo;
-layout(location = 2) in vec2 aCorner;
-layout(location = 3) in vec4 aColour;
-layout(location = 4) in vec2 aStyle;
-out vec4 vColour;
-out float vAcross;
-flat out float vHalfWidth;
-flat out float vSmooth;
-void main() {
-  vec2 a = ToWindow(aFrom.xy);
-  vec2 b = ToWindow(aTo.xy);
-  vec2 d = b - a;
-  float len = length(d);
-  vec2 dir = len > 1e-6 ? d / len : vec2(1.0, 0.0);
-  vec2 normal = vec2(-dir.y, dir.x);
-  float halfWidth = 0.5 * aStyle.x;
-  float reach = halfWidth + (aStyle.y > 0.5 ? 1.0 : 0.0);
-  vec2 end = aCorner.y < 0.5 ? a - dir * halfWidth : b + dir * halfWidth;
-  vAcross = aCorner.x * reach;
-  vHalfWidth = halfWidth;
-  vSmooth = aStyle.y;
-  vColour = aColour;
-  gl_Position = ToClip(end + normal * aCorner.x * reach, mix(aFrom.z, aTo.z, aCorner.y));
-}
-)";
-
-// Antialiased lines get a one-pixel feather on each side instead of a multisampled buffer.
-constexpr const char* kLineFragment = R"(#version 330 core
-in vec4 vColour;
-in float vAcross;
-flat in float vHalfWidth;
-flat in float vSmooth;
-out vec4 fragColour;
-void main() {
-  float cover = vSmooth > 0.5 ? clamp(vHalfWidth + 0.5 - abs(vAcross), 0.0, 1.0) : 1.0;
-  if (cover <= 0.0) discard;
-  fragColour = vec4(vColour.rgb, vColour.a * cover);
-}
-)";
-
-// A text's glyphs hang off one anchor, rounded to a whole pixel, so at scale 1 every glyph
-// texel lands on one screen pixel however the label's position falls.
-constexpr const char* kTextVertex = R"(
-layout(location = 0) in vec2 aAnchor;
-layout(location = 1) in vec2 aOffset;
-layout(location = 2) in vec2 aTexel;
-layout(location = 3) in float aDepth;
-layout(location = 4) in vec4 aColour;
-uniform vec2 uGlyphScale;
-uniform vec2 uAtlasSize;
-out vec2 vTexel;
-out vec4 vColour;
-void main() {
-  vec2 anchor = floor(ToWindow(aAnchor) + 0.5);
-  vTexel = aTexel / uAtlasSize;
-  vColour = aColour;
-  gl_Position = ToClip(anchor + uGlyphScale * aOffset, aDepth);
-}
-)";
-
-// Transparent texels are discarded rather than blended so they do not hide, in the depth
-// buffer, whatever is drawn later behind the text.
-constexpr const char* kTextFragment = R"(#version 330 core
-uniform sampler2D uAtlas;
-in vec2 vTexel;
-in vec4 vColour;
-out vec4 fragColour;
-void main() {
-  float alpha = vColour.a * texture(uAtlas, vTexel).r;
-  if (alpha < 0.5 / 255.0) discard;
-  fragColour = vec4(vColour.rgb, alpha);
-}
-)";
-
-// The icon material model of a sprite facing the viewer and both lights: emission, ambient
-// under the global ambient light, diffuse under the attenuated lights (uLight is their sum).
-// Materials come from a 3 x 144 table: diffuse, emission, ambient per row.
-constexpr const char* kSpriteVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aTexCoord;
-layout(location = 2) in vec2 aMaterial;
-uniform sampler2D uMaterials;
-uniform float uLight;
-uniform float uAmbient;
-out vec3 vTexCoord;
-flat out vec4 vLit;
-flat out float vTextured;
-void main() {
-  int m = int(floor(aMaterial.x + 0.5));
-  if (m < 0) {
-    vLit = vec4(0.8, 0.8, 0.8, 1.0);
-    vTextured = 0.0;
-  } else {
-    vec4 diffuse = texelFetch(uMaterials, ivec2(0, m), 0);
-    vec4 emission = texelFetch(uMaterials, ivec2(1, m), 0);
-    vec4 ambient = texelFetch(uMaterials, ivec2(2, m), 0);
-    vLit = vec4(clamp(emission.rgb + ambient.rgb * uAmbient + diffuse.rgb * uLight, 0.0, 1.0), diffuse.a);
-    vTextured = 1.0;
-  }
-  vTexCoord = vec3(aTexCoord, aMaterial.y);
-  gl_Position = ToClip(ToWindow(aPosition.xy), aPosition.z);
-}
-)";
-
-// Modulate scales the lit colour by the texel; Blend picks between the lit colour and a black
-// environment colour. Texels of the picture's background colour have alpha 0 in the texture.
-constexpr const char* kSpriteFragment = R"(#version 330 core
-uniform sampler2DArray uPictures;
-uniform int uBlend;
-in vec3 vTexCoord;
-flat in vec4 vLit;
-flat in float vTextured;
-out vec4 fragColour;
-void main() {
-  if (vTextured < 0.5) {
-    fragColour = vLit;
-    return;
-  }
-  vec4 texel = texture(uPictures, vTexCoord);
-  if (texel.a < 0.5) discard;
-  vec3 rgb = uBlend != 0 ? vLit.rgb * (1.0 - texel.rgb) : vLit.rgb * texel.rgb;
-  fragColour = vec4(rgb, vLit.a);
-}
-)";
 
 #pragma pack(push, 1)
 struct LineVertex {
@@ -209,9 +54,6 @@ struct SpriteVertex {
 };
 #pragma pack(pop)
 
-// Up to this many runs of visible items are drawn with a call each; scattered items (labels of
-// a layer in file order) are gathered into one index list instead.
-constexpr std::size_t kMaxRuns = 16;
 // A mesh is cut into cells of about this many quads.
 constexpr std::size_t kCellQuads = 1024;
 
@@ -317,15 +159,27 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
   }
 }
 
-std::unique_ptr<QOpenGLShaderProgram> MakeProgram(const char* vertexBody, const char* fragment, const char* name) {
-  auto program = std::make_unique<QOpenGLShaderProgram>();
-  const QByteArray vertex = QByteArray(kVertexPrelude) + vertexBody;
-  if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
-      !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
-    qWarning("SceneRenderer: the %s shader failed: %s", name, qPrintable(program->log()));
-  }
-  return program;
-}
+constexpr VertexAttribute kMeshAttributes[] = {{0, 3, GL_FLOAT, false, 0}};
+constexpr VertexFormat kMeshFormat{sizeof(Vec3), kMeshAttributes};
+constexpr VertexAttribute kLineAttributes[] = {
+    {0, 3, GL_FLOAT, false, offsetof(LineVertex, from)},
+    {1, 3, GL_FLOAT, false, offsetof(LineVertex, to)},
+    {2, 2, GL_FLOAT, false, offsetof(LineVertex, corner)},
+    {3, 4, GL_UNSIGNED_BYTE, true, offsetof(LineVertex, colour)},
+    {4, 2, GL_FLOAT, false, offsetof(LineVertex, style)}};
+constexpr VertexFormat kLineFormat{sizeof(LineVertex), kLineAttributes};
+constexpr VertexAttribute kTextAttributes[] = {
+    {0, 2, GL_FLOAT, false, offsetof(TextVertex, anchor)},
+    {1, 2, GL_FLOAT, false, offsetof(TextVertex, offset)},
+    {2, 2, GL_FLOAT, false, offsetof(TextVertex, texel)},
+    {3, 1, GL_FLOAT, false, offsetof(TextVertex, depth)},
+    {4, 4, GL_UNSIGNED_BYTE, true, offsetof(TextVertex, colour)}};
+constexpr VertexFormat kTextFormat{sizeof(TextVertex), kTextAttributes};
+constexpr VertexAttribute kSpriteAttributes[] = {
+    {0, 3, GL_FLOAT, false, offsetof(SpriteVertex, position)},
+    {1, 2, GL_FLOAT, false, offsetof(SpriteVertex, texCoord)},
+    {2, 2, GL_FLOAT, false, offsetof(SpriteVertex, material)}};
+constexpr VertexFormat kSpriteFormat{sizeof(SpriteVertex), kSpriteAttributes};
 
 }  // namespace
 
@@ -346,37 +200,34 @@ void SceneRenderer::Initialize() {
              format.minorVersion(), context->isOpenGLES() ? " ES" : "");
     return;
   }
-  meshProgram_ = MakeProgram(kMeshVertex, kMeshFragment, "mesh");
-  lineProgram_ = MakeProgram(kLineVertex, kLineFragment, "line");
-  textProgram_ = MakeProgram(kTextVertex, kTextFragment, "text");
-  spriteProgram_ = MakeProgram(kSpriteVertex, kSpriteFragment, "sprite");
+  meshProgram_ = BuildProgram(ShaderKind::Mesh);
+  lineProgram_ = BuildProgram(ShaderKind::Line);
+  textProgram_ = BuildProgram(ShaderKind::Text);
+  spriteProgram_ = BuildProgram(ShaderKind::Sprite);
   for (const auto* program : {meshProgram_.get(), lineProgram_.get(), textProgram_.get(), spriteProgram_.get()})
     usable_ = usable_ && program->isLinked();
-  glGenBuffers(1, &quadIndices_);
-  quadIndexCapacity_ = 0;
+  quads_.Initialize(*this);
   UploadFontTexture();
   UploadIconTextures();
-  overlayLines_ = CreateBatch(VertexKind::Line);
-  overlayTexts_ = CreateBatch(VertexKind::Text);
+  overlayLines_ = quads_.CreateBatch(kLineFormat);
+  overlayTexts_ = quads_.CreateBatch(kTextFormat);
 }
 
 void SceneRenderer::Release() {
   if (!initialized_) return;
   initialized_ = false;
-  if (!quadIndices_) return;  // the context could not draw: nothing was made
-  for (auto& [object, cache] : meshes_) DeleteBatch(cache.batch);
-  for (auto& [object, cache] : lines_) DeleteBatch(cache.batch);
-  for (auto& [object, cache] : texts_) DeleteBatch(cache.batch);
-  for (auto& [object, cache] : sprites_) DeleteBatch(cache.batch);
+  if (!quads_.Initialized()) return;  // the context could not draw: nothing was made
+  for (auto& [object, cache] : meshes_) quads_.DeleteBatch(cache.batch);
+  for (auto& [object, cache] : lines_) quads_.DeleteBatch(cache.batch);
+  for (auto& [object, cache] : texts_) quads_.DeleteBatch(cache.batch);
+  for (auto& [object, cache] : sprites_) quads_.DeleteBatch(cache.batch);
   meshes_.clear();
   lines_.clear();
   texts_.clear();
   sprites_.clear();
-  DeleteBatch(overlayLines_);
-  DeleteBatch(overlayTexts_);
-  glDeleteBuffers(1, &quadIndices_);
-  quadIndices_ = 0;
-  quadIndexCapacity_ = 0;
+  quads_.DeleteBatch(overlayLines_);
+  quads_.DeleteBatch(overlayTexts_);
+  quads_.Release();
   const unsigned textures[] = {fontTexture_, pictureTexture_, materialTexture_};
   glDeleteTextures(3, textures);
   fontTexture_ = pictureTexture_ = materialTexture_ = 0;
@@ -473,147 +324,8 @@ void SceneRenderer::UploadIconTextures() {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-SceneRenderer::Batch SceneRenderer::CreateBatch(VertexKind kind) {
-  Batch batch;
-  glGenVertexArrays(1, &batch.vao);
-  glGenBuffers(1, &batch.vbo);
-  glBindVertexArray(batch.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, batch.vbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-  auto attribute = [&](GLuint index, GLint size, GLenum type, bool normalised, std::size_t stride, std::size_t offset) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, size, type, normalised ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(offset));
-  };
-  switch (kind) {
-    case VertexKind::Mesh:
-      attribute(0, 3, GL_FLOAT, false, sizeof(Vec3), 0);
-      break;
-    case VertexKind::Line:
-      attribute(0, 3, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, from));
-      attribute(1, 3, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, to));
-      attribute(2, 2, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, corner));
-      attribute(3, 4, GL_UNSIGNED_BYTE, true, sizeof(LineVertex), offsetof(LineVertex, colour));
-      attribute(4, 2, GL_FLOAT, false, sizeof(LineVertex), offsetof(LineVertex, style));
-      break;
-    case VertexKind::Text:
-      attribute(0, 2, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, anchor));
-      attribute(1, 2, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, offset));
-      attribute(2, 2, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, texel));
-      attribute(3, 1, GL_FLOAT, false, sizeof(TextVertex), offsetof(TextVertex, depth));
-      attribute(4, 4, GL_UNSIGNED_BYTE, true, sizeof(TextVertex), offsetof(TextVertex, colour));
-      break;
-    case VertexKind::Sprite:
-      attribute(0, 3, GL_FLOAT, false, sizeof(SpriteVertex), offsetof(SpriteVertex, position));
-      attribute(1, 2, GL_FLOAT, false, sizeof(SpriteVertex), offsetof(SpriteVertex, texCoord));
-      attribute(2, 2, GL_FLOAT, false, sizeof(SpriteVertex), offsetof(SpriteVertex, material));
-      break;
-  }
-  glBindVertexArray(0);
-  return batch;
-}
-
-void SceneRenderer::DeleteBatch(Batch& batch) {
-  if (batch.vao) glDeleteVertexArrays(1, &batch.vao);
-  if (batch.vbo) glDeleteBuffers(1, &batch.vbo);
-  if (batch.visibleIndices) glDeleteBuffers(1, &batch.visibleIndices);
-  batch = Batch{};
-}
-
-void SceneRenderer::Upload(Batch& batch, const void* data, std::size_t bytes, std::size_t quads, bool stream) {
-  glBindVertexArray(batch.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, batch.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr,
-               stream ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-  batch.quads = quads;
-  if (quads > quadIndexCapacity_) {
-    // One index buffer serves every batch: (0 1 2, 0 2 3) per four vertices. It only grows; all
-    // vertex arrays refer to the same buffer object, so they all see the new contents.
-    const std::size_t capacity = std::max({quads, quadIndexCapacity_ * 2, std::size_t{4096}});
-    std::vector<std::uint32_t> indices(capacity * 6);
-    for (std::size_t q = 0; q < capacity; ++q) {
-      const auto base = static_cast<std::uint32_t>(q * 4);
-      std::uint32_t* i = &indices[q * 6];
-      i[0] = base;
-      i[1] = base + 1;
-      i[2] = base + 2;
-      i[3] = base;
-      i[4] = base + 2;
-      i[5] = base + 3;
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    quadIndexCapacity_ = capacity;
-  }
-  glBindVertexArray(0);
-}
-
-void SceneRenderer::DrawQuads(const Batch& batch) {
-  if (batch.quads == 0) return;
-  glBindVertexArray(batch.vao);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_INT, nullptr);
-  ++stats_.drawCalls;
-  stats_.quadsDrawn += batch.quads;
-}
-
-void SceneRenderer::DrawVisible(Batch& batch, const Placement& p) {
-  if (batch.quads == 0) return;
-  if (batch.items.empty()) {
-    DrawQuads(batch);
-    return;
-  }
-  const auto w = static_cast<float>(viewWidth_), h = static_cast<float>(viewHeight_);
-  runs_.clear();
-  std::size_t visibleQuads = 0;
-  for (const Item& item : batch.items) {
-    if (item.quadCount == 0) continue;
-    float x0 = p.originX + p.scaleX * item.minX, x1 = p.originX + p.scaleX * item.maxX;
-    float y0 = p.originY + p.scaleY * item.minY, y1 = p.originY + p.scaleY * item.maxY;
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    const float pad = item.padPixels;
-    if (!(x1 + pad >= 0 && x0 - pad <= w && y1 + pad >= 0 && y0 - pad <= h)) continue;
-    visibleQuads += item.quadCount;
-    if (!runs_.empty() && runs_.back().second == item.firstQuad)
-      runs_.back().second += item.quadCount;
-    else
-      runs_.emplace_back(item.firstQuad, item.firstQuad + item.quadCount);
-  }
-  if (runs_.empty()) return;
-  if (visibleQuads == batch.quads) {
-    DrawQuads(batch);
-    return;
-  }
-  glBindVertexArray(batch.vao);
-  stats_.quadsDrawn += visibleQuads;
-  if (runs_.size() <= kMaxRuns) {
-    for (const auto& [first, end] : runs_) {
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>((end - first) * 6), GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(std::uintptr_t{first} * 6 * sizeof(std::uint32_t)));
-      ++stats_.drawCalls;
-    }
-    return;
-  }
-  visibleIndices_.clear();
-  visibleIndices_.reserve(visibleQuads * 6);
-  for (const auto& [first, end] : runs_) {
-    for (std::uint32_t q = first; q < end; ++q) {
-      const std::uint32_t base = q * 4;
-      visibleIndices_.insert(visibleIndices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    }
-  }
-  if (!batch.visibleIndices) glGenBuffers(1, &batch.visibleIndices);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.visibleIndices);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(visibleIndices_.size() * sizeof(std::uint32_t)),
-               visibleIndices_.data(), GL_STREAM_DRAW);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(visibleIndices_.size()), GL_UNSIGNED_INT, nullptr);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);  // the vertex array keeps the shared one
-  ++stats_.drawCalls;
-}
-
 void SceneRenderer::SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
-                                  std::vector<Item>& cells) {
+                                  std::vector<QuadItem>& cells) {
   const std::size_t quads = vertices.size() / 4;
   std::vector<Bounds> quadBounds(quads);
   Bounds all;
@@ -653,34 +365,8 @@ void SceneRenderer::SortIntoCells(const std::vector<Vec3>& vertices, std::vector
   for (std::size_t c = 0; c + 1 < start.size(); ++c) {
     if (start[c + 1] == start[c] || cellBounds[c].empty) continue;
     const Bounds& b = cellBounds[c];
-    cells.push_back(Item{start[c], start[c + 1] - start[c], b.minX, b.minY, b.maxX, b.maxY, 1.0f});
+    cells.push_back(QuadItem{start[c], start[c + 1] - start[c], b.minX, b.minY, b.maxX, b.maxY, 1.0f});
   }
-}
-
-SceneRenderer::Placement SceneRenderer::PlaceLayer(const SceneObject& layer) const {
-  const Vec3 origin = WorldPosition(layer);
-  float sx = 1, sy = 1;
-  ParentScale(layer, sx, sy);
-  sx *= layer.ScaleX();
-  sy *= layer.ScaleY();
-  Placement p;
-  p.originX = origin.x - cameraX_;
-  p.originY = static_cast<float>(viewHeight_) - (origin.y - cameraY_);
-  p.scaleX = sx;
-  p.scaleY = -sy;
-  p.glyphScaleX = sx;
-  p.glyphScaleY = sy;
-  p.depthBase = origin.z;
-  p.depthScale = 1;
-  return p;
-}
-
-void SceneRenderer::SetCommonUniforms(QOpenGLShaderProgram& program, const Placement& placement) {
-  program.setUniformValue("uOrigin", placement.originX, placement.originY);
-  program.setUniformValue("uScale", placement.scaleX, placement.scaleY);
-  program.setUniformValue("uViewport", static_cast<float>(viewWidth_), static_cast<float>(viewHeight_));
-  program.setUniformValue("uDepthBase", placement.depthBase);
-  program.setUniformValue("uDepthScale", placement.depthScale);
 }
 
 void SceneRenderer::Render(const Scene& scene, int width, int height, double devicePixelRatio,
@@ -690,14 +376,11 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   stats_.quadsDrawn = 0;
   stats_.spriteDrawCalls = 0;
   stats_.spritesDrawn = 0;
-  viewWidth_ = std::max(width, 1);
-  viewHeight_ = std::max(height, 1);
   const Vec3& camera = scene.camera.Position();
-  cameraX_ = camera.x;
-  cameraY_ = camera.y;
+  DrawContext ctx{*this, quads_, stats_, std::max(width, 1), std::max(height, 1), devicePixelRatio, camera.x, camera.y};
 
-  glViewport(0, 0, static_cast<GLsizei>(std::lround(viewWidth_ * devicePixelRatio)),
-             static_cast<GLsizei>(std::lround(viewHeight_ * devicePixelRatio)));
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(ctx.viewWidth * devicePixelRatio)),
+             static_cast<GLsizei>(std::lround(ctx.viewHeight * devicePixelRatio)));
   const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
   glClearColor(channel(scene.background.r), channel(scene.background.g), channel(scene.background.b), 1.0f);
   glClearDepthf(1.0f);
@@ -724,16 +407,16 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
     if (&object == &scene.hoverText || !EffectivelyVisible(object)) continue;
     switch (object.Kind()) {
       case ObjectKind::Mesh:
-        DrawMesh(object);
+        DrawMesh(object, ctx);
         break;
       case ObjectKind::Lines:
-        DrawLines(object);
+        DrawLines(object, ctx);
         break;
       case ObjectKind::FlatText:
-        DrawTexts(object, true);
+        DrawTexts(object, true, ctx);
         break;
       case ObjectKind::Sprite:
-        DrawSprites(scene, object);
+        DrawSprites(scene, object, ctx);
         break;
       case ObjectKind::Camera:
       case ObjectKind::Light:
@@ -744,7 +427,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   // The info text stays readable over everything in the scene.
   if (EffectivelyVisible(scene.hoverText)) {
     glDisable(GL_DEPTH_TEST);
-    DrawTexts(scene.hoverText, false);
+    DrawTexts(scene.hoverText, false, ctx);
     glEnable(GL_DEPTH_TEST);
   }
 
@@ -754,7 +437,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
       if (present.count(it->first)) {
         ++it;
       } else {
-        DeleteBatch(it->second.batch);
+        quads_.DeleteBatch(it->second.batch);
         it = caches.erase(it);
       }
     }
@@ -765,39 +448,38 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   prune(sprites_);
 
   glDisable(GL_DEPTH_TEST);
-  if (overlay) DrawOverlay(overlay);
+  if (overlay) DrawOverlay(overlay, ctx);
   glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawMesh(const SceneObject& mesh) {
+void SceneRenderer::DrawMesh(const SceneObject& mesh, DrawContext& ctx) {
   auto [it, added] = meshes_.try_emplace(&mesh);
   MeshCache& cache = it->second;
-  if (added) cache.batch = CreateBatch(VertexKind::Mesh);
+  if (added) cache.batch = quads_.CreateBatch(kMeshFormat);
   if (!cache.built || cache.geometryVersion != mesh.GeometryVersion()) {
     const auto& vertices = mesh.Vertices();
     const std::size_t quads = vertices.size() / 4;
     if (quads >= 2 * kCellQuads) {
       std::vector<Vec3> sorted;
       SortIntoCells(vertices, sorted, cache.batch.items);
-      Upload(cache.batch, sorted.data(), sorted.size() * sizeof(Vec3), quads, false);
+      quads_.Upload(cache.batch, sorted, false);
     } else {
       cache.batch.items.clear();  // small: always drawn whole
-      Upload(cache.batch, vertices.data(), quads * 4 * sizeof(Vec3), quads, false);
+      quads_.Upload(cache.batch, vertices, false);
     }
     cache.geometryVersion = mesh.GeometryVersion();
     cache.built = true;
     ++stats_.meshUploads;
   }
   if (cache.batch.quads == 0) return;
-  const Placement placement = PlaceLayer(mesh);
-  meshProgram_->bind();
-  SetCommonUniforms(*meshProgram_, placement);
+  const Placement placement = ctx.PlaceLayer(mesh);
+  UseProgram(*meshProgram_, placement, ctx);
   const Colour& c = mesh.MeshColour();
   meshProgram_->setUniformValue("uColour", c.r, c.g, c.b, c.a);
-  DrawVisible(cache.batch, placement);
+  quads_.DrawVisible(cache.batch, placement, ctx);
 }
 
-void SceneRenderer::DrawLines(const SceneObject& layer) {
+void SceneRenderer::DrawLines(const SceneObject& layer, DrawContext& ctx) {
   LayerKey key;
   key.ownGeometry = layer.GeometryVersion();
   key.children = layer.ChildCount();
@@ -809,7 +491,7 @@ void SceneRenderer::DrawLines(const SceneObject& layer) {
 
   auto [it, added] = lines_.try_emplace(&layer);
   LayerCache& cache = it->second;
-  if (added) cache.batch = CreateBatch(VertexKind::Line);
+  if (added) cache.batch = quads_.CreateBatch(kLineFormat);
   if (!cache.built || !(cache.key == key)) {
     std::vector<LineVertex> vertices;
     std::vector<std::array<float, 3>> nodes;
@@ -827,23 +509,22 @@ void SceneRenderer::DrawLines(const SceneObject& layer) {
       if (bounds.empty) return;  // never reaches the view
       // Half the drawn width, the feather, rounding.
       const float reach = 0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
-      cache.batch.items.push_back(Item{first, static_cast<std::uint32_t>(vertices.size() / 4) - first, bounds.minX,
+      cache.batch.items.push_back(QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first, bounds.minX,
                                        bounds.minY, bounds.maxX, bounds.maxY, reach});
     };
     ForEachShown(layer, LocalFrame{}, visit);
-    Upload(cache.batch, vertices.data(), vertices.size() * sizeof(LineVertex), vertices.size() / 4, false);
+    quads_.Upload(cache.batch, vertices, false);
     cache.key = key;
     cache.built = true;
     ++stats_.lineUploads;
   }
   if (cache.batch.quads == 0) return;
-  const Placement placement = PlaceLayer(layer);
-  lineProgram_->bind();
-  SetCommonUniforms(*lineProgram_, placement);
-  DrawVisible(cache.batch, placement);
+  const Placement placement = ctx.PlaceLayer(layer);
+  UseProgram(*lineProgram_, placement, ctx);
+  quads_.DrawVisible(cache.batch, placement, ctx);
 }
 
-void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
+void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx) {
   LayerKey key;
   key.ownGeometry = layer.GeometryVersion();
   key.children = layer.ChildCount();
@@ -853,7 +534,7 @@ void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
 
   auto [it, added] = texts_.try_emplace(&layer);
   LayerCache& cache = it->second;
-  if (added) cache.batch = CreateBatch(VertexKind::Text);
+  if (added) cache.batch = quads_.CreateBatch(kTextFormat);
   if (!cache.built || !(cache.key == key)) {
     std::vector<TextVertex> vertices;
     const GlyphMetrics& metrics = atlas_->Metrics();
@@ -870,37 +551,36 @@ void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested) {
       for (std::size_t v = first; v < vertices.size(); ++v)
         bounds.Add(vertices[v].anchor[0] + vertices[v].offset[0], vertices[v].anchor[1] - vertices[v].offset[1]);
       if (bounds.empty) return;
-      cache.batch.items.push_back(Item{static_cast<std::uint32_t>(first / 4),
+      cache.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
                                        static_cast<std::uint32_t>((vertices.size() - first) / 4), bounds.minX,
                                        bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
     };
     ForEachShown(layer, LocalFrame{}, visit);
-    Upload(cache.batch, vertices.data(), vertices.size() * sizeof(TextVertex), vertices.size() / 4, false);
+    quads_.Upload(cache.batch, vertices, false);
     cache.key = key;
     cache.built = true;
     ++stats_.textUploads;
   }
   if (cache.batch.quads == 0) return;
-  Placement placement = PlaceLayer(layer);
+  Placement placement = ctx.PlaceLayer(layer);
   if (!depthTested) {
     // Depth-clipping would still remove a text outside the depth range; pin it inside.
     placement.depthBase = 1;
     placement.depthScale = 0;
   }
-  textProgram_->bind();
-  SetCommonUniforms(*textProgram_, placement);
+  UseProgram(*textProgram_, placement, ctx);
   textProgram_->setUniformValue("uGlyphScale", placement.glyphScaleX, placement.glyphScaleY);
   textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
   textProgram_->setUniformValue("uAtlas", 0);
   BindFont(cache.unitGlyphs && std::abs(placement.glyphScaleX) == 1.0f && std::abs(placement.glyphScaleY) == 1.0f);
-  DrawVisible(cache.batch, placement);
+  quads_.DrawVisible(cache.batch, placement, ctx);
   glBindSampler(0, 0);
 }
 
-void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer) {
+void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx) {
   auto [it, added] = sprites_.try_emplace(&layer);
   SpriteCache& cache = it->second;
-  if (added) cache.batch = CreateBatch(VertexKind::Sprite);
+  if (added) cache.batch = quads_.CreateBatch(kSpriteFormat);
   // The icons move with every telemetry picture: the buffer is rebuilt whenever anything under
   // the layer changed, positions baked in scene coordinates.
   const std::uint64_t version = layer.SubtreeVersion();
@@ -933,20 +613,15 @@ void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer) {
       }
     };
     ForEachShown(layer, layerFrame, visit);
-    Upload(cache.batch, vertices.data(), vertices.size() * sizeof(SpriteVertex), vertices.size() / 4, true);
+    quads_.Upload(cache.batch, vertices, true);
     cache.version = version;
     cache.built = true;
     ++stats_.spriteUploads;
   }
   if (cache.batch.quads == 0) return;
 
-  Placement placement;
-  placement.originX = -cameraX_;
-  placement.originY = static_cast<float>(viewHeight_) + cameraY_;
-  placement.scaleX = 1;
-  placement.scaleY = -1;
-  spriteProgram_->bind();
-  SetCommonUniforms(*spriteProgram_, placement);
+  const Placement placement = ctx.PlaceScene();
+  UseProgram(*spriteProgram_, placement, ctx);
   const auto attenuated = [](const SceneObject& light) {
     const float denominator =
         light.ConstantAttenuation() + light.LinearAttenuation() * telemetry::kLightDistance;
@@ -962,19 +637,17 @@ void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer) {
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, materialTexture_);
   glActiveTexture(GL_TEXTURE0);
-  DrawQuads(cache.batch);
+  quads_.DrawAll(cache.batch, ctx);
   ++stats_.spriteDrawCalls;
   stats_.spritesDrawn += static_cast<int>(cache.batch.quads);
 }
 
-void SceneRenderer::DrawOverlay(const OverlayCallback& overlay) {
-  OverlayPainter painter(viewWidth_, viewHeight_);
+void SceneRenderer::DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx) {
+  OverlayPainter painter(ctx.viewWidth, ctx.viewHeight);
   overlay(painter);
   if (painter.Items().empty()) return;
 
-  Placement window;  // identity: overlay coordinates are window pixels already
-  window.depthBase = 1;
-  window.depthScale = 0;
+  const Placement window = Placement::WindowPixels();  // overlay coordinates are window pixels already
   const GlyphMetrics& metrics = atlas_->Metrics();
   std::vector<LineVertex> lineVertices;
   std::vector<TextVertex> textVertices;
@@ -984,23 +657,19 @@ void SceneRenderer::DrawOverlay(const OverlayCallback& overlay) {
   // painter's call order (a text drawn after a bar lies on it).
   auto flush = [&] {
     if (!lineVertices.empty()) {
-      Upload(overlayLines_, lineVertices.data(), lineVertices.size() * sizeof(LineVertex), lineVertices.size() / 4,
-             true);
-      lineProgram_->bind();
-      SetCommonUniforms(*lineProgram_, window);
-      DrawQuads(overlayLines_);
+      quads_.Upload(overlayLines_, lineVertices, true);
+      UseProgram(*lineProgram_, window, ctx);
+      quads_.DrawAll(overlayLines_, ctx);
       lineVertices.clear();
     }
     if (!textVertices.empty()) {
-      Upload(overlayTexts_, textVertices.data(), textVertices.size() * sizeof(TextVertex), textVertices.size() / 4,
-             true);
-      textProgram_->bind();
-      SetCommonUniforms(*textProgram_, window);
+      quads_.Upload(overlayTexts_, textVertices, true);
+      UseProgram(*textProgram_, window, ctx);
       textProgram_->setUniformValue("uGlyphScale", 1.0f, 1.0f);
       textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
       textProgram_->setUniformValue("uAtlas", 0);
       BindFont(true);
-      DrawQuads(overlayTexts_);
+      quads_.DrawAll(overlayTexts_, ctx);
       glBindSampler(0, 0);
       textVertices.clear();
     }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "telemetry/icon_shading.h"
+#include "view/gl/draw_context.h"
+#include "view/gl/quad_batch.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
 
@@ -67,18 +69,8 @@ using OverlayCallback = std::function<void(OverlayPainter&)>;
 
 class SceneRenderer : protected QOpenGLExtraFunctions {
  public:
-  // What the renderer did, for tests and measurements. Upload counts add up over the renderer's
-  // life; the rest describe the last frame.
-  struct Counters {
-    std::uint64_t meshUploads = 0;
-    std::uint64_t lineUploads = 0;
-    std::uint64_t textUploads = 0;
-    std::uint64_t spriteUploads = 0;
-    int drawCalls = 0;
-    std::uint64_t quadsDrawn = 0;  // quads sent to draw calls (the rest was outside the view)
-    int spriteDrawCalls = 0;
-    int spritesDrawn = 0;
-  };
+  // What the renderer did, for tests and measurements.
+  using Counters = RenderCounters;
 
   SceneRenderer();
   ~SceneRenderer();
@@ -103,20 +95,6 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const Counters& Stats() const { return stats_; }
 
  private:
-  // A piece of a batch that is drawn or skipped as a whole: a label, a polyline, a cell of a
-  // mesh. Its quads are contiguous in the batch; its bounds are in the layer's local units.
-  struct Item {
-    std::uint32_t firstQuad = 0, quadCount = 0;
-    float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    float padPixels = 0;  // reach beyond the bounds in window pixels (line width, rounding)
-  };
-  // Vertex data and its buffers; every batch draws quads through the shared quad index buffer,
-  // or through its own index buffer when only scattered items are in view.
-  struct Batch {
-    unsigned vao = 0, vbo = 0, visibleIndices = 0;
-    std::size_t quads = 0;
-    std::vector<Item> items;  // in buffer order; empty: always drawn whole
-  };
   // The state of a layer that its baked vertex data depends on: its own content, its children
   // (count and newest version, which also moves when one is replaced) and style by value. The
   // layer's own transform is left out on purpose: it goes to uniforms, so a zoom rebuilds nothing.
@@ -130,48 +108,30 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
     bool operator==(const LayerKey&) const = default;
   };
   struct LayerCache {
-    Batch batch;
+    QuadBatch batch;
     LayerKey key;
     bool built = false;
     bool unitGlyphs = true;  // texts: every glyph at its atlas size relative to the layer
   };
   struct MeshCache {
-    Batch batch;
+    QuadBatch batch;
     std::uint64_t geometryVersion = 0;
     bool built = false;
   };
   struct SpriteCache {
-    Batch batch;
+    QuadBatch batch;
     std::uint64_t version = 0;
     bool built = false;
   };
-  // Where a layer's local coordinates land in the window.
-  struct Placement {
-    float originX = 0, originY = 0;  // window pixels of the layer's origin
-    float scaleX = 1, scaleY = 1;    // window pixels per layer unit (y negative: scene y is up)
-    float glyphScaleX = 1, glyphScaleY = 1;
-    float depthBase = 0, depthScale = 1;
-  };
-
-  enum class VertexKind { Mesh, Line, Text, Sprite };
-  Batch CreateBatch(VertexKind kind);
-  void DeleteBatch(Batch& batch);
-  void Upload(Batch& batch, const void* data, std::size_t bytes, std::size_t quads, bool stream);
-  void DrawQuads(const Batch& batch);
   // Reorders a mesh's quads by cells of a grid over its bounds, one item per cell, so a view of
   // part of the map draws few quads. Order within a mesh does not show: it has one colour.
-  static void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted, std::vector<Item>& cells);
-  // Draws the items of the batch that reach into the view.
-  void DrawVisible(Batch& batch, const Placement& placement);
-
-  Placement PlaceLayer(const SceneObject& layer) const;
-  void SetCommonUniforms(QOpenGLShaderProgram& program, const Placement& placement);
-
-  void DrawMesh(const SceneObject& mesh);
-  void DrawLines(const SceneObject& layer);
-  void DrawTexts(const SceneObject& layer, bool depthTested);
-  void DrawSprites(const Scene& scene, const SceneObject& layer);
-  void DrawOverlay(const OverlayCallback& overlay);
+  static void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
+                            std::vector<QuadItem>& cells);
+  void DrawMesh(const SceneObject& mesh, DrawContext& ctx);
+  void DrawLines(const SceneObject& layer, DrawContext& ctx);
+  void DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx);
+  void DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx);
+  void DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx);
 
   void UploadFontTexture();
   // Nearest texels when every glyph lands 1:1 on the pixels, filtered when they are scaled.
@@ -181,8 +141,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   bool initialized_ = false;
   bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
   std::unique_ptr<QOpenGLShaderProgram> meshProgram_, lineProgram_, textProgram_, spriteProgram_;
-  unsigned quadIndices_ = 0;
-  std::size_t quadIndexCapacity_ = 0;
+  QuadBuffers quads_;
   unsigned fontTexture_ = 0, pictureTexture_ = 0, materialTexture_ = 0;
   unsigned nearestSampler_ = 0, linearSampler_ = 0;  // the font at scale 1 and scaled
   float atlasWidth_ = 1, atlasHeight_ = 1;
@@ -192,13 +151,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   std::unordered_map<const SceneObject*, MeshCache> meshes_;
   std::unordered_map<const SceneObject*, LayerCache> lines_, texts_;
   std::unordered_map<const SceneObject*, SpriteCache> sprites_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;  // per draw: visible quad ranges
-  std::vector<std::uint32_t> visibleIndices_;
-  Batch overlayLines_, overlayTexts_;
-
-  // Per frame.
-  int viewWidth_ = 0, viewHeight_ = 0;
-  float cameraX_ = 0, cameraY_ = 0;
+  QuadBatch overlayLines_, overlayTexts_;
 
   telemetry::TextureMode textureMode_ = telemetry::TextureMode::Modulate;
   Counters stats_;

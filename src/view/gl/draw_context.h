@@ -1,0 +1,58 @@
+// What every layer painter is handed for one frame: the view, the camera, the GL functions and
+// quad buffers they share, and the counters they add to; and where a layer lands in the window.
+#pragma once
+
+#include <cstdint>
+
+class QOpenGLExtraFunctions;
+
+namespace vostrell::view {
+
+class QuadBuffers;
+class SceneObject;
+
+// What the renderer did, for tests and measurements. Upload counts add up over the renderer's
+// life; the rest describe the last frame.
+struct RenderCounters {
+  std::uint64_t meshUploads = 0;
+  std::uint64_t lineUploads = 0;
+  std::uint64_t textUploads = 0;
+  std::uint64_t spriteUploads = 0;
+  int drawCalls = 0;
+  std::uint64_t quadsDrawn = 0;  // quads sent to draw calls (the rest was outside the view)
+  int spriteDrawCalls = 0;
+  int spritesDrawn = 0;
+};
+
+// Where a layer's local coordinates land in the window.
+struct Placement {
+  float originX = 0, originY = 0;  // window pixels of the layer's origin
+  float scaleX = 1, scaleY = 1;    // window pixels per layer unit (y negative: scene y is up)
+  float glyphScaleX = 1, glyphScaleY = 1;
+  float depthBase = 0, depthScale = 1;
+
+  // Window pixels as they are, in front of every scene depth.
+  static Placement WindowPixels() {
+    Placement p;
+    p.depthBase = 1;
+    p.depthScale = 0;
+    return p;
+  }
+};
+
+struct DrawContext {
+  QOpenGLExtraFunctions& gl;
+  QuadBuffers& quads;
+  RenderCounters& counters;
+  int viewWidth = 1, viewHeight = 1;  // scene units (logical pixels)
+  double devicePixelRatio = 1;        // framebuffer pixels per scene unit
+  float cameraX = 0, cameraY = 0;     // the scene point at the window's bottom-left corner
+
+  // For content baked relative to the layer: the layer's own and its ancestors' transforms
+  // stay out of the vertex data, so a zoom or pan only changes this placement.
+  Placement PlaceLayer(const SceneObject& layer) const;
+  // For content baked in scene coordinates, every transform already applied.
+  Placement PlaceScene() const;
+};
+
+}  // namespace vostrell::view

@@ -1,0 +1,210 @@
+#include "view/gl/shaders.h"
+
+#include <QByteArray>
+#include <QOpenGLShaderProgram>
+#include <QtDebug>
+
+#include "view/gl/draw_context.h"
+
+namespace vostrell::view {
+namespace {
+
+// Every shader maps its layer's coordinates to window pixels (uOrigin + uScale * p) and then to
+// clip space. A larger scene depth is nearer: depths 0..2 map onto the clip range 1..-1.
+constexpr const char* kVertexPrelude = R"(#version 330 core
+uniform vec2 uOrigin;
+uniform vec2 uScale;
+uniform vec2 uViewport;
+uniform float uDepthBase;
+uniform float uDepthScale;
+vec2 ToWindow(vec2 p) { return uOrigin + uScale * p; }
+vec4 ToClip(vec2 px, float depth) {
+  return vec4(px.x / uViewport.x * 2.0 - 1.0, 1.0 - px.y / uViewport.y * 2.0,
+              1.0 - (uDepthBase + uDepthScale * depth), 1.0);
+}
+)";
+
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+void main() { gl_Position = ToClip(ToWindow(aPosition.xy), aPosition.z); }
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+uniform vec4 uColour;
+out vec4 fragColour;
+void main() { fragColour = uColour; }
+)";
+
+// Each segment is a quad stretched in window pixels, so the width stays the same at every zoom.
+// Both ends carry both nodes; aCorner.x picks the side, aCorner.y the end. The square caps
+// (half the width past each node) close the joints of a polyline.
+constexpr const char* kLineVertex = R"(
+layout(location = 0) in vec3 aFrom;
+layout(location = 1) in vec3 aTo;
+layout(location = 2) in vec2 aCorner;
+layout(location = 3) in vec4 aColour;
+layout(location = 4) in vec2 aStyle;
+out vec4 vColour;
+out float vAcross;
+flat out float vHalfWidth;
+flat out float vSmooth;
+void main() {
+  vec2 a = ToWindow(aFrom.xy);
+  vec2 b = ToWindow(aTo.xy);
+  vec2 d = b - a;
+  float len = length(d);
+  vec2 dir = len > 1e-6 ? d / len : vec2(1.0, 0.0);
+  vec2 normal = vec2(-dir.y, dir.x);
+  float halfWidth = 0.5 * aStyle.x;
+  float reach = halfWidth + (aStyle.y > 0.5 ? 1.0 : 0.0);
+  vec2 end = aCorner.y < 0.5 ? a - dir * halfWidth : b + dir * halfWidth;
+  vAcross = aCorner.x * reach;
+  vHalfWidth = halfWidth;
+  vSmooth = aStyle.y;
+  vColour = aColour;
+  gl_Position = ToClip(end + normal * aCorner.x * reach, mix(aFrom.z, aTo.z, aCorner.y));
+}
+)";
+
+// Antialiased lines get a one-pixel feather on each side instead of a multisampled buffer.
+constexpr const char* kLineFragment = R"(#version 330 core
+in vec4 vColour;
+in float vAcross;
+flat in float vHalfWidth;
+flat in float vSmooth;
+out vec4 fragColour;
+void main() {
+  float cover = vSmooth > 0.5 ? clamp(vHalfWidth + 0.5 - abs(vAcross), 0.0, 1.0) : 1.0;
+  if (cover <= 0.0) discard;
+  fragColour = vec4(vColour.rgb, vColour.a * cover);
+}
+)";
+
+// A text's glyphs hang off one anchor, rounded to a whole pixel, so at scale 1 every glyph
+// texel lands on one screen pixel however the label's position falls.
+constexpr const char* kTextVertex = R"(
+layout(location = 0) in vec2 aAnchor;
+layout(location = 1) in vec2 aOffset;
+layout(location = 2) in vec2 aTexel;
+layout(location = 3) in float aDepth;
+layout(location = 4) in vec4 aColour;
+uniform vec2 uGlyphScale;
+uniform vec2 uAtlasSize;
+out vec2 vTexel;
+out vec4 vColour;
+void main() {
+  vec2 anchor = floor(ToWindow(aAnchor) + 0.5);
+  vTexel = aTexel / uAtlasSize;
+  vColour = aColour;
+  gl_Position = ToClip(anchor + uGlyphScale * aOffset, aDepth);
+}
+)";
+
+// Transparent texels are discarded rather than blended so they do not hide, in the depth
+// buffer, whatever is drawn later behind the text.
+constexpr const char* kTextFragment = R"(#version 330 core
+uniform sampler2D uAtlas;
+in vec2 vTexel;
+in vec4 vColour;
+out vec4 fragColour;
+void main() {
+  float alpha = vColour.a * texture(uAtlas, vTexel).r;
+  if (alpha < 0.5 / 255.0) discard;
+  fragColour = vec4(vColour.rgb, alpha);
+}
+)";
+
+// The icon material model of a sprite facing the viewer and both lights: emission, ambient
+// under the global ambient light, diffuse under the attenuated lights (uLight is their sum).
+// Materials come from a 3 x 144 table: diffuse, emission, ambient per row.
+constexpr const char* kSpriteVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aTexCoord;
+layout(location = 2) in vec2 aMaterial;
+uniform sampler2D uMaterials;
+uniform float uLight;
+uniform float uAmbient;
+out vec3 vTexCoord;
+flat out vec4 vLit;
+flat out float vTextured;
+void main() {
+  int m = int(floor(aMaterial.x + 0.5));
+  if (m < 0) {
+    vLit = vec4(0.8, 0.8, 0.8, 1.0);
+    vTextured = 0.0;
+  } else {
+    vec4 diffuse = texelFetch(uMaterials, ivec2(0, m), 0);
+    vec4 emission = texelFetch(uMaterials, ivec2(1, m), 0);
+    vec4 ambient = texelFetch(uMaterials, ivec2(2, m), 0);
+    vLit = vec4(clamp(emission.rgb + ambient.rgb * uAmbient + diffuse.rgb * uLight, 0.0, 1.0), diffuse.a);
+    vTextured = 1.0;
+  }
+  vTexCoord = vec3(aTexCoord, aMaterial.y);
+  gl_Position = ToClip(ToWindow(aPosition.xy), aPosition.z);
+}
+)";
+
+// Modulate scales the lit colour by the texel; Blend picks between the lit colour and a black
+// environment colour. Texels of the picture's background colour have alpha 0 in the texture.
+constexpr const char* kSpriteFragment = R"(#version 330 core
+uniform sampler2DArray uPictures;
+uniform int uBlend;
+in vec3 vTexCoord;
+flat in vec4 vLit;
+flat in float vTextured;
+out vec4 fragColour;
+void main() {
+  if (vTextured < 0.5) {
+    fragColour = vLit;
+    return;
+  }
+  vec4 texel = texture(uPictures, vTexCoord);
+  if (texel.a < 0.5) discard;
+  vec3 rgb = uBlend != 0 ? vLit.rgb * (1.0 - texel.rgb) : vLit.rgb * texel.rgb;
+  fragColour = vec4(rgb, vLit.a);
+}
+)";
+
+struct ShaderSource {
+  const char* vertexBody;
+  const char* fragment;
+  const char* name;
+};
+
+ShaderSource SourceOf(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Mesh:
+      return {kMeshVertex, kMeshFragment, "mesh"};
+    case ShaderKind::Line:
+      return {kLineVertex, kLineFragment, "line"};
+    case ShaderKind::Text:
+      return {kTextVertex, kTextFragment, "text"};
+    case ShaderKind::Sprite:
+      return {kSpriteVertex, kSpriteFragment, "sprite"};
+  }
+  return {kMeshVertex, kMeshFragment, "mesh"};
+}
+
+}  // namespace
+
+std::unique_ptr<QOpenGLShaderProgram> BuildProgram(ShaderKind kind) {
+  const ShaderSource source = SourceOf(kind);
+  auto program = std::make_unique<QOpenGLShaderProgram>();
+  const QByteArray vertex = QByteArray(kVertexPrelude) + source.vertexBody;
+  if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
+      !program->addShaderFromSourceCode(QOpenGLShader::Fragment, source.fragment) || !program->link()) {
+    qWarning("SceneRenderer: the %s shader failed: %s", source.name, qPrintable(program->log()));
+  }
+  return program;
+}
+
+void UseProgram(QOpenGLShaderProgram& program, const Placement& placement, const DrawContext& ctx) {
+  program.bind();
+  program.setUniformValue("uOrigin", placement.originX, placement.originY);
+  program.setUniformValue("uScale", placement.scaleX, placement.scaleY);
+  program.setUniformValue("uViewport", static_cast<float>(ctx.viewWidth), static_cast<float>(ctx.viewHeight));
+  program.setUniformValue("uDepthBase", placement.depthBase);
+  program.setUniformValue("uDepthScale", placement.depthScale);
+}
+
+}  // namespace vostrell::view
