@@ -89,23 +89,23 @@ int main() {
   view::Scene scene;
   view::UnitPool pool;
   view::MakeUnitPool(scene, pool, 16);
-  std::vector<telemetry::LArec> frame;
+  std::vector<telemetry::UnitRecord> frame;
   for (int i = 0; i < 1000; ++i)
     frame.push_back({i == 0 ? telemetry::kOwnColour : (i % 2 ? telemetry::kRedColour : telemetry::kBlueColour),
                      100.0 + i, 200.0 + i % 37, static_cast<double>(i % 360), static_cast<std::int16_t>(1 + i % 17),
                      static_cast<std::int16_t>(1 + i % 105), static_cast<std::int16_t>(1 + i % 300)});
-  std::vector<telemetry::LArec> copy(1000);
+  std::vector<telemetry::UnitRecord> copy(1000);
   const int rounds = 2000;
   const double copyTime = Median(9, [&] {
     for (int r = 0; r < rounds; ++r) {
-      frame[0].xs += 1e-9;  // keep the copy from being hoisted
+      frame[0].sceneX += 1e-9;  // keep the copy from being hoisted
       std::copy(frame.begin(), frame.end(), copy.begin());
       sink += static_cast<std::size_t>(copy[r % 1000].l2);
     }
   });
   const double updateTime = Median(9, [&] {
     for (int r = 0; r < rounds; ++r) {
-      frame[0].xs += 1e-9;
+      frame[0].sceneX += 1e-9;
       sink += view::UpdateUnitPicture(frame, 0, table, pool);
     }
   });

@@ -60,34 +60,34 @@ bool FiniteAsSingle(double value) { return std::fabs(value) < kSingleOverflow; }
 
 }  // namespace
 
-bool ParseUnitRecord(std::string_view text, const PositionContext& context, LArec& record) {
-  record = LArec{};
+bool ParseUnitRecord(std::string_view text, const PositionContext& context, UnitRecord& record) {
+  record = UnitRecord{};
   if (text.empty()) return false;
   switch (text.front()) {
-    case '0': record.caol = kOwnColour; break;
-    case '1': record.caol = kRedColour; break;
-    case '2': record.caol = kBlueColour; break;
+    case '0': record.coalitionColour = kOwnColour; break;
+    case '1': record.coalitionColour = kRedColour; break;
+    case '2': record.coalitionColour = kBlueColour; break;
     default: break;
   }
   if (text.size() < 2) return false;
   std::string_view rest = text.substr(2);
   base::Extended north = 0, heading = 0, east = 0;
   if (!RealField(rest, north)) return false;
-  record.ys = static_cast<double>((north + context.MapOffsetY) * static_cast<base::Extended>(context.ViewScale));
+  record.sceneY = static_cast<double>((north + context.MapOffsetY) * static_cast<base::Extended>(context.ViewScale));
   if (!RealField(rest, heading)) return false;
-  record.KURS = static_cast<double>(heading);
+  record.heading = static_cast<double>(heading);
   if (!RealField(rest, east)) return false;
-  record.xs = static_cast<double>((east + context.MapOffsetX) * static_cast<base::Extended>(context.ViewScale));
+  record.sceneX = static_cast<double>((east + context.MapOffsetX) * static_cast<base::Extended>(context.ViewScale));
   return IntegerField(rest, record.l2) && IntegerField(rest, record.l3) && IntegerField(rest, record.l4);
 }
 
 bool FrameAssembly::AddUnitDatagram(std::string_view text, const PositionContext& context) {
   if (FrameUnits.size() >= kMaxRecords) return false;
-  LArec record;
+  UnitRecord record;
   if (!ParseUnitRecord(text, context, record)) return false;
   // A position or heading that would be infinite where it is drawn, in single precision, is no
   // unit: the icon, a tracking camera and the route readout would all go to infinity.
-  if (!FiniteAsSingle(record.xs) || !FiniteAsSingle(record.ys) || !FiniteAsSingle(record.KURS)) return false;
+  if (!FiniteAsSingle(record.sceneX) || !FiniteAsSingle(record.sceneY) || !FiniteAsSingle(record.heading)) return false;
   FrameUnits.push_back(record);
   FrameUnitCount = static_cast<std::uint16_t>(FrameUnits.size());
   return true;

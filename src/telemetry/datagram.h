@@ -15,12 +15,12 @@ constexpr std::uint32_t kRedColour = 0x0000FF;
 constexpr std::uint32_t kBlueColour = 0xFF0000;
 
 // One unit of a frame. Positions are scene units: (map km + map offset) x ViewScale at arrival.
-struct LArec {
-  std::uint32_t caol = 0;
-  double xs = 0;
-  double ys = 0;
-  double KURS = 0;
-  std::int16_t l2 = 0;
+struct UnitRecord {
+  std::uint32_t coalitionColour = 0;  // kOwnColour, kRedColour, kBlueColour, or 0 for another value
+  double sceneX = 0;                  // from the record's east
+  double sceneY = 0;                  // from the record's north
+  double heading = 0;                 // degrees, clockwise from north
+  std::int16_t l2 = 0;                // the type code's three levels, as the unit type file names them
   std::int16_t l3 = 0;
   std::int16_t l4 = 0;
 };
@@ -38,11 +38,11 @@ DatagramKind ClassifyDatagram(std::string_view text);
 
 // Reads a unit record. Returns false when the text ends before the ";" of one of the six fields or
 // a field does not convert; `record` then holds the fields read so far.
-bool ParseUnitRecord(std::string_view text, const PositionContext& context, LArec& record);
+bool ParseUnitRecord(std::string_view text, const PositionContext& context, UnitRecord& record);
 
 // The frame under assembly.
 struct FrameAssembly {
-  std::vector<LArec> FrameUnits;
+  std::vector<UnitRecord> FrameUnits;
   std::uint16_t FrameUnitCount = 0;
 
   // At most this many records per frame: the count is 16 bits wide, and a sender that never

@@ -12,17 +12,17 @@ using telemetry::kRedColour;
 // The "unknown" materials: own, red, blue.
 constexpr std::int16_t kUnknown[3] = {1, 2, 3};
 
-int MaterialFor(const telemetry::LArec& r, int coalition, const telemetry::UnitTypeTable& table) {
+int MaterialFor(const telemetry::UnitRecord& r, int coalition, const telemetry::UnitTypeTable& table) {
   if (!table.InRange(r.l2, r.l3, r.l4)) return kUnknown[coalition];
   const telemetry::UnitTypeEntry& e = table.At(r.l2, r.l3, r.l4);
   const int m = coalition == 0 ? e.own : coalition == 1 ? e.red : e.blue;
   return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[coalition] : m;
 }
 
-void Place(SceneObject& sprite, const telemetry::LArec& r, int material) {
+void Place(SceneObject& sprite, const telemetry::UnitRecord& r, int material) {
   sprite.SetMaterial(material);
-  sprite.SetXY(static_cast<float>(r.xs), static_cast<float>(r.ys));
-  sprite.SetRotation(material > telemetry::kLastTurningMaterial ? 0.0f : static_cast<float>(-r.KURS));
+  sprite.SetXY(static_cast<float>(r.sceneX), static_cast<float>(r.sceneY));
+  sprite.SetRotation(material > telemetry::kLastTurningMaterial ? 0.0f : static_cast<float>(-r.heading));
   sprite.SetVisible(true);
 }
 
@@ -54,19 +54,19 @@ void HideAllUnits(UnitPool& pool) {
   for (SceneObject* s : pool.sprites) s->SetVisible(false);
 }
 
-std::size_t UpdateUnitPicture(std::span<const telemetry::LArec> units, std::uint8_t viewFilter,
+std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std::uint8_t viewFilter,
                               const telemetry::UnitTypeTable& table, UnitPool& pool) {
   if (!pool.Exists()) return 0;
   std::size_t last = 0;
   const bool showRed = viewFilter == 0 || viewFilter == 1;
   const bool showBlue = viewFilter == 0 || viewFilter == 2;
-  for (const telemetry::LArec& r : units) {
-    if (r.caol == kOwnColour) {
+  for (const telemetry::UnitRecord& r : units) {
+    if (r.coalitionColour == kOwnColour) {
       Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, 0, table));
-    } else if ((r.caol == kRedColour && showRed) || (r.caol == kBlueColour && showBlue)) {
+    } else if ((r.coalitionColour == kRedColour && showRed) || (r.coalitionColour == kBlueColour && showBlue)) {
       if (last + 1 >= kUnitSlots) continue;
       ++last;
-      Place(*pool.sprites[last], r, MaterialFor(r, r.caol == kRedColour ? 1 : 2, table));
+      Place(*pool.sprites[last], r, MaterialFor(r, r.coalitionColour == kRedColour ? 1 : 2, table));
     }
   }
   for (std::size_t slot = last + 1; slot < kUnitSlots; ++slot) pool.sprites[slot]->SetVisible(false);

@@ -40,7 +40,7 @@ void HideAllUnits(UnitPool& pool);
 //    its type is not known.
 //  - A material index outside the library (a table entry set by hand) falls back the same way.
 //  - Past slot 1000, further red and blue units of the frame are not drawn.
-std::size_t UpdateUnitPicture(std::span<const telemetry::LArec> units, std::uint8_t viewFilter,
+std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std::uint8_t viewFilter,
                               const telemetry::UnitTypeTable& table, UnitPool& pool);
 
 }  // namespace vostrell::view

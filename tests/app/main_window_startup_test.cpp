@@ -214,7 +214,7 @@ TEST(MainWindowStartup, TelemetryFromAnotherSocketIsAssembledInOrder) {
   for (const char* t : {"0;100;90;200;1;1;1;", "1;120.5;45;-30,25;2;1;6;", "broken", "2;1;2;3;4;5;6;"})
     sender.Send(t, std::strlen(t));
   ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 3; }));
-  EXPECT_DOUBLE_EQ(form.Session().frame.FrameUnits[1].xs, -30.25);
+  EXPECT_DOUBLE_EQ(form.Session().frame.FrameUnits[1].sceneX, -30.25);
   sender.Send("*", 1);
   ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 0; }));
 }

@@ -27,12 +27,12 @@ TEST(Datagram, ClassifiesResetEndAndRecords) {
 }
 
 TEST(Datagram, WorkedExampleWithNttrOffsets) {
-  LArec r;
+  UnitRecord r;
   ASSERT_TRUE(ParseUnitRecord("1;120.5;45;-30,25;2;1;6;", kNttr, r));
-  EXPECT_EQ(r.caol, kRedColour);
-  EXPECT_DOUBLE_EQ(r.ys, 760.5);
-  EXPECT_DOUBLE_EQ(r.KURS, 45);
-  EXPECT_DOUBLE_EQ(r.xs, 419.75);
+  EXPECT_EQ(r.coalitionColour, kRedColour);
+  EXPECT_DOUBLE_EQ(r.sceneY, 760.5);
+  EXPECT_DOUBLE_EQ(r.heading, 45);
+  EXPECT_DOUBLE_EQ(r.sceneX, 419.75);
   EXPECT_EQ(r.l2, 2);
   EXPECT_EQ(r.l3, 1);
   EXPECT_EQ(r.l4, 6);
@@ -41,8 +41,8 @@ TEST(Datagram, WorkedExampleWithNttrOffsets) {
 TEST(Datagram, RecordFields) {
   struct Case {
     const char* text;
-    std::uint32_t caol;
-    double ys, kurs, xs;
+    std::uint32_t coalitionColour;
+    double sceneY, heading, sceneX;
     std::int16_t l2, l3, l4;
   } cases[] = {
       {"0;100;90;200;1;1;1;", kOwnColour, 100, 90, 200, 1, 1, 1},
@@ -54,12 +54,12 @@ TEST(Datagram, RecordFields) {
       {"2;0;-720;0;70000;-1;65535;", kBlueColour, 0, -720, 0, 4464, -1, -1},
   };
   for (const auto& c : cases) {
-    LArec r;
+    UnitRecord r;
     ASSERT_TRUE(ParseUnitRecord(c.text, kPlain, r)) << c.text;
-    EXPECT_EQ(r.caol, c.caol) << c.text;
-    EXPECT_DOUBLE_EQ(r.ys, c.ys) << c.text;
-    EXPECT_DOUBLE_EQ(r.KURS, c.kurs) << c.text;
-    EXPECT_DOUBLE_EQ(r.xs, c.xs) << c.text;
+    EXPECT_EQ(r.coalitionColour, c.coalitionColour) << c.text;
+    EXPECT_DOUBLE_EQ(r.sceneY, c.sceneY) << c.text;
+    EXPECT_DOUBLE_EQ(r.heading, c.heading) << c.text;
+    EXPECT_DOUBLE_EQ(r.sceneX, c.sceneX) << c.text;
     EXPECT_EQ(r.l2, c.l2) << c.text;
     EXPECT_EQ(r.l3, c.l3) << c.text;
     EXPECT_EQ(r.l4, c.l4) << c.text;
@@ -82,15 +82,15 @@ TEST(Datagram, EachRecordKeepsTheScaleInForceWhenItArrived) {
   ASSERT_TRUE(frame.AddUnitDatagram("0;10;0;20;1;1;1;", {0, 0, 1.0f}));
   ASSERT_TRUE(frame.AddUnitDatagram("1;10;0;20;1;1;1;", {-155, 465, 1.2f}));
   ASSERT_EQ(frame.FrameUnitCount, 2);
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[0].xs, 20);
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[0].sceneX, 20);
   // The sum and product are formed at extended precision from the single-precision scale.
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].xs, static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].ys, static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneX, static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneY, static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
 }
 
-bool SameBits(const LArec& a, const LArec& b) {
+bool SameBits(const UnitRecord& a, const UnitRecord& b) {
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-  return a.caol == b.caol && bits(a.xs) == bits(b.xs) && bits(a.ys) == bits(b.ys) && bits(a.KURS) == bits(b.KURS) &&
+  return a.coalitionColour == b.coalitionColour && bits(a.sceneX) == bits(b.sceneX) && bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) &&
          a.l2 == b.l2 && a.l3 == b.l3 && a.l4 == b.l4;
 }
 
@@ -133,15 +133,15 @@ TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
     ASSERT_EQ(frame.FrameUnits.size(), frame.FrameUnitCount) << c.text;
     if (!c.kept) continue;
     // Kept as parsed, bit for bit, and finite once narrowed to single precision.
-    LArec parsed;
+    UnitRecord parsed;
     ASSERT_TRUE(ParseUnitRecord(c.text, c.context, parsed)) << c.text;
-    const LArec& kept = frame.FrameUnits.back();
+    const UnitRecord& kept = frame.FrameUnits.back();
     EXPECT_TRUE(SameBits(kept, parsed)) << c.text;
-    for (const double v : {kept.xs, kept.ys, kept.KURS}) EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << c.text;
+    for (const double v : {kept.sceneX, kept.sceneY, kept.heading}) EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << c.text;
   }
-  LArec largest;
+  UnitRecord largest;
   ASSERT_TRUE(ParseUnitRecord("0;340282346638528859811704183484516925440;0;0;1;1;1;", kPlain, largest));
-  EXPECT_EQ(largest.ys, static_cast<double>(FLT_MAX));
+  EXPECT_EQ(largest.sceneY, static_cast<double>(FLT_MAX));
 }
 
 TEST(Datagram, AFrameHoldsAtMost65535Records) {

@@ -73,8 +73,8 @@ TEST_F(ListenerTest, KeepsArrivalOrderAndAssemblesFrames) {
   for (const auto& t : got) {
     if (ClassifyDatagram(t) == DatagramKind::EndOfFrame) {
       EXPECT_EQ(assembly.FrameUnitCount, 50);
-      EXPECT_DOUBLE_EQ(assembly.FrameUnits.back().KURS, 49);
-      EXPECT_DOUBLE_EQ(assembly.FrameUnits.back().ys, frames);
+      EXPECT_DOUBLE_EQ(assembly.FrameUnits.back().heading, 49);
+      EXPECT_DOUBLE_EQ(assembly.FrameUnits.back().sceneY, frames);
       assembly.Clear();
       ++frames;
     } else {

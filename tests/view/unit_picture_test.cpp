@@ -10,11 +10,11 @@ namespace {
 using telemetry::kBlueColour;
 using telemetry::kOwnColour;
 using telemetry::kRedColour;
-using telemetry::LArec;
+using telemetry::UnitRecord;
 
-LArec Unit(std::uint32_t caol, double x, double y, double kurs = 0, std::int16_t l2 = 1, std::int16_t l3 = 1,
+UnitRecord Unit(std::uint32_t coalitionColour, double x, double y, double heading = 0, std::int16_t l2 = 1, std::int16_t l3 = 1,
            std::int16_t l4 = 1) {
-  return {caol, x, y, kurs, l2, l3, l4};
+  return {coalitionColour, x, y, heading, l2, l3, l4};
 }
 
 class UnitPictureTest : public ::testing::Test {
@@ -61,7 +61,7 @@ TEST_F(UnitPictureTest, FiltersAndSlots) {
   for (const auto& c : cases) {
     // Make every slot visible first: the update must hide what it does not use.
     for (auto* s : pool.sprites) s->SetVisible(true);
-    const std::vector<LArec> frame = {Unit(kRedColour, 1, 0), Unit(kBlueColour, 2, 0), Unit(0, 9, 9),
+    const std::vector<UnitRecord> frame = {Unit(kRedColour, 1, 0), Unit(kBlueColour, 2, 0), Unit(0, 9, 9),
                                       Unit(kRedColour, 3, 0), Unit(kOwnColour, 50, 60)};
     EXPECT_EQ(UpdateUnitPicture(frame, c.filter, table, pool), c.lastSlot);
     for (std::size_t i = 0; i < c.xsInSlots.size(); ++i) EXPECT_EQ(Slot(i + 1).Position().x, c.xsInSlots[i]);
@@ -71,7 +71,7 @@ TEST_F(UnitPictureTest, FiltersAndSlots) {
 }
 
 TEST_F(UnitPictureTest, WorkedExampleGivesHeli1TurnedByTheHeading) {
-  UpdateUnitPicture(std::vector<LArec>{{kRedColour, 419.75, 760.5, 45, 2, 1, 6}}, 0, table, pool);
+  UpdateUnitPicture(std::vector<UnitRecord>{{kRedColour, 419.75, 760.5, 45, 2, 1, 6}}, 0, table, pool);
   EXPECT_EQ(telemetry::IconMaterials()[Slot(1).Material()].name, "heli1");
   EXPECT_EQ(Slot(1).Position(), (Vec3{419.75f, 760.5f, 0.21f}));
   EXPECT_EQ(Slot(1).Rotation(), -45);
@@ -82,7 +82,7 @@ TEST_F(UnitPictureTest, WorkedExampleGivesHeli1TurnedByTheHeading) {
 TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
   table.Set(9, 4, 1, {124, 125, 126});  // samA
   table.Set(3, 8, 1, {121, 122, 123});  // navyH
-  UpdateUnitPicture(std::vector<LArec>{Unit(kOwnColour, 1, 1, 30, 9, 4, 1), Unit(kBlueColour, 2, 2, 30, 3, 8, 1),
+  UpdateUnitPicture(std::vector<UnitRecord>{Unit(kOwnColour, 1, 1, 30, 9, 4, 1), Unit(kBlueColour, 2, 2, 30, 3, 8, 1),
                                        Unit(kOwnColour, 7, 7, 90, 3, 8, 1)},
                     0, table, pool);
   // The second own record wins slot 0, and navyH0 turns.
@@ -91,7 +91,7 @@ TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
   EXPECT_EQ(Slot(0).Rotation(), -90);
   EXPECT_EQ(telemetry::IconMaterials()[Slot(1).Material()].name, "navyH2");
   EXPECT_EQ(Slot(1).Rotation(), -30);  // index 123 still turns
-  UpdateUnitPicture(std::vector<LArec>{Unit(kRedColour, 2, 2, 30, 9, 4, 1)}, 0, table, pool);
+  UpdateUnitPicture(std::vector<UnitRecord>{Unit(kRedColour, 2, 2, 30, 9, 4, 1)}, 0, table, pool);
   EXPECT_EQ(telemetry::IconMaterials()[Slot(1).Material()].name, "samA1");
   EXPECT_EQ(Slot(1).Rotation(), 0);  // upright whatever its heading
   // A frame without an own unit leaves slot 0 as it was.
@@ -101,7 +101,7 @@ TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
 
 TEST_F(UnitPictureTest, CodesOutsideTheTableShowTheUnknownIconOfTheirCoalition) {
   table.Set(1, 1, 1, {-5, 500, 141});  // a table entry set by hand that names no materials
-  const std::vector<LArec> frame = {Unit(kRedColour, 1, 1, 0, 0, 1, 1), Unit(kBlueColour, 1, 1, 0, 18, 1, 1),
+  const std::vector<UnitRecord> frame = {Unit(kRedColour, 1, 1, 0, 0, 1, 1), Unit(kBlueColour, 1, 1, 0, 18, 1, 1),
                                     Unit(kOwnColour, 1, 1, 0, 1, 106, 301), Unit(kRedColour, 1, 1, 0, 1, 1, 1),
                                     Unit(kBlueColour, 1, 1, 0, -1, -1, -1)};
   UpdateUnitPicture(frame, 0, table, pool);
@@ -113,7 +113,7 @@ TEST_F(UnitPictureTest, CodesOutsideTheTableShowTheUnknownIconOfTheirCoalition) 
 }
 
 TEST_F(UnitPictureTest, MoreThanAThousandUnitsFillTheSlotsAndDropTheRest) {
-  std::vector<LArec> frame;
+  std::vector<UnitRecord> frame;
   for (int i = 0; i < 1500; ++i) frame.push_back(Unit(i % 2 ? kRedColour : kBlueColour, i, 0));
   EXPECT_EQ(UpdateUnitPicture(frame, 0, table, pool), 1000u);
   EXPECT_EQ(Slot(1000).Position().x, 999);
@@ -127,7 +127,7 @@ TEST(UnitPicture, WithoutAPoolNothingIsTouched) {
   UnitPool pool;
   telemetry::UnitTypeTable table;
   table.SetDefaults();
-  EXPECT_EQ(UpdateUnitPicture(std::vector<LArec>{Unit(kOwnColour, 1, 1)}, 0, table, pool), 0u);
+  EXPECT_EQ(UpdateUnitPicture(std::vector<UnitRecord>{Unit(kOwnColour, 1, 1)}, 0, table, pool), 0u);
   HideAllUnits(pool);
   SetUnitIconSize(pool, 32);
   EXPECT_EQ(scene.iconSprites.ChildCount(), 0u);
