@@ -122,13 +122,13 @@ void MainWindow::BuildMenu() {
     QMenu* parentMenu = def.parent.empty() ? nullptr : menus.at(def.parent);
     QAction* action = nullptr;
     if (def.kind == session::MenuKind::Submenu) {
-      QMenu* menu = parentMenu ? parentMenu->addMenu(Utf8(def.design)) : menuBar()->addMenu(Utf8(def.design));
+      QMenu* menu = parentMenu ? parentMenu->addMenu(Utf8(def.initialCaption)) : menuBar()->addMenu(Utf8(def.initialCaption));
       menus[def.name] = menu;
       action = menu->menuAction();
     } else if (def.kind == session::MenuKind::Separator) {
       action = parentMenu->addSeparator();
     } else {
-      action = parentMenu ? parentMenu->addAction(Utf8(def.design)) : menuBar()->addAction(Utf8(def.design));
+      action = parentMenu ? parentMenu->addAction(Utf8(def.initialCaption)) : menuBar()->addAction(Utf8(def.initialCaption));
       connect(action, &QAction::triggered, this, [this, command = def.command] { RunCommand(command); });
     }
     action->setObjectName(Utf8(def.name));

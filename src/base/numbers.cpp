@@ -126,7 +126,6 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 }
 
 std::optional<double> ParseDouble(std::string_view text) { return ParseReal<double>(text); }
-std::optional<Extended> ParseExtended(std::string_view text) { return ParseReal<Extended>(text); }
 
 std::string FormatGeneral15(Extended value) {
   if (value == 0) return "0";

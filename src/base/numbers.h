@@ -26,7 +26,6 @@ std::optional<std::int32_t> ParseDecimalInt32(std::string_view text);
 // before or after the point; surrounding blanks allowed. No "inf" or "nan", no thousands
 // separators. Out-of-range values are no number.
 std::optional<double> ParseDouble(std::string_view text);
-std::optional<Extended> ParseExtended(std::string_view text);
 
 // The general format with at most 15 significant digits: fixed notation for magnitudes from
 // 1E-5 up to 15 digits before the point, otherwise mantissa, "E", exponent ("1E20", "1.2E-6");

@@ -63,7 +63,7 @@ TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
 
 MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) {
   for (const MenuItemDef& def : kMenuTree)
-    if (def.designMarked) marks_[std::string(def.name)] = {true, true};
+    if (def.initiallyMarked) marks_[std::string(def.name)] = {true, true};
 }
 
 MenuMark MapSession::MarkOf(std::string_view item) const {

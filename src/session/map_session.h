@@ -72,7 +72,7 @@ class MapSession {
   float dragAnchorX = 0, dragAnchorY = 0;
   float pointerX = 0, pointerY = 0;
 
-  // The caption set applied to the menu (0 English, 1 Russian), none while the design captions stand.
+  // The caption set applied to the menu (0 English, 1 Russian), none while the initial captions stand.
   std::optional<int> CaptionLanguage() const { return captionLanguage_; }
   // Marks of the items of the menu groups, by item name ("EN1", "N5", "x21", "N10", "N16", ...).
   const std::map<std::string, MenuMark, std::less<>>& Marks() const { return marks_; }

@@ -1,4 +1,4 @@
-// The menu tree of the main window in display order, with its design captions, the command each
+// The menu tree of the main window in display order, with its initial captions, the command each
 // item runs, and the two caption sets (English and Russian) between which the interface language
 // switches. The window builds its menu bar from this table alone.
 #pragma once
@@ -34,9 +34,9 @@ enum class MenuCommand {
 struct MenuItemDef {
   std::string_view name;    // the item's object name: "N1", "EN1", "x11", ...
   std::string_view parent;  // "" for the menu bar
-  std::string_view design;  // caption until a caption set is applied (UTF-8)
+  std::string_view initialCaption;  // the caption until a caption set is applied (UTF-8)
   MenuKind kind;
-  bool designMarked;        // marked (and default) before any command has run
+  bool initiallyMarked;     // marked (and default) before any command has run
   MenuCommand command = MenuCommand::None;
 };
 
@@ -74,7 +74,7 @@ struct CaptionPair {
   std::string_view russian;
 };
 
-// The seventeen items a caption set renames; the others keep their design captions.
+// The seventeen items a caption set renames; the others keep their initial captions.
 inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
     {"N1", "OPTIONS", "НАСТРОЙКИ"},
     {"N2", "LANGUAGE", "ВЫБОР ЯЗЫКА"},
