@@ -14,6 +14,7 @@
 #include "telemetry/icon_pictures.h"
 #include "telemetry/material_library.h"
 #include "view/gl/glyph_atlas.h"
+#include "view/gl/layer_baking.h"
 #include "view/gl/shaders.h"
 
 namespace vostrell::view {
@@ -56,60 +57,6 @@ struct SpriteVertex {
 
 // A mesh is cut into cells of about this many quads.
 constexpr std::size_t kCellQuads = 1024;
-
-// Bounds that ignore non-finite coordinates, so a bad vertex cannot poison a whole item.
-struct Bounds {
-  float minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool empty = true;
-  void Add(float x, float y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (empty) {
-      minX = maxX = x;
-      minY = maxY = y;
-      empty = false;
-      return;
-    }
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-  void Add(const Bounds& b) {
-    if (b.empty) return;
-    Add(b.minX, b.minY);
-    Add(b.maxX, b.maxY);
-  }
-};
-
-void PackColour(const Colour& c, std::uint8_t out[4]) {
-  const auto channel = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  out[0] = channel(c.r);
-  out[1] = channel(c.g);
-  out[2] = channel(c.b);
-  out[3] = channel(c.a);
-}
-
-// An object's place relative to the layer it is batched with: layer-local origin, the product
-// of the scales from the object up to (not including) the layer, and the sum of the depths.
-struct LocalFrame {
-  float x = 0, y = 0, z = 0;
-  float scaleX = 1, scaleY = 1;
-  LocalFrame Child(const SceneObject& child) const {
-    const Vec3& p = child.Position();
-    return {x + scaleX * p.x, y + scaleY * p.y, z + p.z, scaleX * child.ScaleX(), scaleY * child.ScaleY()};
-  }
-};
-
-// Calls visit(object, frame) for the layer and every descendant that is visible up to the layer
-// (the layer's own visibility and that of its ancestors is checked when the layer is drawn).
-template <typename Visit>
-void ForEachShown(const SceneObject& object, const LocalFrame& frame, Visit& visit) {
-  visit(object, frame);
-  for (std::size_t i = 0; i < object.ChildCount(); ++i) {
-    const SceneObject& child = object.Child(i);
-    if (child.Visible()) ForEachShown(child, frame.Child(child), visit);
-  }
-}
 
 // The width a line is drawn with, in window pixels. Without antialiasing a quad lights only the
 // pixels whose centres it covers, so a line narrower than a pixel breaks into pieces that come and
@@ -183,7 +130,11 @@ constexpr VertexFormat kSpriteFormat{sizeof(SpriteVertex), kSpriteAttributes};
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() = default;
+SceneRenderer::SceneRenderer()
+    : meshes_(kMeshFormat, &RenderCounters::meshUploads),
+      lines_(kLineFormat, &RenderCounters::lineUploads),
+      texts_(kTextFormat, &RenderCounters::textUploads),
+      sprites_(kSpriteFormat, &RenderCounters::spriteUploads) {}
 SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Initialize() {
@@ -217,14 +168,10 @@ void SceneRenderer::Release() {
   if (!initialized_) return;
   initialized_ = false;
   if (!quads_.Initialized()) return;  // the context could not draw: nothing was made
-  for (auto& [object, cache] : meshes_) quads_.DeleteBatch(cache.batch);
-  for (auto& [object, cache] : lines_) quads_.DeleteBatch(cache.batch);
-  for (auto& [object, cache] : texts_) quads_.DeleteBatch(cache.batch);
-  for (auto& [object, cache] : sprites_) quads_.DeleteBatch(cache.batch);
-  meshes_.clear();
-  lines_.clear();
-  texts_.clear();
-  sprites_.clear();
+  meshes_.Release(quads_);
+  lines_.Release(quads_);
+  texts_.Release(quads_);
+  sprites_.Release(quads_);
   quads_.DeleteBatch(overlayLines_);
   quads_.DeleteBatch(overlayTexts_);
   quads_.Release();
@@ -432,20 +379,10 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   }
 
   // GPU copies of objects that left the scene (another scene rendered by this renderer).
-  auto prune = [&](auto& caches) {
-    for (auto it = caches.begin(); it != caches.end();) {
-      if (present.count(it->first)) {
-        ++it;
-      } else {
-        quads_.DeleteBatch(it->second.batch);
-        it = caches.erase(it);
-      }
-    }
-  };
-  prune(meshes_);
-  prune(lines_);
-  prune(texts_);
-  prune(sprites_);
+  meshes_.KeepOnly(present, quads_);
+  lines_.KeepOnly(present, quads_);
+  texts_.KeepOnly(present, quads_);
+  sprites_.KeepOnly(present, quads_);
 
   glDisable(GL_DEPTH_TEST);
   if (overlay) DrawOverlay(overlay, ctx);
@@ -453,49 +390,34 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
 }
 
 void SceneRenderer::DrawMesh(const SceneObject& mesh, DrawContext& ctx) {
-  auto [it, added] = meshes_.try_emplace(&mesh);
-  MeshCache& cache = it->second;
-  if (added) cache.batch = quads_.CreateBatch(kMeshFormat);
-  if (!cache.built || cache.geometryVersion != mesh.GeometryVersion()) {
+  QuadBatch& batch = meshes_.Refresh(mesh, mesh.GeometryVersion(), ctx, [&](auto& entry) {
     const auto& vertices = mesh.Vertices();
-    const std::size_t quads = vertices.size() / 4;
-    if (quads >= 2 * kCellQuads) {
+    if (vertices.size() / 4 >= 2 * kCellQuads) {
       std::vector<Vec3> sorted;
-      SortIntoCells(vertices, sorted, cache.batch.items);
-      quads_.Upload(cache.batch, sorted, false);
+      SortIntoCells(vertices, sorted, entry.batch.items);
+      quads_.Upload(entry.batch, sorted, false);
     } else {
-      cache.batch.items.clear();  // small: always drawn whole
-      quads_.Upload(cache.batch, vertices, false);
+      entry.batch.items.clear();  // small: always drawn whole
+      quads_.Upload(entry.batch, vertices, false);
     }
-    cache.geometryVersion = mesh.GeometryVersion();
-    cache.built = true;
-    ++stats_.meshUploads;
-  }
-  if (cache.batch.quads == 0) return;
+  }).batch;
+  if (batch.quads == 0) return;
   const Placement placement = ctx.PlaceLayer(mesh);
   UseProgram(*meshProgram_, placement, ctx);
   const Colour& c = mesh.MeshColour();
   meshProgram_->setUniformValue("uColour", c.r, c.g, c.b, c.a);
-  quads_.DrawVisible(cache.batch, placement, ctx);
+  quads_.DrawVisible(batch, placement, ctx);
 }
 
 void SceneRenderer::DrawLines(const SceneObject& layer, DrawContext& ctx) {
-  LayerKey key;
-  key.ownGeometry = layer.GeometryVersion();
-  key.children = layer.ChildCount();
-  for (std::size_t i = 0; i < layer.ChildCount(); ++i)
-    key.newestChild = std::max(key.newestChild, layer.Child(i).SubtreeVersion());
+  LayerKey key = LayerKey::ContentOf(layer);
   key.colour = layer.LineColour();
   key.width = layer.LineWidth();
   key.antialiased = layer.Antialiased();
-
-  auto [it, added] = lines_.try_emplace(&layer);
-  LayerCache& cache = it->second;
-  if (added) cache.batch = quads_.CreateBatch(kLineFormat);
-  if (!cache.built || !(cache.key == key)) {
+  QuadBatch& batch = lines_.Refresh(layer, key, ctx, [&](auto& entry) {
     std::vector<LineVertex> vertices;
     std::vector<std::array<float, 3>> nodes;
-    cache.batch.items.clear();
+    entry.batch.items.clear();
     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
       if (object.Nodes().size() < 2) return;
       nodes.clear();
@@ -509,40 +431,29 @@ void SceneRenderer::DrawLines(const SceneObject& layer, DrawContext& ctx) {
       if (bounds.empty) return;  // never reaches the view
       // Half the drawn width, the feather, rounding.
       const float reach = 0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
-      cache.batch.items.push_back(QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first, bounds.minX,
-                                       bounds.minY, bounds.maxX, bounds.maxY, reach});
+      entry.batch.items.push_back(QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first,
+                                           bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach});
     };
     ForEachShown(layer, LocalFrame{}, visit);
-    quads_.Upload(cache.batch, vertices, false);
-    cache.key = key;
-    cache.built = true;
-    ++stats_.lineUploads;
-  }
-  if (cache.batch.quads == 0) return;
+    quads_.Upload(entry.batch, vertices, false);
+  }).batch;
+  if (batch.quads == 0) return;
   const Placement placement = ctx.PlaceLayer(layer);
   UseProgram(*lineProgram_, placement, ctx);
-  quads_.DrawVisible(cache.batch, placement, ctx);
+  quads_.DrawVisible(batch, placement, ctx);
 }
 
 void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx) {
-  LayerKey key;
-  key.ownGeometry = layer.GeometryVersion();
-  key.children = layer.ChildCount();
-  for (std::size_t i = 0; i < layer.ChildCount(); ++i)
-    key.newestChild = std::max(key.newestChild, layer.Child(i).SubtreeVersion());
+  LayerKey key = LayerKey::ContentOf(layer);
   key.colour = layer.TextColour();
-
-  auto [it, added] = texts_.try_emplace(&layer);
-  LayerCache& cache = it->second;
-  if (added) cache.batch = quads_.CreateBatch(kTextFormat);
-  if (!cache.built || !(cache.key == key)) {
+  auto& cached = texts_.Refresh(layer, key, ctx, [&](auto& entry) {
     std::vector<TextVertex> vertices;
     const GlyphMetrics& metrics = atlas_->Metrics();
-    cache.batch.items.clear();
-    cache.unitGlyphs = true;
+    entry.batch.items.clear();
+    entry.baked.unitGlyphs = true;
     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
       if (object.Text().empty()) return;
-      if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) cache.unitGlyphs = false;
+      if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) entry.baked.unitGlyphs = false;
       const std::size_t first = vertices.size();
       AppendText(vertices, object.Text(), object.Layout(), metrics, frame.x, frame.y, frame.scaleX, frame.scaleY,
                  frame.z, object.TextColour());
@@ -551,17 +462,14 @@ void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested, DrawCo
       for (std::size_t v = first; v < vertices.size(); ++v)
         bounds.Add(vertices[v].anchor[0] + vertices[v].offset[0], vertices[v].anchor[1] - vertices[v].offset[1]);
       if (bounds.empty) return;
-      cache.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
-                                       static_cast<std::uint32_t>((vertices.size() - first) / 4), bounds.minX,
-                                       bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
+      entry.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
+                                           static_cast<std::uint32_t>((vertices.size() - first) / 4), bounds.minX,
+                                           bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
     };
     ForEachShown(layer, LocalFrame{}, visit);
-    quads_.Upload(cache.batch, vertices, false);
-    cache.key = key;
-    cache.built = true;
-    ++stats_.textUploads;
-  }
-  if (cache.batch.quads == 0) return;
+    quads_.Upload(entry.batch, vertices, false);
+  });
+  if (cached.batch.quads == 0) return;
   Placement placement = ctx.PlaceLayer(layer);
   if (!depthTested) {
     // Depth-clipping would still remove a text outside the depth range; pin it inside.
@@ -572,19 +480,16 @@ void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested, DrawCo
   textProgram_->setUniformValue("uGlyphScale", placement.glyphScaleX, placement.glyphScaleY);
   textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
   textProgram_->setUniformValue("uAtlas", 0);
-  BindFont(cache.unitGlyphs && std::abs(placement.glyphScaleX) == 1.0f && std::abs(placement.glyphScaleY) == 1.0f);
-  quads_.DrawVisible(cache.batch, placement, ctx);
+  BindFont(cached.baked.unitGlyphs && std::abs(placement.glyphScaleX) == 1.0f &&
+           std::abs(placement.glyphScaleY) == 1.0f);
+  quads_.DrawVisible(cached.batch, placement, ctx);
   glBindSampler(0, 0);
 }
 
 void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx) {
-  auto [it, added] = sprites_.try_emplace(&layer);
-  SpriteCache& cache = it->second;
-  if (added) cache.batch = quads_.CreateBatch(kSpriteFormat);
   // The icons move with every telemetry picture: the buffer is rebuilt whenever anything under
   // the layer changed, positions baked in scene coordinates.
-  const std::uint64_t version = layer.SubtreeVersion();
-  if (!cache.built || cache.version != version) {
+  QuadBatch& batch = sprites_.Refresh(layer, layer.SubtreeVersion(), ctx, [&](auto& entry) {
     const Vec3 origin = WorldPosition(layer);
     float sx = 1, sy = 1;
     ParentScale(layer, sx, sy);
@@ -613,12 +518,9 @@ void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer, Dr
       }
     };
     ForEachShown(layer, layerFrame, visit);
-    quads_.Upload(cache.batch, vertices, true);
-    cache.version = version;
-    cache.built = true;
-    ++stats_.spriteUploads;
-  }
-  if (cache.batch.quads == 0) return;
+    quads_.Upload(entry.batch, vertices, true);
+  }).batch;
+  if (batch.quads == 0) return;
 
   const Placement placement = ctx.PlaceScene();
   UseProgram(*spriteProgram_, placement, ctx);
@@ -637,9 +539,9 @@ void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer, Dr
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, materialTexture_);
   glActiveTexture(GL_TEXTURE0);
-  quads_.DrawAll(cache.batch, ctx);
-  ++stats_.spriteDrawCalls;
-  stats_.spritesDrawn += static_cast<int>(cache.batch.quads);
+  quads_.DrawAll(batch, ctx);
+  ++ctx.counters.spriteDrawCalls;
+  ctx.counters.spritesDrawn += static_cast<int>(batch.quads);
 }
 
 void SceneRenderer::DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx) {

@@ -16,6 +16,7 @@
 
 #include "telemetry/icon_shading.h"
 #include "view/gl/draw_context.h"
+#include "view/gl/gpu_buffer_cache.h"
 #include "view/gl/quad_batch.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
@@ -95,33 +96,8 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const Counters& Stats() const { return stats_; }
 
  private:
-  // The state of a layer that its baked vertex data depends on: its own content, its children
-  // (count and newest version, which also moves when one is replaced) and style by value. The
-  // layer's own transform is left out on purpose: it goes to uniforms, so a zoom rebuilds nothing.
-  struct LayerKey {
-    std::uint64_t ownGeometry = 0;
-    std::size_t children = 0;
-    std::uint64_t newestChild = 0;
-    Colour colour;
-    float width = 0;
-    bool antialiased = false;
-    bool operator==(const LayerKey&) const = default;
-  };
-  struct LayerCache {
-    QuadBatch batch;
-    LayerKey key;
-    bool built = false;
-    bool unitGlyphs = true;  // texts: every glyph at its atlas size relative to the layer
-  };
-  struct MeshCache {
-    QuadBatch batch;
-    std::uint64_t geometryVersion = 0;
-    bool built = false;
-  };
-  struct SpriteCache {
-    QuadBatch batch;
-    std::uint64_t version = 0;
-    bool built = false;
+  struct TextBaked {
+    bool unitGlyphs = true;  // every glyph at its atlas size relative to the layer
   };
   // Reorders a mesh's quads by cells of a grid over its bounds, one item per cell, so a view of
   // part of the map draws few quads. Order within a mesh does not show: it has one colour.
@@ -148,9 +124,10 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const GlyphAtlas* atlas_ = nullptr;
   std::vector<float> materialLayers_;  // picture layer of each material
 
-  std::unordered_map<const SceneObject*, MeshCache> meshes_;
-  std::unordered_map<const SceneObject*, LayerCache> lines_, texts_;
-  std::unordered_map<const SceneObject*, SpriteCache> sprites_;
+  GpuBufferCache<std::uint64_t> meshes_;  // keyed by the mesh's geometry version
+  GpuBufferCache<LayerKey> lines_;
+  GpuBufferCache<LayerKey, TextBaked> texts_;
+  GpuBufferCache<std::uint64_t> sprites_;  // keyed by the layer's subtree version
   QuadBatch overlayLines_, overlayTexts_;
 
   telemetry::TextureMode textureMode_ = telemetry::TextureMode::Modulate;
