@@ -97,6 +97,29 @@ std::vector<PolylineRecord> DecodePolylineRecords(std::string_view plain) {
   return out;
 }
 
+TextLength DecodeTextLength(std::string_view plain, std::size_t& at) {
+  std::uint32_t value = 0;
+  for (int k = 0; k < 5; ++k) {
+    if (at >= plain.size()) return {TextLength::Status::EndOfData, 0};
+    const auto byte = static_cast<std::uint8_t>(plain[at++]);
+    value |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * k);
+    if ((byte & 0x80) == 0) {
+      const auto length = static_cast<std::int32_t>(value);
+      return {length < 0 ? TextLength::Status::Negative : TextLength::Status::Ok, length};
+    }
+  }
+  return {TextLength::Status::LongerThanFiveBytes, 0};
+}
+
+std::u16string DecodeUtf16Le(std::string_view bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    text[k] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
+                                    (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
+  }
+  return text;
+}
+
 std::vector<LabelRecord> DecodeLabelRecords(std::string_view plain, std::string* error) {
   std::vector<LabelRecord> out;
   if (error) error->clear();
@@ -114,23 +137,21 @@ std::vector<LabelRecord> DecodeLabelRecords(std::string_view plain, std::string*
     r.y = ReadDouble(p + 16);
     r.kind = ReadDouble(p + 24);
     at += 32;
-    std::uint32_t length = 0;
-    int shift = 0;
-    for (;;) {
-      if (at >= plain.size()) return fail("record ends inside its text length");
-      if (shift > 28) return fail("text length longer than 5 bytes");
-      const auto byte = static_cast<std::uint8_t>(plain[at++]);
-      length |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
-      shift += 7;
-      if ((byte & 0x80) == 0) break;
+    const TextLength length = DecodeTextLength(plain, at);
+    switch (length.status) {
+      case TextLength::Status::Ok:
+        break;
+      case TextLength::Status::EndOfData:
+        return fail("record ends inside its text length");
+      case TextLength::Status::LongerThanFiveBytes:
+        return fail("text length longer than 5 bytes");
+      case TextLength::Status::Negative:
+        return fail("negative text length");
     }
-    if (static_cast<std::int32_t>(length) < 0) return fail("negative text length");
-    if (plain.size() - at < length) return fail("text shorter than its length");
-    for (std::uint32_t k = 0; k + 1 < length; k += 2) {
-      r.text.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(plain[at + k]) |
-                                             (static_cast<std::uint8_t>(plain[at + k + 1]) << 8)));
-    }
-    at += length;
+    const auto byteCount = static_cast<std::size_t>(length.value);
+    if (plain.size() - at < byteCount) return fail("text shorter than its length");
+    r.text = DecodeUtf16Le(plain.substr(at, byteCount));
+    at += byteCount;
     out.push_back(std::move(r));
   }
   return out;

@@ -54,6 +54,19 @@ void AppendPolygonRecord(std::string& out, const PolygonRecord& r);
 void AppendPolylineRecord(std::string& out, const PolylineRecord& r);
 void AppendLabelRecord(std::string& out, const LabelRecord& r);
 
+// The byte count before a label's text: 7 bits per byte, lowest group first, at most five bytes;
+// groups beyond 32 bits are dropped and a result with the top bit set is negative. Read from
+// `plain` at `at`, which moves past the bytes read. The one decoder of it, for the label reader
+// and DecodeLabelRecords alike.
+struct TextLength {
+  enum class Status { Ok, EndOfData, LongerThanFiveBytes, Negative };
+  Status status = Status::Ok;
+  std::int32_t value = 0;  // the length, also when negative
+};
+TextLength DecodeTextLength(std::string_view plain, std::size_t& at);
+// UTF-16LE; an odd last byte belongs to no character and is skipped.
+std::u16string DecodeUtf16Le(std::string_view bytes);
+
 // Decoders of plain bytes. Polygon and polyline decoders return the whole records only
 // (trailing bytes are ignored). The label decoder stops at the first malformed record and
 // returns the labels before it; `error` (if given) receives a description or stays empty.

@@ -3,25 +3,25 @@
 namespace vostrell::maps {
 namespace {
 
-constexpr view::Colour kWhite{1, 1, 1, 1};
-constexpr view::Colour kBlack{0, 0, 0, 1};
-constexpr view::Colour kBlue{0, 0, 1, 1};
+constexpr Colour kWhite{1, 1, 1, 1};
+constexpr Colour kBlack{0, 0, 0, 1};
+constexpr Colour kBlue{0, 0, 1, 1};
 
 constexpr std::array<PolygonKindRow, 5> kCaucasusPolygons = {{
-    {1.0, "GLMesh1", 0.005f, view::Colour{0.137255f, 0.556863f, 0.137255f, 1}},
-    {2.0, "GLMesh2", 0.01f, view::Colour{1, 0.3f, 0.1529f, 1}},
-    {3.0, "GLMesh3", 0.015f, kWhite},
+    {1.0, AreaLayer::Area1, 0.005f, Colour{0.137255f, 0.556863f, 0.137255f, 1}},
+    {2.0, AreaLayer::Area2, 0.01f, Colour{1, 0.3f, 0.1529f, 1}},
+    {3.0, AreaLayer::Area3, 0.015f, kWhite},
     // The sea is the background colour; Caucasus has no city or water areas.
-    {std::nullopt, "GLMeshCity", 0, kBlack},
-    {std::nullopt, "GLMeshWater", 0, std::nullopt},
+    {std::nullopt, AreaLayer::City, 0, kBlack},
+    {std::nullopt, AreaLayer::Water, 0, std::nullopt},
 }};
 
 constexpr std::array<PolygonKindRow, 5> kNttrPolygons = {{
-    {11.0, "GLMeshCity", 0.001f, view::Colour{0.8588f, 0.6156f, 0.2745f, 1}},
-    {8.0, "GLMeshWater", 0.0011f, view::Colour{0.066f, 0.5333f, 1, 1}},
-    {1.0, "GLMesh1", 0.0012f, view::Colour{0.58f, 0.5647f, 0.5176f, 1}},
-    {2.0, "GLMesh2", 0.0013f, kBlack},
-    {3.0, "GLMesh3", 0.014f, view::Colour{0.3529f, 0.345f, 0.2941f, 1}},
+    {11.0, AreaLayer::City, 0.001f, Colour{0.8588f, 0.6156f, 0.2745f, 1}},
+    {8.0, AreaLayer::Water, 0.0011f, Colour{0.066f, 0.5333f, 1, 1}},
+    {1.0, AreaLayer::Area1, 0.0012f, Colour{0.58f, 0.5647f, 0.5176f, 1}},
+    {2.0, AreaLayer::Area2, 0.0013f, kBlack},
+    {3.0, AreaLayer::Area3, 0.014f, Colour{0.3529f, 0.345f, 0.2941f, 1}},
 }};
 
 constexpr std::array<PolylineKindRow, 6> kCaucasusPolylines = {{
@@ -47,16 +47,16 @@ constexpr std::array<PolylineKindRow, 6> kNttrPolylines = {{
 constexpr PolylineKindRow kOtherPolyline{-1, kWhite, 0.01f, true, 0.1};
 
 constexpr std::array<LabelKindRow, 4> kCaucasusLabels = {{
-    {0, kBlue, {true, false}, 1},
-    {1, kBlue, {false, true}, 1},
-    {3, kWhite, {true, false}, 1},
-    {2, kWhite, {false, true}, 1},
+    {0, {kBlue, {true, false}, 1}},
+    {1, {kBlue, {false, true}, 1}},
+    {3, {kWhite, {true, false}, 1}},
+    {2, {kWhite, {false, true}, 1}},
 }};
 
 constexpr std::array<LabelKindRow, 3> kNttrLabels = {{
-    {0, kBlack, {true, true}, 1},
-    {1, kWhite, {true, true}, 1},
-    {2, kBlue, {true, true}, 2.2},
+    {0, {kBlack, {true, true}, 1}},
+    {1, {kWhite, {true, true}, 1}},
+    {2, {kBlue, {true, true}, 2.2}},
 }};
 
 const TerrainProfile kCaucasus{
@@ -64,11 +64,11 @@ const TerrainProfile kCaucasus{
     .offsetX = -155,
     .offsetY = 465,
     .offsetsBeforeRead = false,
-    .background = view::Scene::Rgb8{17, 136, 255},
+    .loadBackground = Rgb8{17, 136, 255},
+    .background = Rgb8{17, 136, 255},
     .labelScale = 0.1,
     .labelDepth = 0.03f,
     .twoLanguageLabels = true,
-    .newLineNodeDepth = std::nullopt,
     .polygonKinds = kCaucasusPolygons,
     .polylineKinds = kCaucasusPolylines,
     .otherPolylineKind = kOtherPolyline,
@@ -80,11 +80,11 @@ const TerrainProfile kNttr{
     .offsetX = 450,
     .offsetY = 640,
     .offsetsBeforeRead = true,
-    .background = std::nullopt,  // the loading sequence paints the desert colour
+    .loadBackground = Rgb8{198, 158, 96},  // the desert, which the polygon reader keeps
+    .background = std::nullopt,
     .labelScale = 0.13,
     .labelDepth = 0.02f,
     .twoLanguageLabels = false,
-    .newLineNodeDepth = 0.01f,
     .polygonKinds = kNttrPolygons,
     .polylineKinds = kNttrPolylines,
     .otherPolylineKind = kOtherPolyline,

@@ -1,6 +1,7 @@
-// What differs between the two terrains, as data: folder, map offsets, background, label rules and
-// the kind tables that give polygons, lines and labels their mesh, depth, colour and width. The
-// map readers and the marker loader are written once and look everything terrain-specific up here.
+// What differs between the two terrains, as data: folder, map offsets, backgrounds, label rules and
+// the kind tables that give polygons, lines and labels their area layer, depth, colour and width.
+// The map readers and the marker loader are written once and look everything terrain-specific up
+// here; the types are plain, so the tables serve the viewer and the terrain compiler's preview alike.
 #pragma once
 
 #include <array>
@@ -10,33 +11,52 @@
 #include <span>
 #include <string_view>
 
-#include "view/scene.h"
-
 namespace vostrell::maps {
 
 enum class Terrain { Caucasus = 0, Nttr = 1 };
 
-// One of the five quad meshes. A row without a kind takes no corners; it only colours its mesh.
+// Red, green, blue and alpha, each 0..1.
+struct Colour {
+  float r = 1, g = 1, b = 1, a = 1;
+  bool operator==(const Colour&) const = default;
+};
+
+// A background colour, each component 0..255.
+struct Rgb8 {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb8&) const = default;
+};
+
+// The five layers of filled quads a terrain draws: three kinds of ground, water and cities.
+enum class AreaLayer { Area1, Area2, Area3, Water, City };
+inline constexpr std::size_t kAreaLayerCount = 5;
+
+// One of the five area layers. A row without a kind takes no corners; it only colours its layer.
 struct PolygonKindRow {
   std::optional<double> kind;
-  std::string_view mesh;  // scene object name: "GLMesh1" ... "GLMeshCity"
+  AreaLayer layer = AreaLayer::Area1;
   float depth = 0;
-  std::optional<view::Colour> colour;  // none: the mesh keeps the colour it has
+  std::optional<Colour> colour;  // none: the layer keeps the colour it has
 };
 
 struct PolylineKindRow {
   double kind = 0;
-  view::Colour colour;
+  Colour colour;
   float nodeDepth = 0;
   bool antialiased = true;
   double widthFactor = 0.1;  // drawn width = nominal width x factor
 };
 
-struct LabelKindRow {
-  double kind = 0;
-  view::Colour colour;
+// How a label of one kind is shown.
+struct LabelStyle {
+  Colour colour;
   std::array<bool, 2> visibleIn{true, true};  // by interface language: 0 English, 1 Russian
   double scaleFactor = 1;                     // on top of the terrain's label scale
+};
+
+struct LabelKindRow {
+  double kind = 0;
+  LabelStyle style;
 };
 
 struct TerrainProfile {
@@ -46,15 +66,17 @@ struct TerrainProfile {
   std::int16_t offsetY = 0;
   // Whether the polygon reader stores the offsets before opening its file or after reading it.
   bool offsetsBeforeRead = false;
-  std::optional<view::Scene::Rgb8> background;  // none: the loading sequence sets it
-  double labelScale = 0;                        // label scale = size x this
+  // The background the loading sequence paints before the readers run, and the one the polygon
+  // reader sets afterwards (none: it keeps the loading sequence's).
+  Rgb8 loadBackground;
+  std::optional<Rgb8> background;
+  double labelScale = 0;  // label scale = size x this
   float labelDepth = 0;
   // Every place stored as an English and a Russian label, exactly one of them visible; the
   // labels are counted so the language commands can flip them later.
   bool twoLanguageLabels = false;
-  std::optional<float> newLineNodeDepth;  // node depth of a new line before its kind row applies
 
-  // Always the five meshes, each once.
+  // Always the five layers, each once.
   std::span<const PolygonKindRow> polygonKinds;
   std::span<const PolylineKindRow> polylineKinds;
   PolylineKindRow otherPolylineKind;  // a line whose kind has no row

@@ -1,6 +1,6 @@
 // The place names of the bundled Caucasus terrain as the program reads them: the committed
-// alllabels.dat, unscrambled and parsed by the label reader into a scene, and the labels each
-// interface language shows. Every Russian label must be Cyrillic that the map font draws.
+// alllabels.dat, unscrambled and parsed by the label reader, and the labels each interface
+// language shows. Every Russian label must be Cyrillic that the map font draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include "maps/map_format.h"
 #include "maps/map_readers.h"
 #include "maps/terrain_profile.h"
-#include "view/scene.h"
 
 namespace vostrell::maps {
 namespace {
@@ -25,8 +24,8 @@ constexpr std::size_t kCaucasusPlaces = 149;
 
 struct ShownLabel {
   std::u16string text;
-  float x = 0;
-  float y = 0;
+  double x = 0;
+  double y = 0;
 };
 
 struct BundledLabels {
@@ -36,17 +35,16 @@ struct BundledLabels {
 };
 
 std::vector<ShownLabel> VisibleLabels(std::uint8_t uiLanguage, std::int16_t& labelCount) {
-  view::Scene scene;
-  MapState state;
-  std::ostringstream diagnostics;
-  ReadLabelFile(Terrain::Caucasus, scene, state, BuildShift(), uiLanguage, diagnostics,
-                std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain");
-  EXPECT_EQ(diagnostics.str(), "");
-  labelCount = state.MapLabelCount;
+  TerrainData data = NewTerrainData(Terrain::Caucasus);
+  const std::string plain = UnscrambleMapFile(
+      TerrainFilePath(Terrain::Caucasus, kLabelFileName, std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain"),
+      BuildShift());
+  EXPECT_EQ(ReadLabels(plain, data), std::nullopt);
+  labelCount = data.twoLanguageLabelCount;
   std::vector<ShownLabel> shown;
-  for (std::size_t i = 0; i < scene.mapLabels.ChildCount(); ++i) {
-    const view::SceneObject& label = scene.mapLabels.Child(i);
-    if (label.Visible()) shown.push_back({label.Text(), label.Position().x, label.Position().y});
+  for (const LabelData& label : data.labels) {
+    EXPECT_EQ(label.read, LabelRead::Text);
+    if (VisibleUnder(data, label, uiLanguage)) shown.push_back({label.text, label.position.x, label.position.y});
   }
   return shown;
 }

@@ -1,25 +1,28 @@
 // Helpers of the map tests: a temporary terrain folder, terrain files written into it in their
-// scrambled on-disk form, and readable printing of scene values in failure messages.
+// scrambled on-disk form, the records of small terrain files, and readable printing of map values
+// in failure messages.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 
 #include "base/atomic_file.h"
 #include "maps/map_format.h"
+#include "maps/map_readers.h"
 #include "maps/terrain_profile.h"
-#include "view/scene.h"
 
-namespace vostrell::view {
-inline void PrintTo(const Vec3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+namespace vostrell::maps {
 inline void PrintTo(const Colour& c, std::ostream* os) {
   *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
-}  // namespace vostrell::view
+inline void PrintTo(const MapPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Rgb8& c, std::ostream* os) { *os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+}  // namespace vostrell::maps
 
 namespace vostrell::maps::test {
 
@@ -84,5 +87,25 @@ class ScopedCurrentPath {
 };
 
 inline const char* TerrainName(Terrain terrain) { return terrain == Terrain::Nttr ? "NTTR" : "Caucasus"; }
+
+// The corners (0,0), (10,0), (10,10), (0,10) of one quad, all of one kind.
+inline std::string SquareQuad(double kind) {
+  std::string out;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}})
+    AppendPolygonRecord(out, {kind, x, y});
+  return out;
+}
+
+inline std::string Polylines(std::initializer_list<PolylineRecord> records) {
+  std::string out;
+  for (const auto& r : records) AppendPolylineRecord(out, r);
+  return out;
+}
+
+inline std::string Labels(std::initializer_list<LabelRecord> records) {
+  std::string out;
+  for (const auto& r : records) AppendLabelRecord(out, r);
+  return out;
+}
 
 }  // namespace vostrell::maps::test

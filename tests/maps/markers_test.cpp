@@ -1,108 +1,52 @@
+// The marker file as data, without a scene: count, positions, materials, rotations and the
+// description lines per language, in every encoding, and where a coordinate that is no number
+// stops the markers.
 #include "maps/markers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "base/text_encoding.h"
-#include "base/user_error.h"
 #include "maps/map_test_support.h"
 #include "maps/marker_file.h"
-#include "telemetry/material_library.h"
 
 namespace vostrell::maps {
 namespace {
 
 using test::TempFolder;
-using test::TerrainName;
-using view::Scene;
-using view::SceneObject;
-using view::Vec3;
-
-constexpr std::size_t kUnitSprites = 1001;
-
-// iconSprites as the loading sequence leaves it before the markers: the unit icon pool.
-void AddUnitSprites(Scene& scene) {
-  for (std::size_t i = 0; i < kUnitSprites; ++i) scene.iconSprites.AddChild(view::ObjectKind::Sprite);
-}
 
 MarkerEntry Airfield(double x, double y, int u, std::u16string name) {
   return {"airfield", x, y, u, u"RU " + name, u"RU line 2 " + name, u"EN " + name, u"EN line 2 " + name};
 }
 
-// Loads `file` as the terrain's AFB.ini.
-void LoadFile(Terrain terrain, std::string_view file, Scene& scene, MarkerTables& tables, float viewScale = 1) {
-  TempFolder folder;
-  folder.WriteTextFile(terrain, kMarkerFileName, file);
-  const auto& profile = ProfileOf(terrain);
-  LoadMarkers(terrain, scene, tables, profile.offsetX, profile.offsetY, viewScale, folder.Path());
+MarkerData Read(std::string_view file) {
+  MarkerData data;
+  EXPECT_EQ(ReadMarkers(file, data), std::nullopt);
+  return data;
 }
 
-TEST(Markers, PlacesEachMarkerAsASpriteAfterTheUnitIcons) {
-  struct Case {
-    Terrain terrain;
-    float viewScale;
-    Vec3 position;
-  } cases[] = {
-      {Terrain::Caucasus, 1, {-145, 485, 0.205f}},
-      {Terrain::Nttr, 1, {460, 660, 0.205f}},
-      // A zoom reset that ended away from 1 still puts the marker on its map point.
-      {Terrain::Caucasus, 2, {-290, 970, 0.205f}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(TerrainName(c.terrain)) + " scale " + std::to_string(c.viewScale));
-    Scene scene;
-    AddUnitSprites(scene);
-    MarkerTables tables;
-    LoadFile(c.terrain, EncodeMarkerFile({Airfield(10, 20, 90, u"Батуми"), {"no such material", 0, 0, -45, u"", u"", u"", u""}}),
-             scene, tables, c.viewScale);
-    ASSERT_EQ(tables.MarkerCount, 2);
-    ASSERT_EQ(scene.iconSprites.ChildCount(), kUnitSprites + 2);
-    const SceneObject& marker = *tables.MarkerSprites[0];
-    EXPECT_EQ(&marker, &scene.iconSprites.Child(1001));
-    EXPECT_EQ(marker.IndexInParent(), 1001);
-    EXPECT_EQ(marker.Kind(), view::ObjectKind::Sprite);
-    EXPECT_EQ(marker.Name(), "metki0");
-    EXPECT_EQ(marker.Position(), c.position);
-    EXPECT_EQ(marker.Rotation(), 90);
-    EXPECT_EQ(marker.Width(), 25);
-    EXPECT_EQ(marker.Height(), 25);
-    EXPECT_EQ(marker.Material(), telemetry::FindMaterial("airfield"));
-    EXPECT_TRUE(marker.Visible());
-    EXPECT_TRUE(marker.Pickable());
-    const SceneObject& second = *tables.MarkerSprites[1];
-    EXPECT_EQ(second.Name(), "metki1");
-    EXPECT_EQ(second.Material(), -1);
-    EXPECT_EQ(second.Rotation(), -45);
-    EXPECT_EQ(tables.MarkerSprites[2], nullptr);
-  }
+TEST(MarkerReader, KeepsBothDescriptionLinesPerLanguage) {
+  const MarkerData data = Read(EncodeMarkerFile({Airfield(1, 2, 0, u"Кобулети")}));
+  ASSERT_EQ(data.markers.size(), 1u);
+  // The element is the interface language.
+  EXPECT_EQ(data.markers[0].line1, (std::array<std::u16string, 2>{u"EN Кобулети", u"RU Кобулети"}));
+  EXPECT_EQ(data.markers[0].line2, (std::array<std::u16string, 2>{u"EN line 2 Кобулети", u"RU line 2 Кобулети"}));
+
+  // A section without text keys (EncodeMarkerFile always writes them), rotation or material.
+  const MarkerData bare = Read("[SETUP]\nN=1\n[1001]\nx=1\ny=2\n");
+  ASSERT_EQ(bare.markers.size(), 1u);
+  EXPECT_EQ(bare.markers[0].material, "0");
+  EXPECT_EQ(bare.markers[0].rotation, 0);
+  EXPECT_EQ(bare.markers[0].line1, (std::array<std::u16string, 2>{u"0", u"0"}));
+  EXPECT_EQ(bare.markers[0].line2, (std::array<std::u16string, 2>{u"0", u"0"}));
 }
 
-TEST(Markers, KeepsBothDescriptionLinesPerLanguage) {
-  Scene scene;
-  MarkerTables tables;
-  LoadFile(Terrain::Caucasus, EncodeMarkerFile({Airfield(1, 2, 0, u"Кобулети")}), scene, tables);
-  ASSERT_EQ(tables.MarkerCount, 1);
-  // Pair k belongs to section 1000 + k; the element is the interface language.
-  EXPECT_EQ(tables.MarkerTextLine1[1][0], u"EN Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine1[1][1], u"RU Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine2[1][0], u"EN line 2 Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine2[1][1], u"RU line 2 Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine1[0][0], u"");
-
-  // A section without text keys (EncodeMarkerFile always writes them).
-  Scene bare;
-  MarkerTables bareTables;
-  LoadFile(Terrain::Caucasus, "[SETUP]\nN=1\n[1001]\ntex=airfield\nx=1\ny=2\n", bare, bareTables);
-  ASSERT_EQ(bareTables.MarkerCount, 1);
-  for (const auto* lines : {&bareTables.MarkerTextLine1, &bareTables.MarkerTextLine2})
-    EXPECT_EQ((*lines)[1], (std::array<std::u16string, 2>{u"0", u"0"}));
-}
-
-TEST(Markers, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
+TEST(MarkerReader, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
   struct Case {
     const char* setup;
-    std::uint8_t count;
+    std::size_t count;
   } cases[] = {
       {"[SETUP]\nN=3\n", 3},     {"[SETUP]\nN=0x3\n", 3},  {"[setup]\n n = 2 \n", 2}, {"[SETUP]\nN=0\n", 0},
       {"[SETUP]\nN=abc\n", 0},   {"[OTHER]\nN=3\n", 0},     {"", 0},                    {"[SETUP]\nN=258\n", 2},
@@ -110,45 +54,24 @@ TEST(Markers, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
-    Scene scene;
-    MarkerTables tables;
-    LoadMarkersFromBytes(c.setup, scene, tables, 0, 0, 1);
-    EXPECT_EQ(tables.MarkerCount, c.count);
-    EXPECT_EQ(scene.iconSprites.ChildCount(), c.count);
-    for (std::size_t i = 0; i < tables.MarkerSprites.size(); ++i)
-      EXPECT_EQ(tables.MarkerSprites[i] != nullptr, i < c.count) << "slot " << i;
+    // Sections without coordinates: every marker at (0, 0).
+    const MarkerData data = Read(c.setup);
+    ASSERT_EQ(data.markers.size(), c.count);
+    for (const MarkerData::Marker& m : data.markers) EXPECT_TRUE(m.x == 0.0 && m.y == 0.0);
   }
 }
 
-TEST(Markers, MoreThanAHundredMarkersGiveTheFirstHundred) {
+TEST(MarkerReader, MoreThanAHundredMarkersGiveTheFirstHundred) {
   std::vector<MarkerEntry> entries;
   for (int k = 1; k <= 120; ++k) entries.push_back(Airfield(k, -k, k, base::Utf8ToUtf16(std::to_string(k))));
-  Scene scene;
-  MarkerTables tables;
-  LoadFile(Terrain::Nttr, EncodeMarkerFile(entries), scene, tables);
-  ASSERT_EQ(tables.MarkerCount, 100);
-  ASSERT_EQ(scene.iconSprites.ChildCount(), 100u);
-  EXPECT_EQ(tables.MarkerSprites[99]->Name(), "metki99");
-  EXPECT_EQ(tables.MarkerSprites[99]->Position(), (Vec3{550, 540, 0.205f}));
-  EXPECT_EQ(tables.MarkerTextLine1[100][0], u"EN 100");
-  EXPECT_EQ(tables.MarkerSprites[100], nullptr);
+  const MarkerData data = Read(EncodeMarkerFile(entries));
+  ASSERT_EQ(data.markers.size(), kMaxMarkers);
+  EXPECT_EQ(data.markers[99].x, 100);
+  EXPECT_EQ(data.markers[99].y, -100);
+  EXPECT_EQ(data.markers[99].line1[0], u"EN 100");
 }
 
-TEST(Markers, NoFileMeansNoMarkersAndClearsThePreviousTerrain) {
-  TempFolder folder;  // no AFB.ini in it
-  Scene scene;
-  MarkerTables tables;
-  LoadMarkersFromBytes(EncodeMarkerFile({Airfield(1, 2, 3, u"old")}), scene, tables, 0, 0, 1);
-  ASSERT_EQ(tables.MarkerCount, 1);
-  scene.iconSprites.DeleteChildren();  // as the loading sequence does before the unit icons
-  EXPECT_NO_THROW(LoadMarkers(Terrain::Caucasus, scene, tables, -155, 465, 1, folder.Path()));
-  EXPECT_EQ(tables.MarkerCount, 0);
-  EXPECT_EQ(tables.MarkerSprites[0], nullptr);
-  EXPECT_EQ(tables.MarkerTextLine1[1][0], u"");
-  EXPECT_EQ(scene.iconSprites.ChildCount(), 0u);
-}
-
-TEST(Markers, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
+TEST(MarkerReader, CoordinateThatIsNoNumberStopsTheMarkersAfterTheOnesBefore) {
   struct Case {
     const char* key;
     const char* value;
@@ -161,28 +84,27 @@ TEST(Markers, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    const bool badX = c.key == std::string("x");
     const std::string bad = std::string(c.key) + "=" + c.value + "\n";
-    const std::string file = "[SETUP]\nN=3\n[1001]\nx=1\ny=2\nstr1EN=first\n[1002]\n" +
-                             (c.key == std::string("x") ? bad + "y=4\n" : "x=3\n" + bad) + "[1003]\nx=5\ny=6\n";
-    Scene scene;
-    MarkerTables tables;
-    std::string message = "(no error)";
-    try {
-      LoadMarkersFromBytes(file, scene, tables, 0, 0, 1);
-    } catch (const base::UserError& e) {
-      message = e.what();
-    }
-    EXPECT_EQ(message, c.message);
-    // The failing marker's sprite exists and is counted, so no counted slot is ever empty.
-    EXPECT_EQ(scene.iconSprites.ChildCount(), 2u);
-    EXPECT_EQ(tables.MarkerCount, 2);
-    EXPECT_EQ(tables.MarkerSprites[0]->Position(), (Vec3{1, 2, 0.205f}));
-    EXPECT_EQ(tables.MarkerSprites[1]->Name(), "metki1");
-    EXPECT_EQ(tables.MarkerTextLine1[1][0], u"");  // texts come after all sprites
+    const std::string file = "[SETUP]\nN=3\n[1001]\nx=1\ny=2\nu=7\nstr1EN=first\n[1002]\ntex=heli1\nu=9\n" +
+                             (badX ? bad + "y=4\n" : "x=3\n" + bad) + "[1003]\nx=5\ny=6\n";
+    MarkerData data;
+    EXPECT_EQ(ReadMarkers(file, data), (ReadError{ReadError::Kind::BadCoordinate, c.message}));
+    // The failing marker is there with what came before its bad coordinate.
+    ASSERT_EQ(data.markers.size(), 2u);
+    EXPECT_EQ(data.markers[0].x, 1);
+    EXPECT_EQ(data.markers[0].y, 2);
+    EXPECT_EQ(data.markers[0].rotation, 7);
+    EXPECT_EQ(data.markers[0].line1[0], u"");  // texts come after all positions
+    const MarkerData::Marker& failing = data.markers[1];
+    EXPECT_EQ(failing.material, "heli1");
+    EXPECT_EQ(failing.x, badX ? std::nullopt : std::optional(3.0));
+    EXPECT_EQ(failing.y, std::nullopt);
+    EXPECT_EQ(failing.rotation, 0);
   }
 }
 
-TEST(Markers, ReadsRussianTextsInEveryEncodingOfTheFile) {
+TEST(MarkerReader, ReadsRussianTextsInEveryEncodingOfTheFile) {
   const std::u16string kRussian = u"Батуми UGSB";
   const std::string utf8 = "[SETUP]\r\nN=1\r\n[1001]\r\nx=1.5\r\ny=-2\r\nstr1=Батуми UGSB\r\n";
   auto utf16 = [&](bool bigEndian) {
@@ -205,13 +127,28 @@ TEST(Markers, ReadsRussianTextsInEveryEncodingOfTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
-    MarkerTables tables;
-    LoadFile(Terrain::Caucasus, c.file, scene, tables);
-    ASSERT_EQ(tables.MarkerCount, 1);
-    EXPECT_EQ(tables.MarkerSprites[0]->Position(), (Vec3{-153.5f, 463, 0.205f}));
-    EXPECT_EQ(tables.MarkerTextLine1[1][1], kRussian);
+    const MarkerData data = Read(c.file);
+    ASSERT_EQ(data.markers.size(), 1u);
+    EXPECT_EQ(data.markers[0].x, 1.5);
+    EXPECT_EQ(data.markers[0].y, -2);
+    EXPECT_EQ(data.markers[0].line1[1], kRussian);
   }
+}
+
+TEST(MarkerReader, FileOfTheTerrainFolderAndNoFileMeansNoMarkers) {
+  TempFolder folder;
+  MarkerData data;
+  EXPECT_EQ(ReadMarkers(EncodeMarkerFile({Airfield(1, 2, 3, u"old")}), data), std::nullopt);
+  ASSERT_EQ(data.markers.size(), 1u);
+  // No AFB.ini: no markers, no error, and the earlier ones are gone.
+  EXPECT_EQ(ReadMarkerFile(Terrain::Caucasus, data, folder.Path()), std::nullopt);
+  EXPECT_TRUE(data.markers.empty());
+
+  folder.WriteTextFile(Terrain::Nttr, kMarkerFileName, EncodeMarkerFile({Airfield(4, 5, 6, u"Nellis")}));
+  EXPECT_EQ(ReadMarkerFile(Terrain::Nttr, data, folder.Path()), std::nullopt);
+  ASSERT_EQ(data.markers.size(), 1u);
+  EXPECT_EQ(data.markers[0].x, 4);
+  EXPECT_EQ(data.markers[0].line1[0], u"EN Nellis");
 }
 
 TEST(MarkerFile, TextsAndPositionsSurviveARoundTrip) {
@@ -220,25 +157,23 @@ TEST(MarkerFile, TextsAndPositionsSurviveARoundTrip) {
        u"Elev 10 m, RWY 13/31 2500 m"},
       {"heli1", -17.352, -398.089, 0x7FFFFFFF, u"  blanks around  ", u"\"quoted\"", u"'single'", u""},
       {"", 1e-7, 123456789.125, -1, u"a=b;c [d]", u"\t", u"✈ 🛫", u"x"},
+      {" spaced ", 0.1 + 0.2, -5e-324, 0, u"", u"", u"", u""},
   };
   const std::string file = EncodeMarkerFile(entries);
-  Scene scene;
-  MarkerTables tables;
-  LoadMarkersFromBytes(file, scene, tables, 0, 0, 1);
-  ASSERT_EQ(tables.MarkerCount, entries.size());
+  const MarkerData data = Read(file);
+  ASSERT_EQ(data.markers.size(), entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(i);
     const MarkerEntry& e = entries[i];
-    const SceneObject& sprite = *tables.MarkerSprites[i];
-    EXPECT_EQ(sprite.Material(), telemetry::FindMaterial(e.tex));
-    EXPECT_EQ(sprite.Position(), (Vec3{static_cast<float>(e.x), static_cast<float>(e.y), 0.205f}));
-    EXPECT_EQ(sprite.Rotation(), static_cast<float>(e.u));
-    EXPECT_EQ(tables.MarkerTextLine1[i + 1][0], e.str1EN);
-    EXPECT_EQ(tables.MarkerTextLine1[i + 1][1], e.str1);
-    EXPECT_EQ(tables.MarkerTextLine2[i + 1][0], e.str2EN);
-    EXPECT_EQ(tables.MarkerTextLine2[i + 1][1], e.str2);
+    const MarkerData::Marker& m = data.markers[i];
+    EXPECT_EQ(m.material, e.tex);
+    EXPECT_EQ(m.x, e.x);
+    EXPECT_EQ(m.y, e.y);
+    EXPECT_EQ(m.rotation, e.u);
+    EXPECT_EQ(m.line1, (std::array<std::u16string, 2>{e.str1EN, e.str1}));
+    EXPECT_EQ(m.line2, (std::array<std::u16string, 2>{e.str2EN, e.str2}));
   }
-  EXPECT_EQ(file.substr(0, 16), "[SETUP]\r\nN=3\r\n\r\n");
+  EXPECT_EQ(file.substr(0, 16), "[SETUP]\r\nN=4\r\n\r\n");
   EXPECT_NE(file.find("[1001]\r\ntex=airfield\r\nx=617.309\r\ny=-355.74\r\nu=-130\r\n"), std::string::npos);
 }
 
