@@ -15,6 +15,7 @@
 #include "telemetry/material_library.h"
 #include "view/gl/glyph_atlas.h"
 #include "view/gl/layer_baking.h"
+#include "view/gl/mesh_layer.h"
 #include "view/gl/shaders.h"
 
 namespace vostrell::view {
@@ -30,8 +31,6 @@ void OverlayPainter::Polyline(std::vector<std::pair<float, float>> points, float
 }
 
 namespace {
-
-static_assert(sizeof(Vec3) == 3 * sizeof(float), "mesh vertices are uploaded as they are stored");
 
 #pragma pack(push, 1)
 struct LineVertex {
@@ -54,9 +53,6 @@ struct SpriteVertex {
   float material[2];
 };
 #pragma pack(pop)
-
-// A mesh is cut into cells of about this many quads.
-constexpr std::size_t kCellQuads = 1024;
 
 // The width a line is drawn with, in window pixels. Without antialiasing a quad lights only the
 // pixels whose centres it covers, so a line narrower than a pixel breaks into pieces that come and
@@ -106,8 +102,6 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
   }
 }
 
-constexpr VertexAttribute kMeshAttributes[] = {{0, 3, GL_FLOAT, false, 0}};
-constexpr VertexFormat kMeshFormat{sizeof(Vec3), kMeshAttributes};
 constexpr VertexAttribute kLineAttributes[] = {
     {0, 3, GL_FLOAT, false, offsetof(LineVertex, from)},
     {1, 3, GL_FLOAT, false, offsetof(LineVertex, to)},
@@ -131,8 +125,7 @@ constexpr VertexFormat kSpriteFormat{sizeof(SpriteVertex), kSpriteAttributes};
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : meshes_(kMeshFormat, &RenderCounters::meshUploads),
-      lines_(kLineFormat, &RenderCounters::lineUploads),
+    : lines_(kLineFormat, &RenderCounters::lineUploads),
       texts_(kTextFormat, &RenderCounters::textUploads),
       sprites_(kSpriteFormat, &RenderCounters::spriteUploads) {}
 SceneRenderer::~SceneRenderer() = default;
@@ -151,12 +144,12 @@ void SceneRenderer::Initialize() {
              format.minorVersion(), context->isOpenGLES() ? " ES" : "");
     return;
   }
-  meshProgram_ = BuildProgram(ShaderKind::Mesh);
   lineProgram_ = BuildProgram(ShaderKind::Line);
   textProgram_ = BuildProgram(ShaderKind::Text);
   spriteProgram_ = BuildProgram(ShaderKind::Sprite);
-  for (const auto* program : {meshProgram_.get(), lineProgram_.get(), textProgram_.get(), spriteProgram_.get()})
+  for (const auto* program : {lineProgram_.get(), textProgram_.get(), spriteProgram_.get()})
     usable_ = usable_ && program->isLinked();
+  usable_ = meshes_.Initialize() && usable_;
   quads_.Initialize(*this);
   UploadFontTexture();
   UploadIconTextures();
@@ -181,7 +174,6 @@ void SceneRenderer::Release() {
   const unsigned samplers[] = {nearestSampler_, linearSampler_};
   glDeleteSamplers(2, samplers);
   nearestSampler_ = linearSampler_ = 0;
-  meshProgram_.reset();
   lineProgram_.reset();
   textProgram_.reset();
   spriteProgram_.reset();
@@ -271,51 +263,6 @@ void SceneRenderer::UploadIconTextures() {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void SceneRenderer::SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
-                                  std::vector<QuadItem>& cells) {
-  const std::size_t quads = vertices.size() / 4;
-  std::vector<Bounds> quadBounds(quads);
-  Bounds all;
-  for (std::size_t q = 0; q < quads; ++q) {
-    for (std::size_t k = 0; k < 4; ++k) quadBounds[q].Add(vertices[q * 4 + k].x, vertices[q * 4 + k].y);
-    all.Add(quadBounds[q]);
-  }
-  const auto side = static_cast<std::size_t>(
-      std::clamp(std::ceil(std::sqrt(static_cast<double>(quads) / kCellQuads)), 1.0, 64.0));
-  const double spanX = std::max(static_cast<double>(all.maxX) - all.minX, 1e-9);
-  const double spanY = std::max(static_cast<double>(all.maxY) - all.minY, 1e-9);
-  auto cellOf = [&](const Bounds& b) -> std::size_t {
-    if (b.empty) return 0;
-    const double cx = (0.5 * (static_cast<double>(b.minX) + b.maxX) - all.minX) / spanX;
-    const double cy = (0.5 * (static_cast<double>(b.minY) + b.maxY) - all.minY) / spanY;
-    const auto ix = static_cast<std::size_t>(std::clamp(cx * static_cast<double>(side), 0.0, side - 1.0));
-    const auto iy = static_cast<std::size_t>(std::clamp(cy * static_cast<double>(side), 0.0, side - 1.0));
-    return iy * side + ix;  // rows: a view's cells form one run per row
-  };
-  std::vector<std::uint32_t> start(side * side + 1, 0);
-  std::vector<std::uint32_t> cellOfQuad(quads);
-  for (std::size_t q = 0; q < quads; ++q) {
-    cellOfQuad[q] = static_cast<std::uint32_t>(cellOf(quadBounds[q]));
-    ++start[cellOfQuad[q] + 1];
-  }
-  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  sorted.resize(quads * 4);
-  std::vector<Bounds> cellBounds(side * side);
-  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-  for (std::size_t q = 0; q < quads; ++q) {
-    const std::uint32_t c = cellOfQuad[q];
-    std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(q * 4), 4, sorted.begin() + std::ptrdiff_t{next[c]} * 4);
-    ++next[c];
-    cellBounds[c].Add(quadBounds[q]);
-  }
-  cells.clear();
-  for (std::size_t c = 0; c + 1 < start.size(); ++c) {
-    if (start[c + 1] == start[c] || cellBounds[c].empty) continue;
-    const Bounds& b = cellBounds[c];
-    cells.push_back(QuadItem{start[c], start[c + 1] - start[c], b.minX, b.minY, b.maxX, b.maxY, 1.0f});
-  }
-}
-
 void SceneRenderer::Render(const Scene& scene, int width, int height, double devicePixelRatio,
                            const OverlayCallback& overlay) {
   if (!initialized_) Initialize();
@@ -354,7 +301,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
     if (&object == &scene.hoverText || !EffectivelyVisible(object)) continue;
     switch (object.Kind()) {
       case ObjectKind::Mesh:
-        DrawMesh(object, ctx);
+        meshes_.Draw(object, ctx);
         break;
       case ObjectKind::Lines:
         DrawLines(object, ctx);
@@ -387,26 +334,6 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   glDisable(GL_DEPTH_TEST);
   if (overlay) DrawOverlay(overlay, ctx);
   glBindVertexArray(0);
-}
-
-void SceneRenderer::DrawMesh(const SceneObject& mesh, DrawContext& ctx) {
-  QuadBatch& batch = meshes_.Refresh(mesh, mesh.GeometryVersion(), ctx, [&](auto& entry) {
-    const auto& vertices = mesh.Vertices();
-    if (vertices.size() / 4 >= 2 * kCellQuads) {
-      std::vector<Vec3> sorted;
-      SortIntoCells(vertices, sorted, entry.batch.items);
-      quads_.Upload(entry.batch, sorted, false);
-    } else {
-      entry.batch.items.clear();  // small: always drawn whole
-      quads_.Upload(entry.batch, vertices, false);
-    }
-  }).batch;
-  if (batch.quads == 0) return;
-  const Placement placement = ctx.PlaceLayer(mesh);
-  UseProgram(*meshProgram_, placement, ctx);
-  const Colour& c = mesh.MeshColour();
-  meshProgram_->setUniformValue("uColour", c.r, c.g, c.b, c.a);
-  quads_.DrawVisible(batch, placement, ctx);
 }
 
 void SceneRenderer::DrawLines(const SceneObject& layer, DrawContext& ctx) {

@@ -17,6 +17,7 @@
 #include "telemetry/icon_shading.h"
 #include "view/gl/draw_context.h"
 #include "view/gl/gpu_buffer_cache.h"
+#include "view/gl/mesh_layer.h"
 #include "view/gl/quad_batch.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
@@ -99,11 +100,6 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   struct TextBaked {
     bool unitGlyphs = true;  // every glyph at its atlas size relative to the layer
   };
-  // Reorders a mesh's quads by cells of a grid over its bounds, one item per cell, so a view of
-  // part of the map draws few quads. Order within a mesh does not show: it has one colour.
-  static void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
-                            std::vector<QuadItem>& cells);
-  void DrawMesh(const SceneObject& mesh, DrawContext& ctx);
   void DrawLines(const SceneObject& layer, DrawContext& ctx);
   void DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx);
   void DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx);
@@ -116,7 +112,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
 
   bool initialized_ = false;
   bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
-  std::unique_ptr<QOpenGLShaderProgram> meshProgram_, lineProgram_, textProgram_, spriteProgram_;
+  std::unique_ptr<QOpenGLShaderProgram> lineProgram_, textProgram_, spriteProgram_;
   QuadBuffers quads_;
   unsigned fontTexture_ = 0, pictureTexture_ = 0, materialTexture_ = 0;
   unsigned nearestSampler_ = 0, linearSampler_ = 0;  // the font at scale 1 and scaled
@@ -124,7 +120,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const GlyphAtlas* atlas_ = nullptr;
   std::vector<float> materialLayers_;  // picture layer of each material
 
-  GpuBufferCache<std::uint64_t> meshes_;  // keyed by the mesh's geometry version
+  MeshLayer meshes_;
   GpuBufferCache<LayerKey> lines_;
   GpuBufferCache<LayerKey, TextBaked> texts_;
   GpuBufferCache<std::uint64_t> sprites_;  // keyed by the layer's subtree version
