@@ -270,17 +270,17 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
       SCOPED_TRACE(frame[i]);
       ASSERT_EQ(telemetry::ClassifyDatagram(frame[i]), telemetry::DatagramKind::UnitRecord);
       ASSERT_TRUE(assembly.AddUnitDatagram(frame[i], {0, 0, 1.0f}));
-      const telemetry::LArec& r = assembly.FrameUnits.back();
+      const telemetry::UnitRecord& r = assembly.FrameUnits.back();
       const UnitState& s = states[i];
       const std::uint32_t colour = s.coalition == '0'   ? telemetry::kOwnColour
                                    : s.coalition == '1' ? telemetry::kRedColour
                                                         : telemetry::kBlueColour;
-      EXPECT_EQ(r.caol, colour);
-      EXPECT_NEAR(r.ys, s.position.north, 0.0005 + 1e-9);
-      EXPECT_NEAR(r.xs, s.position.east, 0.0005 + 1e-9);
-      EXPECT_LE(AngleBetween(r.KURS, s.heading), 0.05 + 1e-9);
-      EXPECT_GE(r.KURS, 0);
-      EXPECT_LT(r.KURS, 360);
+      EXPECT_EQ(r.coalitionColour, colour);
+      EXPECT_NEAR(r.sceneY, s.position.north, 0.0005 + 1e-9);
+      EXPECT_NEAR(r.sceneX, s.position.east, 0.0005 + 1e-9);
+      EXPECT_LE(AngleBetween(r.heading, s.heading), 0.05 + 1e-9);
+      EXPECT_GE(r.heading, 0);
+      EXPECT_LT(r.heading, 360);
       EXPECT_EQ(r.l2, s.l2);
       EXPECT_EQ(r.l3, s.l3);
       EXPECT_EQ(r.l4, s.l4);

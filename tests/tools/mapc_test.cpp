@@ -36,6 +36,7 @@
 #include "text_input.h"
 #include "unit_types.h"
 #include "view/scene.h"
+#include "view/terrain_scene.h"
 
 namespace vostrell::mapc {
 namespace {
@@ -894,7 +895,7 @@ TEST_P(BundledTerrain, MapFilesDecodeIntoTheTerrainsKinds) {
   maps::MapState state;
   std::ostringstream diagnostics;
   const std::string labelBytes = Plain(Folder() / "alllabels.dat");
-  maps::ReadLabelsFromBytes(GetParam().terrain, labelBytes, scene, state, 0, diagnostics);
+  view::ReadLabelsFromBytes(GetParam().terrain, labelBytes, scene, state, 0, diagnostics);
   EXPECT_EQ(diagnostics.str(), "");
   std::string error;
   const auto labels = maps::DecodeLabelRecords(labelBytes, &error);
