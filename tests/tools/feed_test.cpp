@@ -571,7 +571,9 @@ TEST(UnitTypes, BadRowsNameFileAndLine) {
       {"1 1 301 aviaA air\n", "types.txt:1: l4 '301' is not in 1..300"},
       {"1 x 1 aviaA air\n", "types.txt:1: l3 'x' is not in 1..105"},
       {"1 1 1 aviaZ air\n", "types.txt:1: unknown icon stem 'aviaZ'"},
-      {"10 2 4 majak4 beacon\n", "types.txt:1: unknown icon stem 'majak4'"},
+      {"10 2 4 majak4 beacon\n",
+       "types.txt:1: stem 'majak4' cannot start a record: the three materials from it run past the end of the "
+       "library"},
       {"1 1 1 aviaA plane\n", "types.txt:1: unknown category 'plane'"},
       {"1 1 1 aviaA air\r\n1 1 1 aviaB air\r\n", "types.txt:2: type code 1 1 1 already listed on line 1"},
       {"# nothing but comments\n", "types.txt: no unit types listed"},

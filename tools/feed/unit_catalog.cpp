@@ -1,77 +1,17 @@
 #include "feed/unit_catalog.h"
 
 #include <algorithm>
-#include <map>
 #include <system_error>
-#include <tuple>
 
 #include "base/atomic_file.h"
-#include "base/numbers.h"
-#include "base/user_error.h"
 #include "feed/text_lines.h"
-#include "telemetry/material_library.h"
 
 namespace vostrell::feed {
-namespace {
-
-constexpr std::array<std::string_view, kCategoryCount> kCategoryNames = {"air", "heli",  "armour",   "tank", "aaa",
-                                                                         "sam", "truck", "infantry", "ship", "beacon"};
-
-// Beacon pictures have no own/red/blue triple of their own: a record takes three materials in a
-// row starting at the stem, so the stem must have two more materials after it.
-bool KnownStem(std::string_view stem) {
-  const std::string name(stem);
-  if (telemetry::FindMaterial(name + "0") >= 0) return true;
-  if (name == "dbrm" || name.rfind("majak", 0) == 0) {
-    const int m = telemetry::FindMaterial(name);
-    return m >= 0 && m + 2 < telemetry::kMaterialCount;
-  }
-  return false;
-}
-
-std::int16_t Level(std::string_view fileName, std::size_t line, std::string_view text, const char* name, int maximum) {
-  const auto v = base::ParseDecimalInt32(text);
-  if (!v || *v < 1 || *v > maximum) {
-    FailAt(fileName, line, std::string(name) + " '" + std::string(text) + "' is not in 1.." + std::to_string(maximum));
-  }
-  return static_cast<std::int16_t>(*v);
-}
-
-}  // namespace
-
-std::string_view CategoryName(Category category) { return kCategoryNames[static_cast<std::size_t>(category)]; }
-
-std::optional<Category> ParseCategory(std::string_view name) {
-  for (std::size_t i = 0; i < kCategoryCount; ++i)
-    if (kCategoryNames[i] == name) return kAllCategories[i];
-  return std::nullopt;
-}
 
 UnitCatalog UnitCatalog::Parse(std::string_view text, std::string_view fileName) {
   UnitCatalog catalog;
-  std::map<std::tuple<int, int, int>, std::size_t> seen;
-  ForEachLine(text, [&](std::size_t number, std::string_view line) {
-    const std::string_view t = TrimBlanks(line);
-    if (t.empty() || t.front() == '#') return;
-    const auto f = SplitBlanks(t);
-    if (f.size() < 5) FailAt(fileName, number, "expected 'l2 l3 l4 stem category description'");
-    UnitType type;
-    type.l2 = Level(fileName, number, f[0], "l2", 17);
-    type.l3 = Level(fileName, number, f[1], "l3", 105);
-    type.l4 = Level(fileName, number, f[2], "l4", 300);
-    if (!KnownStem(f[3])) FailAt(fileName, number, "unknown icon stem '" + std::string(f[3]) + "'");
-    type.stem = std::string(f[3]);
-    const auto category = ParseCategory(f[4]);
-    if (!category) FailAt(fileName, number, "unknown category '" + std::string(f[4]) + "'");
-    type.category = *category;
-    const auto [it, fresh] = seen.emplace(std::make_tuple(type.l2, type.l3, type.l4), number);
-    if (!fresh) {
-      FailAt(fileName, number,
-             "type code " + std::string(f[0]) + " " + std::string(f[1]) + " " + std::string(f[2]) +
-                 " already listed on line " + std::to_string(it->second));
-    }
-    catalog.types_.push_back(std::move(type));
-  });
+  for (telemetry::UnitTypeRow& row : telemetry::ParseUnitTypeList(text, fileName))
+    catalog.types_.push_back({row.l2, row.l3, row.l4, std::move(row.stem), row.category});
   if (catalog.types_.empty()) FailAt(fileName, 0, "no unit types listed");
   return catalog;
 }

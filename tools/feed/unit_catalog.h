@@ -6,21 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "telemetry/unit_type_list.h"
+
 namespace vostrell::feed {
 
-enum class Category { Air, Heli, Armour, Tank, Aaa, Sam, Truck, Infantry, Ship, Beacon };
-inline constexpr std::size_t kCategoryCount = 10;
-inline constexpr std::array<Category, kCategoryCount> kAllCategories = {
-    Category::Air, Category::Heli,  Category::Armour,   Category::Tank, Category::Aaa,
-    Category::Sam, Category::Truck, Category::Infantry, Category::Ship, Category::Beacon};
+// The unit kinds of the unit type list, in its order (the mix tables of the scenario follow it).
+using Category = telemetry::UnitCategory;
+inline constexpr std::size_t kCategoryCount = telemetry::kUnitCategoryCount;
+inline constexpr const std::array<Category, kCategoryCount>& kAllCategories = telemetry::kAllUnitCategories;
 
-std::string_view CategoryName(Category category);
-std::optional<Category> ParseCategory(std::string_view name);
+inline std::string_view CategoryName(Category category) { return telemetry::UnitCategoryName(category); }
 
 struct UnitType {
   std::int16_t l2 = 0, l3 = 0, l4 = 0;
@@ -30,10 +29,10 @@ struct UnitType {
 
 class UnitCatalog {
  public:
-  // Rows "l2 l3 l4 stem category description"; "#" starts a comment line. Throws base::UserError
+  // The rows of the unit type list (telemetry::ParseUnitTypeList). Throws base::UserError
   // "<file>:<line>: <reason>" at the first bad row: a level out of range, an icon stem the
   // viewer does not have, an unknown category, a code listed twice. A text without any row is
-  // an error too.
+  // an error too ("<file>: no unit types listed"): the demo needs types to pick from.
   static UnitCatalog Parse(std::string_view text, std::string_view fileName);
   // The list used when no table file is found: one or two types of every category.
   static UnitCatalog BuiltIn();

@@ -18,15 +18,17 @@ void FailAt(const std::filesystem::path& file, std::size_t line, std::string_vie
   throw InputError(message);
 }
 
-void ForEachLine(const std::filesystem::path& file,
-                 const std::function<void(std::size_t, std::string_view)>& onLine) {
-  std::string bytes;
+std::string ReadInputFile(const std::filesystem::path& file) {
   try {
-    bytes = base::ReadWholeFile(file);
+    return base::ReadWholeFile(file);
   } catch (const std::system_error& e) {
     FailAt(file, 0, "cannot read the file (" + e.code().message() + ")");
   }
-  base::ForEachTextLine(bytes, onLine);
+}
+
+void ForEachLine(const std::filesystem::path& file,
+                 const std::function<void(std::size_t, std::string_view)>& onLine) {
+  base::ForEachTextLine(ReadInputFile(file), onLine);
 }
 
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {

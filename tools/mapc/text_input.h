@@ -25,6 +25,9 @@ class InputError : public std::runtime_error {
 // "path:line: what" (line 0 leaves the line out).
 [[noreturn]] void FailAt(const std::filesystem::path& file, std::size_t line, std::string_view what);
 
+// The bytes of an input file. Throws InputError "path: cannot read the file (reason)".
+std::string ReadInputFile(const std::filesystem::path& file);
+
 // Calls `onLine` for every line of the file with its 1-based number and its text (without the
 // line ending; a UTF-8 byte-order mark at the start is dropped). Throws InputError when the file
 // cannot be read.

@@ -1,0 +1,46 @@
+// The readable unit type list (terrain/unit_types.txt): one row per type code, naming the icon
+// stem the code shows and the category of unit it is. The terrain compiler turns the rows into
+// the type file's records; the telemetry sender picks its demo units from them by category.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrell::telemetry {
+
+// The kinds of unit a row names; the order is the order of kAllUnitCategories and of the names.
+enum class UnitCategory { Air, Heli, Armour, Tank, Aaa, Sam, Truck, Infantry, Ship, Beacon };
+inline constexpr std::size_t kUnitCategoryCount = 10;
+inline constexpr std::array<UnitCategory, kUnitCategoryCount> kAllUnitCategories = {
+    UnitCategory::Air, UnitCategory::Heli,  UnitCategory::Armour,   UnitCategory::Tank, UnitCategory::Aaa,
+    UnitCategory::Sam, UnitCategory::Truck, UnitCategory::Infantry, UnitCategory::Ship, UnitCategory::Beacon};
+
+// "air", "heli", "armour", "tank", "aaa", "sam", "truck", "infantry", "ship", "beacon".
+std::string_view UnitCategoryName(UnitCategory category);
+std::optional<UnitCategory> ParseUnitCategory(std::string_view name);
+
+// One row of the list.
+struct UnitTypeRow {
+  std::size_t line = 0;  // 1-based line of the text
+  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  std::string stem;
+  // The stem's own material; the red and the blue one follow at +1 and +2.
+  std::int16_t material = 0;
+  UnitCategory category = UnitCategory::Air;
+};
+
+// The rows of the list text: "l2 l3 l4 stem category description" with blanks between the
+// fields; blank lines and lines starting with "#" are left out. The levels lie in the unit type
+// table's ranges (UnitTypeTable::kLevel2 ...). A stem is one with an own, a red and a blue
+// material, or a beacon picture (dbrm, majak2..majak5) with two more materials after it.
+// Throws base::UserError "<fileName>:<line>: <reason>" at the first bad row: too few fields, a
+// level out of range, an unknown stem or category, a code listed twice. A text without rows is
+// no error: it gives no rows.
+std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_view fileName);
+
+}  // namespace vostrell::telemetry

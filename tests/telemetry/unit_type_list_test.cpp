@@ -1,0 +1,149 @@
+#include "telemetry/unit_type_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "base/atomic_file.h"
+#include "base/user_error.h"
+#include "telemetry/material_library.h"
+#include "telemetry/unit_type_table.h"
+
+namespace vostrell::telemetry {
+namespace {
+
+TEST(UnitTypeList, RowsCarryCodeStemMaterialCategoryAndLine) {
+  const std::string text =
+      "\xEF\xBB\xBF# comment\r\n"
+      "1 1 1 aviaA air  Fighter, twin engine\r\n"
+      "\r\n"
+      "   # an indented comment\n"
+      "\t2  2\t2 heli heli\tTransport\n"
+      "10 1 1 dbrm beacon\n"
+      "10 1 2 majak3 beacon  the last beacon that starts a record\n"
+      "17 105 300 pnzC aaa Gun\n"
+      "9 6 2 manB infantry";
+  struct Expected {
+    std::size_t line;
+    int l2, l3, l4;
+    const char* stem;
+    const char* material;  // the name of the own material
+    UnitCategory category;
+  };
+  const Expected expected[] = {
+      {2, 1, 1, 1, "aviaA", "aviaA0", UnitCategory::Air},
+      {5, 2, 2, 2, "heli", "heli0", UnitCategory::Heli},
+      {6, 10, 1, 1, "dbrm", "dbrm", UnitCategory::Beacon},
+      {7, 10, 1, 2, "majak3", "majak3", UnitCategory::Beacon},
+      {8, 17, 105, 300, "pnzC", "pnzC0", UnitCategory::Aaa},
+      {9, 9, 6, 2, "manB", "manB0", UnitCategory::Infantry},
+  };
+  const auto rows = ParseUnitTypeList(text, "types.txt");
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].stem);
+    EXPECT_EQ(rows[i].line, expected[i].line);
+    EXPECT_EQ(rows[i].l2, expected[i].l2);
+    EXPECT_EQ(rows[i].l3, expected[i].l3);
+    EXPECT_EQ(rows[i].l4, expected[i].l4);
+    EXPECT_EQ(rows[i].stem, expected[i].stem);
+    EXPECT_EQ(rows[i].material, FindMaterial(expected[i].material));
+    EXPECT_EQ(rows[i].category, expected[i].category);
+  }
+}
+
+TEST(UnitTypeList, TextWithoutRowsGivesNone) {
+  for (const char* text : {"", "\n\n", "# only a comment\n  \t\n", "\xEF\xBB\xBF"}) {
+    EXPECT_TRUE(ParseUnitTypeList(text, "types.txt").empty()) << text;
+  }
+}
+
+// The levels end where the unit type table ends.
+TEST(UnitTypeList, LevelsSpanTheUnitTypeTable) {
+  const std::string last = std::to_string(UnitTypeTable::kLevel2) + " " + std::to_string(UnitTypeTable::kLevel3) +
+                           " " + std::to_string(UnitTypeTable::kLevel4) + " aviaA air";
+  const auto rows = ParseUnitTypeList(last, "t");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(UnitTypeTable().InRange(rows[0].l2, rows[0].l3, rows[0].l4));
+  EXPECT_FALSE(UnitTypeTable().InRange(rows[0].l2 + 1, rows[0].l3, rows[0].l4));
+}
+
+TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1 1\n", "types.txt:1: expected 'l2 l3 l4 stem category description'"},
+      {"1 1 1 aviaA\n", "types.txt:1: expected 'l2 l3 l4 stem category description'"},
+      {"# comment\n\n0 1 1 aviaA air Fighter\n", "types.txt:3: l2 '0' is not in 1..17"},
+      {"18 1 1 aviaA air\n", "types.txt:1: l2 '18' is not in 1..17"},
+      {"1 0 1 aviaA air\n", "types.txt:1: l3 '0' is not in 1..105"},
+      {"1 106 1 aviaA air\n", "types.txt:1: l3 '106' is not in 1..105"},
+      {"1 1 0 aviaA air\n", "types.txt:1: l4 '0' is not in 1..300"},
+      {"1 1 301 aviaA air\n", "types.txt:1: l4 '301' is not in 1..300"},
+      {"1 x 1 aviaA air\n", "types.txt:1: l3 'x' is not in 1..105"},
+      {"1 1 1.5 aviaA air\n", "types.txt:1: l4 '1.5' is not in 1..300"},
+      {"1 1 0x10 aviaA air\n", "types.txt:1: l4 '0x10' is not in 1..300"},
+      {"-1 1 1 aviaA air\n", "types.txt:1: l2 '-1' is not in 1..17"},
+      {"1 1 99999999999 aviaA air\n", "types.txt:1: l4 '99999999999' is not in 1..300"},
+      {"1 1 1 aviaZ air\n", "types.txt:1: unknown icon stem 'aviaZ'"},
+      {"1 1 1 aviaA0 air\n", "types.txt:1: unknown icon stem 'aviaA0'"},
+      {"1 1 1 airfield air\n", "types.txt:1: unknown icon stem 'airfield'"},
+      {"1 1 1 AVIAA air\n", "types.txt:1: unknown icon stem 'AVIAA'"},
+      {"10 2 4 majak4 beacon\n",
+       "types.txt:1: stem 'majak4' cannot start a record: the three materials from it run past the end of the "
+       "library"},
+      {"10 2 5 majak5 beacon\n",
+       "types.txt:1: stem 'majak5' cannot start a record: the three materials from it run past the end of the "
+       "library"},
+      {"1 1 1 aviaA plane\n", "types.txt:1: unknown category 'plane'"},
+      {"1 1 1 aviaA Air\n", "types.txt:1: unknown category 'Air'"},
+      {"1 1 1 aviaA air\r\n1 1 1 aviaB air\r\n", "types.txt:2: type code 1 1 1 already listed on line 1"},
+      {"1 1 1 aviaA air\n# between\n2 1 1 heli heli\n01 1 +1 aviaB air\n",
+       "types.txt:4: type code 01 1 +1 already listed on line 1"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseUnitTypeList(c.text, "types.txt");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const base::UserError& e) {
+      EXPECT_EQ(std::string(e.what()), c.expected);
+    }
+  }
+}
+
+TEST(UnitTypeList, CategoryNamesRoundTrip) {
+  std::set<std::string_view> names;
+  for (const UnitCategory c : kAllUnitCategories) {
+    names.insert(UnitCategoryName(c));
+    EXPECT_EQ(ParseUnitCategory(UnitCategoryName(c)), c) << UnitCategoryName(c);
+  }
+  EXPECT_EQ(names.size(), kUnitCategoryCount);
+  EXPECT_EQ(UnitCategoryName(UnitCategory::Armour), "armour");
+  EXPECT_EQ(ParseUnitCategory(""), std::nullopt);
+  EXPECT_EQ(ParseUnitCategory("ships"), std::nullopt);
+}
+
+// The bundled list: every row's material is the own material of its stem, and every category
+// is listed.
+TEST(UnitTypeList, BundledListReads) {
+  const auto rows = ParseUnitTypeList(
+      base::ReadWholeFile(std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / "unit_types.txt"),
+      "unit_types.txt");
+  ASSERT_FALSE(rows.empty());
+  std::set<UnitCategory> categories;
+  for (const UnitTypeRow& row : rows) {
+    SCOPED_TRACE(row.line);
+    const IconMaterial& own = IconMaterials()[static_cast<std::size_t>(row.material)];
+    EXPECT_EQ(own.stem, row.stem);
+    EXPECT_TRUE(own.name == row.stem + "0" || own.name == row.stem) << own.name;
+    categories.insert(row.category);
+  }
+  EXPECT_EQ(categories.size(), kUnitCategoryCount);
+}
+
+}  // namespace
+}  // namespace vostrell::telemetry
