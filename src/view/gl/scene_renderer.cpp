@@ -15,6 +15,7 @@
 #include "telemetry/material_library.h"
 #include "view/gl/glyph_atlas.h"
 #include "view/gl/layer_baking.h"
+#include "view/gl/line_layer.h"
 #include "view/gl/mesh_layer.h"
 #include "view/gl/shaders.h"
 
@@ -33,13 +34,6 @@ void OverlayPainter::Polyline(std::vector<std::pair<float, float>> points, float
 namespace {
 
 #pragma pack(push, 1)
-struct LineVertex {
-  float from[3];
-  float to[3];
-  float corner[2];
-  std::uint8_t colour[4];
-  float style[2];
-};
 struct TextVertex {
   float anchor[2];
   float offset[2];
@@ -53,34 +47,6 @@ struct SpriteVertex {
   float material[2];
 };
 #pragma pack(pop)
-
-// The width a line is drawn with, in window pixels. Without antialiasing a quad lights only the
-// pixels whose centres it covers, so a line narrower than a pixel breaks into pieces that come and
-// go while the view pans; such a line is drawn one pixel wide (the sign, which turns the caps
-// inwards, is kept). Antialiased lines keep their width: their feather shows a thin line faintly
-// but whole.
-float DrawnLineWidth(float width, bool antialiased) {
-  if (antialiased || !(std::abs(width) < 1.0f)) return width;
-  return std::copysign(1.0f, width);
-}
-
-void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes, const Colour& colour,
-                    float width, bool antialiased) {
-  LineVertex v{};
-  PackColour(colour, v.colour);
-  v.style[0] = DrawnLineWidth(width, antialiased);
-  v.style[1] = antialiased ? 1.0f : 0.0f;
-  static constexpr float kCorners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
-  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
-    std::copy(nodes[i].begin(), nodes[i].end(), v.from);
-    std::copy(nodes[i + 1].begin(), nodes[i + 1].end(), v.to);
-    for (const auto& corner : kCorners) {
-      v.corner[0] = corner[0];
-      v.corner[1] = corner[1];
-      out.push_back(v);
-    }
-  }
-}
 
 void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout, const GlyphMetrics& metrics,
                 float anchorX, float anchorY, float scaleX, float scaleY, float depth, const Colour& colour) {
@@ -102,13 +68,6 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
   }
 }
 
-constexpr VertexAttribute kLineAttributes[] = {
-    {0, 3, GL_FLOAT, false, offsetof(LineVertex, from)},
-    {1, 3, GL_FLOAT, false, offsetof(LineVertex, to)},
-    {2, 2, GL_FLOAT, false, offsetof(LineVertex, corner)},
-    {3, 4, GL_UNSIGNED_BYTE, true, offsetof(LineVertex, colour)},
-    {4, 2, GL_FLOAT, false, offsetof(LineVertex, style)}};
-constexpr VertexFormat kLineFormat{sizeof(LineVertex), kLineAttributes};
 constexpr VertexAttribute kTextAttributes[] = {
     {0, 2, GL_FLOAT, false, offsetof(TextVertex, anchor)},
     {1, 2, GL_FLOAT, false, offsetof(TextVertex, offset)},
@@ -125,8 +84,7 @@ constexpr VertexFormat kSpriteFormat{sizeof(SpriteVertex), kSpriteAttributes};
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : lines_(kLineFormat, &RenderCounters::lineUploads),
-      texts_(kTextFormat, &RenderCounters::textUploads),
+    : texts_(kTextFormat, &RenderCounters::textUploads),
       sprites_(kSpriteFormat, &RenderCounters::spriteUploads) {}
 SceneRenderer::~SceneRenderer() = default;
 
@@ -144,16 +102,16 @@ void SceneRenderer::Initialize() {
              format.minorVersion(), context->isOpenGLES() ? " ES" : "");
     return;
   }
-  lineProgram_ = BuildProgram(ShaderKind::Line);
   textProgram_ = BuildProgram(ShaderKind::Text);
   spriteProgram_ = BuildProgram(ShaderKind::Sprite);
-  for (const auto* program : {lineProgram_.get(), textProgram_.get(), spriteProgram_.get()})
+  for (const auto* program : {textProgram_.get(), spriteProgram_.get()})
     usable_ = usable_ && program->isLinked();
   usable_ = meshes_.Initialize() && usable_;
+  usable_ = lines_.Initialize() && usable_;
   quads_.Initialize(*this);
   UploadFontTexture();
   UploadIconTextures();
-  overlayLines_ = quads_.CreateBatch(kLineFormat);
+  overlayLines_ = quads_.CreateBatch(kLineVertexFormat);
   overlayTexts_ = quads_.CreateBatch(kTextFormat);
 }
 
@@ -174,7 +132,6 @@ void SceneRenderer::Release() {
   const unsigned samplers[] = {nearestSampler_, linearSampler_};
   glDeleteSamplers(2, samplers);
   nearestSampler_ = linearSampler_ = 0;
-  lineProgram_.reset();
   textProgram_.reset();
   spriteProgram_.reset();
 }
@@ -304,7 +261,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
         meshes_.Draw(object, ctx);
         break;
       case ObjectKind::Lines:
-        DrawLines(object, ctx);
+        lines_.Draw(object, ctx);
         break;
       case ObjectKind::FlatText:
         DrawTexts(object, true, ctx);
@@ -334,40 +291,6 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   glDisable(GL_DEPTH_TEST);
   if (overlay) DrawOverlay(overlay, ctx);
   glBindVertexArray(0);
-}
-
-void SceneRenderer::DrawLines(const SceneObject& layer, DrawContext& ctx) {
-  LayerKey key = LayerKey::ContentOf(layer);
-  key.colour = layer.LineColour();
-  key.width = layer.LineWidth();
-  key.antialiased = layer.Antialiased();
-  QuadBatch& batch = lines_.Refresh(layer, key, ctx, [&](auto& entry) {
-    std::vector<LineVertex> vertices;
-    std::vector<std::array<float, 3>> nodes;
-    entry.batch.items.clear();
-    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
-      if (object.Nodes().size() < 2) return;
-      nodes.clear();
-      Bounds bounds;
-      for (const Vec3& n : object.Nodes()) {
-        nodes.push_back({frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
-        bounds.Add(nodes.back()[0], nodes.back()[1]);
-      }
-      const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
-      AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(), object.Antialiased());
-      if (bounds.empty) return;  // never reaches the view
-      // Half the drawn width, the feather, rounding.
-      const float reach = 0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
-      entry.batch.items.push_back(QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first,
-                                           bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach});
-    };
-    ForEachShown(layer, LocalFrame{}, visit);
-    quads_.Upload(entry.batch, vertices, false);
-  }).batch;
-  if (batch.quads == 0) return;
-  const Placement placement = ctx.PlaceLayer(layer);
-  UseProgram(*lineProgram_, placement, ctx);
-  quads_.DrawVisible(batch, placement, ctx);
 }
 
 void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx) {
@@ -487,8 +410,7 @@ void SceneRenderer::DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx
   auto flush = [&] {
     if (!lineVertices.empty()) {
       quads_.Upload(overlayLines_, lineVertices, true);
-      UseProgram(*lineProgram_, window, ctx);
-      quads_.DrawAll(overlayLines_, ctx);
+      lines_.DrawBatch(overlayLines_, window, ctx);
       lineVertices.clear();
     }
     if (!textVertices.empty()) {

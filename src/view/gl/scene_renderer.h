@@ -17,6 +17,7 @@
 #include "telemetry/icon_shading.h"
 #include "view/gl/draw_context.h"
 #include "view/gl/gpu_buffer_cache.h"
+#include "view/gl/line_layer.h"
 #include "view/gl/mesh_layer.h"
 #include "view/gl/quad_batch.h"
 #include "view/scene.h"
@@ -100,7 +101,6 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   struct TextBaked {
     bool unitGlyphs = true;  // every glyph at its atlas size relative to the layer
   };
-  void DrawLines(const SceneObject& layer, DrawContext& ctx);
   void DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx);
   void DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx);
   void DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx);
@@ -112,7 +112,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
 
   bool initialized_ = false;
   bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
-  std::unique_ptr<QOpenGLShaderProgram> lineProgram_, textProgram_, spriteProgram_;
+  std::unique_ptr<QOpenGLShaderProgram> textProgram_, spriteProgram_;
   QuadBuffers quads_;
   unsigned fontTexture_ = 0, pictureTexture_ = 0, materialTexture_ = 0;
   unsigned nearestSampler_ = 0, linearSampler_ = 0;  // the font at scale 1 and scaled
@@ -121,7 +121,7 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   std::vector<float> materialLayers_;  // picture layer of each material
 
   MeshLayer meshes_;
-  GpuBufferCache<LayerKey> lines_;
+  LineLayer lines_;
   GpuBufferCache<LayerKey, TextBaked> texts_;
   GpuBufferCache<std::uint64_t> sprites_;  // keyed by the layer's subtree version
   QuadBatch overlayLines_, overlayTexts_;
