@@ -1,5 +1,6 @@
 // Map and picture figures, each against a baseline measured in the same run:
-//  1. loading a terrain of one million quad corners, against reading and unscrambling its bytes;
+//  1. loading a terrain of one million quad corners into the scene, and reading them into terrain
+//     data alone, each against reading and unscrambling its bytes;
 //  2. a zoom step on that terrain, against the same step on an empty terrain;
 //  3. the unit picture update for 1000 units, against a plain copy of the same 1000 records.
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "maps/map_readers.h"
 #include "telemetry/datagram.h"
 #include "telemetry/unit_type_table.h"
+#include "view/terrain_scene.h"
 #include "view/unit_picture.h"
 #include "view/zoom.h"
 
@@ -58,16 +60,23 @@ int main() {
   const double load = Median(9, [&] {
     view::Scene scene;
     maps::MapState state;
-    maps::ReadPolygonFile(maps::Terrain::Caucasus, scene, state, maps::BuildShift(), dir);
+    view::ReadPolygonFile(maps::Terrain::Caucasus, scene, state, maps::BuildShift(), dir);
     sink += scene.areaMesh1.Vertices().size();
   });
   std::printf("load of 1,000,000 quad corners: %.1f ms; read + unscramble of the same %zu bytes: %.1f ms; "
               "ratio %.2f\n",
               load * 1e3, plain.size(), bytesOnly * 1e3, load / bytesOnly);
+  const double data = Median(9, [&] {
+    maps::TerrainData terrain = maps::NewTerrainData(maps::Terrain::Caucasus);
+    if (maps::ReadPolygons(maps::UnscrambleMapFile(file, maps::BuildShift()), terrain)) sink += 1;
+    sink += terrain.areas[0].corners.size();
+  });
+  std::printf("read of 1,000,000 quad corners into terrain data: %.1f ms; read + unscramble: %.1f ms; ratio %.2f\n",
+              data * 1e3, bytesOnly * 1e3, data / bytesOnly);
 
   view::Scene full, empty;
   maps::MapState state;
-  maps::ReadPolygonFile(maps::Terrain::Caucasus, full, state, maps::BuildShift(), dir);
+  view::ReadPolygonFile(maps::Terrain::Caucasus, full, state, maps::BuildShift(), dir);
   for (int i = 0; i < 5000; ++i) full.mapLabels.AddChild(view::ObjectKind::FlatText).SetText(u"Label");
   auto zoomPair = [](view::Scene& s) {
     return [&s] {

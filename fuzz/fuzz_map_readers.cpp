@@ -1,25 +1,25 @@
 // The three map readers on any plain file content: the first byte picks the reader, the terrain and
-// the interface language. No input crashes or hangs a reader, and what it builds stays consistent
-// with what it read.
+// the interface language. No input crashes or hangs a reader, and the data it returns stays
+// consistent with what it read and with the error that stopped it.
 //
 // The seed corpus in corpus/map_readers is written by this file itself: build it with
 // -DVOSTRELL_WRITE_SEEDS and a main is added that writes the seeds into the folder named on its
 // command line.
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/user_error.h"
 #include "maps/map_format.h"
 #include "maps/map_readers.h"
 
 namespace {
 
-using vostrell::maps::MapState;
+using vostrell::maps::LabelRead;
+using vostrell::maps::ReadError;
+using vostrell::maps::TerrainData;
 using vostrell::maps::Terrain;
-using vostrell::view::Scene;
 
 enum class Reader { Polygons = 0, Polylines = 1, Labels = 2 };
 
@@ -38,31 +38,46 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-void CheckPolygons(const Scene& scene, std::string_view plain) {
-  std::size_t vertices = 0;
-  for (const auto* mesh : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
-    vertices += mesh->Vertices().size();
-  Require(vertices <= plain.size() / vostrell::maps::kPolygonRecordSize);
+// The polygon and polyline readers know one error: the end of the data inside a quad or line.
+void CheckEndOfData(const std::optional<ReadError>& error) {
+  Require(!error || (error->kind == ReadError::Kind::EndOfData && error->message == "Read beyond end of file"));
 }
 
-void CheckPolylines(const Scene& scene, std::string_view plain) {
+void CheckPolygons(const TerrainData& data, std::string_view plain, const std::optional<ReadError>& error) {
+  CheckEndOfData(error);
+  Require(data.areas.size() == vostrell::maps::kAreaLayerCount);
+  std::size_t corners = 0;
+  for (const auto& area : data.areas) corners += area.corners.size();
+  Require(corners <= plain.size() / vostrell::maps::kPolygonRecordSize);
+  // Exactly a quad cut by the end of the data stops the reader; bytes short of a record are ignored.
+  Require(error.has_value() == (plain.size() / vostrell::maps::kPolygonRecordSize % 4 != 0));
+}
+
+void CheckPolylines(const TerrainData& data, std::string_view plain, const std::optional<ReadError>& error) {
+  CheckEndOfData(error);
   std::size_t nodes = 0;
-  for (std::size_t i = 0; i < scene.mapLines.ChildCount(); ++i) {
-    const auto& line = scene.mapLines.Child(i);
-    Require(!line.Nodes().empty());
-    nodes += line.Nodes().size();
+  for (const auto& line : data.polylines) {
+    Require(!line.nodes.empty());
+    nodes += line.nodes.size();
   }
   Require(nodes <= plain.size() / vostrell::maps::kPolylineRecordSize);
 }
 
-void CheckLabels(const Scene& scene, const MapState& state, Terrain terrain, std::string_view plain,
-                 const std::string& diagnostics) {
-  const std::size_t labels = scene.mapLabels.ChildCount();
+void CheckLabels(const TerrainData& data, std::uint8_t language, std::string_view plain,
+                 const std::optional<ReadError>& error) {
+  const std::size_t labels = data.labels.size();
   Require(labels * 33 <= plain.size() + 32);  // every label but an unfinished last one takes 33 bytes or more
-  if (terrain == Terrain::Caucasus) Require(static_cast<std::uint16_t>(state.MapLabelCount) == labels % 65536);
-  // At most one diagnostic line, and none for data that ended cleanly.
-  const auto lineEnd = diagnostics.find('\n');
-  Require(diagnostics.empty() || lineEnd == diagnostics.size() - 1);
+  if (data.twoLanguageLabels) Require(static_cast<std::uint16_t>(data.twoLanguageLabelCount) == labels % 65536);
+  // Data that ended cleanly has every label whole; an error leaves exactly the last one unfinished.
+  for (std::size_t i = 0; i + 1 < labels; ++i) Require(data.labels[i].read == LabelRead::Text);
+  if (labels > 0) Require((data.labels.back().read == LabelRead::Text) == !error);
+  Require(plain.empty() == (labels == 0));
+  if (error && error->kind == ReadError::Kind::BadTextLength) Require(data.labels.back().read == LabelRead::Kind);
+  for (const auto& label : data.labels) {
+    const auto* style = vostrell::maps::StyleUnder(data, label, language);
+    Require(!style || &*label.style == style);
+    Require(vostrell::maps::VisibleUnder(data, label, language) || style);
+  }
 }
 
 }  // namespace
@@ -71,37 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const Selection selection = Select(data[0]);
   const std::string_view plain(reinterpret_cast<const char*>(data + 1), size - 1);
-  Scene scene;
-  MapState state;
-  state.MapOffsetX = -155;
-  state.MapOffsetY = 465;
-  std::ostringstream diagnostics;
-  try {
-    switch (selection.reader) {
-      case Reader::Polygons:
-        ReadPolygonsFromBytes(selection.terrain, plain, scene, state);
-        break;
-      case Reader::Polylines:
-        ReadPolylinesFromBytes(selection.terrain, plain, scene, state);
-        break;
-      case Reader::Labels:
-        ReadLabelsFromBytes(selection.terrain, plain, scene, state, selection.language, diagnostics);
-        break;
-    }
-  } catch (const vostrell::base::UserError& e) {
-    // The only error the polygon and polyline readers know; the label reader throws none.
-    Require(selection.reader != Reader::Labels && std::string_view(e.what()) == "Read beyond end of file");
-  }
+  TerrainData terrain = vostrell::maps::NewTerrainData(selection.terrain);
   switch (selection.reader) {
-    case Reader::Polygons:
-      CheckPolygons(scene, plain);
+    case Reader::Polygons: {
+      const auto error = vostrell::maps::ReadPolygons(plain, terrain);
+      CheckPolygons(terrain, plain, error);
       break;
-    case Reader::Polylines:
-      CheckPolylines(scene, plain);
+    }
+    case Reader::Polylines: {
+      const auto error = vostrell::maps::ReadPolylines(plain, terrain);
+      CheckPolylines(terrain, plain, error);
       break;
-    case Reader::Labels:
-      CheckLabels(scene, state, selection.terrain, plain, diagnostics.str());
+    }
+    case Reader::Labels: {
+      const auto error = vostrell::maps::ReadLabels(plain, terrain);
+      CheckLabels(terrain, selection.language, plain, error);
       break;
+    }
   }
   return 0;
 }

@@ -1,6 +1,6 @@
-// The airfield marker file in any bytes and encoding: loading never crashes, the marker tables stay
-// consistent with the sprites, the decoded text is UTF-8, and what loaded writes back and loads the
-// same again.
+// The airfield marker file in any bytes and encoding: reading never crashes, the markers stay
+// consistent with the error that stopped them, the decoded text is UTF-8, and what was read writes
+// back and reads the same again.
 //
 // The seed corpus in corpus/marker_file is written by this file itself: build it with
 // -DVOSTRELL_WRITE_SEEDS and a main is added that writes the seeds into the folder named on its
@@ -8,50 +8,50 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/text_encoding.h"
-#include "base/user_error.h"
 #include "maps/marker_file.h"
 #include "maps/markers.h"
-#include "telemetry/material_library.h"
 
 namespace {
 
+using vostrell::maps::MarkerData;
 using vostrell::maps::MarkerEntry;
-using vostrell::maps::MarkerTables;
-using vostrell::view::Scene;
+using vostrell::maps::ReadError;
 
 void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-void CheckTables(const Scene& scene, const MarkerTables& tables) {
-  Require(tables.MarkerCount <= vostrell::maps::kMaxMarkers);
-  Require(scene.iconSprites.ChildCount() == tables.MarkerCount);
-  for (std::size_t i = 0; i < tables.MarkerSprites.size(); ++i) {
-    const bool used = i < tables.MarkerCount;
-    Require((tables.MarkerSprites[i] != nullptr) == used);
-    if (used) Require(&scene.iconSprites.Child(i) == tables.MarkerSprites[i]);
+// Every marker but a failing last one has its position; only a whole read has texts.
+void CheckMarkers(const MarkerData& data, const std::optional<ReadError>& error) {
+  Require(data.markers.size() <= vostrell::maps::kMaxMarkers);
+  Require(!error || (error->kind == ReadError::Kind::BadCoordinate && !data.markers.empty()));
+  for (std::size_t i = 0; i < data.markers.size(); ++i) {
+    const MarkerData::Marker& m = data.markers[i];
+    const bool failing = error && i + 1 == data.markers.size();
+    Require((m.x && m.y) == !failing);
+    Require(m.x || !m.y);
+    if (error) Require(m.line1[0].empty() && m.line1[1].empty() && m.line2[0].empty() && m.line2[1].empty());
   }
 }
 
-// The markers as entries again, from what the tables and sprites hold.
-std::vector<MarkerEntry> Entries(const MarkerTables& tables) {
-  const auto& materials = vostrell::telemetry::IconMaterials();
+std::vector<MarkerEntry> Entries(const MarkerData& data) {
   std::vector<MarkerEntry> entries;
-  for (std::size_t i = 0; i < tables.MarkerCount; ++i) {
-    const auto& sprite = *tables.MarkerSprites[i];
+  for (const MarkerData::Marker& m : data.markers) {
     MarkerEntry e;
-    e.tex = sprite.Material() >= 0 ? materials[static_cast<std::size_t>(sprite.Material())].name : "";
-    e.x = sprite.Position().x;
-    e.y = sprite.Position().y;
-    e.str1EN = tables.MarkerTextLine1[i + 1][0];
-    e.str1 = tables.MarkerTextLine1[i + 1][1];
-    e.str2EN = tables.MarkerTextLine2[i + 1][0];
-    e.str2 = tables.MarkerTextLine2[i + 1][1];
+    e.tex = m.material;
+    e.x = *m.x;
+    e.y = *m.y;
+    e.u = m.rotation;
+    e.str1EN = m.line1[0];
+    e.str1 = m.line1[1];
+    e.str2EN = m.line2[0];
+    e.str2 = m.line2[1];
     entries.push_back(std::move(e));
   }
   return entries;
@@ -65,31 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(vostrell::base::IsValidUtf8(utf8));
   Require(vostrell::base::Utf16ToUtf8(vostrell::base::Utf8ToUtf16(utf8)) == utf8);
 
-  Scene scene;
-  MarkerTables tables;
-  bool loaded = true;
-  try {
-    // Offsets 0 and scale 1: positions are the file's numbers in single precision.
-    LoadMarkersFromBytes(bytes, scene, tables, 0, 0, 1);
-  } catch (const vostrell::base::UserError&) {
-    loaded = false;
-  }
-  CheckTables(scene, tables);
-  if (!loaded) return 0;
+  MarkerData markers;
+  const auto error = vostrell::maps::ReadMarkers(bytes, markers);
+  CheckMarkers(markers, error);
+  if (error) return 0;
 
-  const std::vector<MarkerEntry> entries = Entries(tables);
+  const std::vector<MarkerEntry> entries = Entries(markers);
   for (const MarkerEntry& e : entries)
-    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return 0;  // too large for single precision
-  Scene again;
-  MarkerTables againTables;
-  LoadMarkersFromBytes(vostrell::maps::EncodeMarkerFile(entries), again, againTables, 0, 0, 1);
-  Require(againTables.MarkerCount == tables.MarkerCount);
-  for (std::size_t i = 0; i < tables.MarkerCount; ++i) {
-    Require(againTables.MarkerSprites[i]->Position() == tables.MarkerSprites[i]->Position());
-    Require(againTables.MarkerSprites[i]->Material() == tables.MarkerSprites[i]->Material());
+    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return 0;  // the file cannot carry them
+  MarkerData again;
+  Require(!vostrell::maps::ReadMarkers(vostrell::maps::EncodeMarkerFile(entries), again));
+  Require(again.markers.size() == markers.markers.size());
+  for (std::size_t i = 0; i < markers.markers.size(); ++i) {
+    const MarkerData::Marker& a = again.markers[i];
+    const MarkerData::Marker& m = markers.markers[i];
+    Require(a.material == m.material && a.x == m.x && a.y == m.y && a.rotation == m.rotation);
+    Require(a.line1 == m.line1 && a.line2 == m.line2);
   }
-  Require(againTables.MarkerTextLine1 == tables.MarkerTextLine1);
-  Require(againTables.MarkerTextLine2 == tables.MarkerTextLine2);
   return 0;
 }
 
