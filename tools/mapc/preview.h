@@ -1,5 +1,5 @@
-// A quick picture of a compiled terrain folder, drawn with the viewer's colours, widths and
-// offsets, so the compiler's output can be checked by eye before the viewer exists.
+// A quick picture of a compiled terrain folder, read by the viewer's map readers and drawn with its
+// terrain profile (colours, widths, offsets), so the compiler's output can be checked by eye.
 #pragma once
 
 #include <filesystem>
