@@ -18,6 +18,7 @@
 #include "view/gl/line_layer.h"
 #include "view/gl/mesh_layer.h"
 #include "view/gl/shaders.h"
+#include "view/gl/text_layer.h"
 
 namespace vostrell::view {
 
@@ -34,13 +35,6 @@ void OverlayPainter::Polyline(std::vector<std::pair<float, float>> points, float
 namespace {
 
 #pragma pack(push, 1)
-struct TextVertex {
-  float anchor[2];
-  float offset[2];
-  float texel[2];
-  float depth;
-  std::uint8_t colour[4];
-};
 struct SpriteVertex {
   float position[3];
   float texCoord[2];
@@ -48,33 +42,6 @@ struct SpriteVertex {
 };
 #pragma pack(pop)
 
-void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout, const GlyphMetrics& metrics,
-                float anchorX, float anchorY, float scaleX, float scaleY, float depth, const Colour& colour) {
-  TextVertex v{};
-  v.anchor[0] = anchorX;
-  v.anchor[1] = anchorY;
-  v.depth = depth;
-  PackColour(colour, v.colour);
-  for (const GlyphQuad& q : LayoutText(text, metrics, layout)) {
-    const float corners[4][4] = {{q.x0, q.y0, q.u0, q.v0}, {q.x1, q.y0, q.u1, q.v0},
-                                 {q.x1, q.y1, q.u1, q.v1}, {q.x0, q.y1, q.u0, q.v1}};
-    for (const auto& c : corners) {
-      v.offset[0] = c[0] * scaleX;
-      v.offset[1] = c[1] * scaleY;
-      v.texel[0] = c[2];
-      v.texel[1] = c[3];
-      out.push_back(v);
-    }
-  }
-}
-
-constexpr VertexAttribute kTextAttributes[] = {
-    {0, 2, GL_FLOAT, false, offsetof(TextVertex, anchor)},
-    {1, 2, GL_FLOAT, false, offsetof(TextVertex, offset)},
-    {2, 2, GL_FLOAT, false, offsetof(TextVertex, texel)},
-    {3, 1, GL_FLOAT, false, offsetof(TextVertex, depth)},
-    {4, 4, GL_UNSIGNED_BYTE, true, offsetof(TextVertex, colour)}};
-constexpr VertexFormat kTextFormat{sizeof(TextVertex), kTextAttributes};
 constexpr VertexAttribute kSpriteAttributes[] = {
     {0, 3, GL_FLOAT, false, offsetof(SpriteVertex, position)},
     {1, 2, GL_FLOAT, false, offsetof(SpriteVertex, texCoord)},
@@ -84,8 +51,7 @@ constexpr VertexFormat kSpriteFormat{sizeof(SpriteVertex), kSpriteAttributes};
 }  // namespace
 
 SceneRenderer::SceneRenderer()
-    : texts_(kTextFormat, &RenderCounters::textUploads),
-      sprites_(kSpriteFormat, &RenderCounters::spriteUploads) {}
+    : sprites_(kSpriteFormat, &RenderCounters::spriteUploads) {}
 SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Initialize() {
@@ -102,17 +68,16 @@ void SceneRenderer::Initialize() {
              format.minorVersion(), context->isOpenGLES() ? " ES" : "");
     return;
   }
-  textProgram_ = BuildProgram(ShaderKind::Text);
   spriteProgram_ = BuildProgram(ShaderKind::Sprite);
-  for (const auto* program : {textProgram_.get(), spriteProgram_.get()})
+  for (const auto* program : {spriteProgram_.get()})
     usable_ = usable_ && program->isLinked();
   usable_ = meshes_.Initialize() && usable_;
   usable_ = lines_.Initialize() && usable_;
+  usable_ = texts_.Initialize(*this) && usable_;
   quads_.Initialize(*this);
-  UploadFontTexture();
   UploadIconTextures();
   overlayLines_ = quads_.CreateBatch(kLineVertexFormat);
-  overlayTexts_ = quads_.CreateBatch(kTextFormat);
+  overlayTexts_ = quads_.CreateBatch(kTextVertexFormat);
 }
 
 void SceneRenderer::Release() {
@@ -121,55 +86,15 @@ void SceneRenderer::Release() {
   if (!quads_.Initialized()) return;  // the context could not draw: nothing was made
   meshes_.Release(quads_);
   lines_.Release(quads_);
-  texts_.Release(quads_);
+  texts_.Release(*this, quads_);
   sprites_.Release(quads_);
   quads_.DeleteBatch(overlayLines_);
   quads_.DeleteBatch(overlayTexts_);
   quads_.Release();
-  const unsigned textures[] = {fontTexture_, pictureTexture_, materialTexture_};
-  glDeleteTextures(3, textures);
-  fontTexture_ = pictureTexture_ = materialTexture_ = 0;
-  const unsigned samplers[] = {nearestSampler_, linearSampler_};
-  glDeleteSamplers(2, samplers);
-  nearestSampler_ = linearSampler_ = 0;
-  textProgram_.reset();
+  const unsigned textures[] = {pictureTexture_, materialTexture_};
+  glDeleteTextures(2, textures);
+  pictureTexture_ = materialTexture_ = 0;
   spriteProgram_.reset();
-}
-
-void SceneRenderer::UploadFontTexture() {
-  atlas_ = &GlyphAtlas::Shared();
-  const QImage& image = atlas_->Image();
-  atlasWidth_ = static_cast<float>(image.width());
-  atlasHeight_ = static_cast<float>(image.height());
-  glGenTextures(1, &fontTexture_);
-  glBindTexture(GL_TEXTURE_2D, fontTexture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // QImage rows are padded to 4 bytes: the row length tells GL where each row starts.
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image.bytesPerLine()));
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, image.width(), image.height(), 0, GL_RED, GL_UNSIGNED_BYTE, image.constBits());
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  // At scale 1 every pixel centre meets a texel centre: nearest is exact there and the cheaper
-  // lookup for the software rasteriser. Scaled labels (zoom) are filtered.
-  glGenSamplers(1, &nearestSampler_);
-  glGenSamplers(1, &linearSampler_);
-  for (const auto& [sampler, filter] : {std::pair{nearestSampler_, GL_NEAREST}, std::pair{linearSampler_, GL_LINEAR}}) {
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
-}
-
-void SceneRenderer::BindFont(bool exact) {
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, fontTexture_);
-  glBindSampler(0, exact ? nearestSampler_ : linearSampler_);
 }
 
 void SceneRenderer::UploadIconTextures() {
@@ -264,7 +189,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
         lines_.Draw(object, ctx);
         break;
       case ObjectKind::FlatText:
-        DrawTexts(object, true, ctx);
+        texts_.Draw(object, true, ctx);
         break;
       case ObjectKind::Sprite:
         DrawSprites(scene, object, ctx);
@@ -278,7 +203,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   // The info text stays readable over everything in the scene.
   if (EffectivelyVisible(scene.hoverText)) {
     glDisable(GL_DEPTH_TEST);
-    DrawTexts(scene.hoverText, false, ctx);
+    texts_.Draw(scene.hoverText, false, ctx);
     glEnable(GL_DEPTH_TEST);
   }
 
@@ -291,49 +216,6 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   glDisable(GL_DEPTH_TEST);
   if (overlay) DrawOverlay(overlay, ctx);
   glBindVertexArray(0);
-}
-
-void SceneRenderer::DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx) {
-  LayerKey key = LayerKey::ContentOf(layer);
-  key.colour = layer.TextColour();
-  auto& cached = texts_.Refresh(layer, key, ctx, [&](auto& entry) {
-    std::vector<TextVertex> vertices;
-    const GlyphMetrics& metrics = atlas_->Metrics();
-    entry.batch.items.clear();
-    entry.baked.unitGlyphs = true;
-    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
-      if (object.Text().empty()) return;
-      if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) entry.baked.unitGlyphs = false;
-      const std::size_t first = vertices.size();
-      AppendText(vertices, object.Text(), object.Layout(), metrics, frame.x, frame.y, frame.scaleX, frame.scaleY,
-                 frame.z, object.TextColour());
-      // Glyph offsets point down the window; in layer units (y up) they go the other way.
-      Bounds bounds;
-      for (std::size_t v = first; v < vertices.size(); ++v)
-        bounds.Add(vertices[v].anchor[0] + vertices[v].offset[0], vertices[v].anchor[1] - vertices[v].offset[1]);
-      if (bounds.empty) return;
-      entry.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
-                                           static_cast<std::uint32_t>((vertices.size() - first) / 4), bounds.minX,
-                                           bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
-    };
-    ForEachShown(layer, LocalFrame{}, visit);
-    quads_.Upload(entry.batch, vertices, false);
-  });
-  if (cached.batch.quads == 0) return;
-  Placement placement = ctx.PlaceLayer(layer);
-  if (!depthTested) {
-    // Depth-clipping would still remove a text outside the depth range; pin it inside.
-    placement.depthBase = 1;
-    placement.depthScale = 0;
-  }
-  UseProgram(*textProgram_, placement, ctx);
-  textProgram_->setUniformValue("uGlyphScale", placement.glyphScaleX, placement.glyphScaleY);
-  textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
-  textProgram_->setUniformValue("uAtlas", 0);
-  BindFont(cached.baked.unitGlyphs && std::abs(placement.glyphScaleX) == 1.0f &&
-           std::abs(placement.glyphScaleY) == 1.0f);
-  quads_.DrawVisible(cached.batch, placement, ctx);
-  glBindSampler(0, 0);
 }
 
 void SceneRenderer::DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx) {
@@ -400,7 +282,7 @@ void SceneRenderer::DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx
   if (painter.Items().empty()) return;
 
   const Placement window = Placement::WindowPixels();  // overlay coordinates are window pixels already
-  const GlyphMetrics& metrics = atlas_->Metrics();
+  const GlyphMetrics& metrics = texts_.Metrics();
   std::vector<LineVertex> lineVertices;
   std::vector<TextVertex> textVertices;
   std::vector<std::array<float, 3>> nodes;
@@ -415,13 +297,7 @@ void SceneRenderer::DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx
     }
     if (!textVertices.empty()) {
       quads_.Upload(overlayTexts_, textVertices, true);
-      UseProgram(*textProgram_, window, ctx);
-      textProgram_->setUniformValue("uGlyphScale", 1.0f, 1.0f);
-      textProgram_->setUniformValue("uAtlasSize", atlasWidth_, atlasHeight_);
-      textProgram_->setUniformValue("uAtlas", 0);
-      BindFont(true);
-      quads_.DrawAll(overlayTexts_, ctx);
-      glBindSampler(0, 0);
+      texts_.DrawBatch(overlayTexts_, window, true, ctx);
       textVertices.clear();
     }
   };

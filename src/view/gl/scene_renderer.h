@@ -19,6 +19,7 @@
 #include "view/gl/gpu_buffer_cache.h"
 #include "view/gl/line_layer.h"
 #include "view/gl/mesh_layer.h"
+#include "view/gl/text_layer.h"
 #include "view/gl/quad_batch.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
@@ -98,31 +99,21 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const Counters& Stats() const { return stats_; }
 
  private:
-  struct TextBaked {
-    bool unitGlyphs = true;  // every glyph at its atlas size relative to the layer
-  };
-  void DrawTexts(const SceneObject& layer, bool depthTested, DrawContext& ctx);
   void DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx);
   void DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx);
 
-  void UploadFontTexture();
-  // Nearest texels when every glyph lands 1:1 on the pixels, filtered when they are scaled.
-  void BindFont(bool exact);
   void UploadIconTextures();
 
   bool initialized_ = false;
   bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
-  std::unique_ptr<QOpenGLShaderProgram> textProgram_, spriteProgram_;
+  std::unique_ptr<QOpenGLShaderProgram> spriteProgram_;
   QuadBuffers quads_;
-  unsigned fontTexture_ = 0, pictureTexture_ = 0, materialTexture_ = 0;
-  unsigned nearestSampler_ = 0, linearSampler_ = 0;  // the font at scale 1 and scaled
-  float atlasWidth_ = 1, atlasHeight_ = 1;
-  const GlyphAtlas* atlas_ = nullptr;
+  unsigned pictureTexture_ = 0, materialTexture_ = 0;
   std::vector<float> materialLayers_;  // picture layer of each material
 
   MeshLayer meshes_;
   LineLayer lines_;
-  GpuBufferCache<LayerKey, TextBaked> texts_;
+  TextLayer texts_;
   GpuBufferCache<std::uint64_t> sprites_;  // keyed by the layer's subtree version
   QuadBatch overlayLines_, overlayTexts_;
 
