@@ -1,26 +1,21 @@
 #include "app/main_window.h"
 
-#include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFont>
-#include <QFrame>
 #include <QLocale>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <future>
 #include <iostream>
 
+#include "app/menu_bar.h"
+#include "app/net_setup_panel.h"
 #include "app/platform.h"
 #include "app/window_icon.h"
 #include "base/user_error.h"
@@ -34,9 +29,6 @@ const QEvent::Type kTelemetryEvent = static_cast<QEvent::Type>(QEvent::registerE
 constexpr int kClientWidth = 813;
 constexpr int kFirstClientHeight = 415;  // the client height until start-up sets the outer height
 constexpr int kOuterHeight = 613;
-
-// The items whose check mark the session keeps.
-constexpr const char* kMarkedItems[] = {"EN1", "RU1", "N5", "N6", "N7", "N8", "N10", "x11", "x21", "x31", "N16", "N17"};
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -85,64 +77,13 @@ void MainWindow::BuildWidgets() {
   }
   viewArea_->setMouseTracking(true);
   setCentralWidget(viewArea_);
-  BuildMenu();
+  menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
+  SyncMenu();
 
-  netSetupPanel_ = new QFrame(viewArea_);
-  netSetupPanel_->setObjectName(QStringLiteral("Panel1"));
-  netSetupPanel_->setFrameShape(QFrame::Panel);
-  netSetupPanel_->setFrameShadow(QFrame::Raised);
-  netSetupPanel_->setAutoFillBackground(true);
-  // The panel lies over the map view: presses, drags and double-clicks on it stay with the panel.
-  netSetupPanel_->setAttribute(Qt::WA_NoMousePropagation, true);
-  netSetupPanel_->setGeometry(0, 0, 201, 89);
-  QFont panelFont(QStringLiteral("Tahoma"));
-  panelFont.setPixelSize(11);
-  netSetupPanel_->setFont(panelFont);
-  portField_ = new QSpinBox(netSetupPanel_);
-  portField_->setObjectName(QStringLiteral("SpinEdit1"));
-  // The field exists before start-up fixes the number format: give it the fixed one now, so it
-  // never shows the user's own digits or minus sign.
-  portField_->setLocale(QLocale::c());
-  portField_->setGeometry(40, 16, 121, 22);
-  portField_->setRange(INT_MIN, INT_MAX);  // the field itself has no limits
-  portField_->setSingleStep(1);
-  portField_->setValue(6025);
-  resetButton_ = new QPushButton(QStringLiteral("RESET"), netSetupPanel_);
-  resetButton_->setObjectName(QStringLiteral("Button1"));
-  resetButton_->setGeometry(40, 44, 121, 25);
-  connect(resetButton_, &QPushButton::clicked, this, [this] { ApplyNetSetup(); });
-  netSetupPanel_->hide();
+  netSetupPanel_ = new app::NetSetupPanel(viewArea_, [this] { ApplyNetSetup(); });
+  portField_ = netSetupPanel_->PortField();
 
   resize(kClientWidth, kFirstClientHeight + menuBar()->sizeHint().height());
-}
-
-void MainWindow::BuildMenu() {
-  std::map<std::string_view, QMenu*> menus;
-  for (const session::MenuItemDef& def : session::kMenuTree) {
-    QMenu* parentMenu = def.parent.empty() ? nullptr : menus.at(def.parent);
-    QAction* action = nullptr;
-    if (def.kind == session::MenuKind::Submenu) {
-      QMenu* menu = parentMenu ? parentMenu->addMenu(Utf8(def.initialCaption)) : menuBar()->addMenu(Utf8(def.initialCaption));
-      menus[def.name] = menu;
-      action = menu->menuAction();
-    } else if (def.kind == session::MenuKind::Separator) {
-      action = parentMenu->addSeparator();
-    } else {
-      action = parentMenu ? parentMenu->addAction(Utf8(def.initialCaption)) : menuBar()->addAction(Utf8(def.initialCaption));
-      connect(action, &QAction::triggered, this, [this, command = def.command] { RunCommand(command); });
-    }
-    action->setObjectName(Utf8(def.name));
-    // No item has a shortcut or an accelerator letter.
-    action->setShortcut(QKeySequence());
-    action->setIconVisibleInMenu(false);
-    items_[std::string(def.name)] = action;
-  }
-  for (const char* name : kMarkedItems) Item(name)->setCheckable(true);
-  // TRACK shows a radio-style bullet when on: a one-item group that may be empty.
-  auto* trackGroup = new QActionGroup(this);
-  trackGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  trackGroup->addAction(Item("N10"));
-  SyncMenu();
 }
 
 session::MapSession& MainWindow::Session() {
@@ -150,26 +91,11 @@ session::MapSession& MainWindow::Session() {
   return session_;
 }
 
-QAction* MainWindow::Item(std::string_view name) const {
-  const auto it = items_.find(name);
-  return it == items_.end() ? nullptr : it->second;
-}
+QFrame* MainWindow::NetSetupPanel() const { return netSetupPanel_; }
 
-void MainWindow::SyncMenu() {
-  // A click toggles a checkable item behind the session's back: every mark is set from the session.
-  for (const char* name : kMarkedItems) {
-    const session::MenuMark mark = session_.MarkOf(name);
-    QAction* a = Item(name);
-    a->setChecked(mark.marked);
-    QFont f = a->font();
-    f.setBold(mark.isDefault);
-    a->setFont(f);
-  }
-  if (const auto language = session_.CaptionLanguage()) {
-    for (const session::CaptionPair& c : session::kCaptionSets)
-      Item(c.name)->setText(Utf8(*language == 0 ? c.english : c.russian));
-  }
-}
+QAction* MainWindow::Item(std::string_view name) const { return menu_->Item(name); }
+
+void MainWindow::SyncMenu() { menu_->Sync(session_); }
 
 void MainWindow::Start() {
   QLocale::setDefault(QLocale::c());  // "." in every number shown or read

@@ -16,7 +16,6 @@
 
 class QAction;
 class QFrame;
-class QPushButton;
 class QSpinBox;
 
 namespace vostrell::view {
@@ -25,6 +24,9 @@ class OverlayPainter;
 }  // namespace vostrell::view
 
 namespace vostrell::app {
+
+class MenuBar;
+class NetSetupPanel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -39,7 +41,7 @@ class MainWindow : public QMainWindow {
   session::MapSession& Session();
   telemetry::UdpListener& Listener() { return listener_; }
   view::SceneViewer* Viewer() const { return viewer_; }  // null where GL cannot run (offscreen platform)
-  QFrame* NetSetupPanel() const { return netSetupPanel_; }
+  QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
 
   bool StartupEnded() const { return startupEnded_; }
@@ -75,7 +77,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildWidgets();
-  void BuildMenu();
   void Start();
   void FirstResize();
   bool LoadMap(maps::Terrain terrain);
@@ -94,10 +95,9 @@ class MainWindow : public QMainWindow {
   telemetry::DatagramBatch batch_;
   view::SceneViewer* viewer_ = nullptr;
   QWidget* viewArea_ = nullptr;  // the viewer, or a plain stand-in without GL
-  QFrame* netSetupPanel_ = nullptr;
+  app::NetSetupPanel* netSetupPanel_ = nullptr;
   QSpinBox* portField_ = nullptr;
-  QPushButton* resetButton_ = nullptr;
-  std::map<std::string, QAction*, std::less<>> items_;
+  MenuBar* menu_ = nullptr;
   bool startupEnded_ = false;
   bool settingsRead_ = false;
   bool firstResizeDone_ = false;

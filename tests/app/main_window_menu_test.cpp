@@ -20,8 +20,8 @@ using vostrell::testing::ScratchFolder;
 struct ExpectedItem {
   const char* name;
   const char* parent;  // "" for the menu bar
-  const char* design;
-  const char* english;  // nullptr: keeps the design caption in both languages
+  const char* initial;
+  const char* english;  // nullptr: keeps its initial caption in both languages
   const char* russian;
   bool submenu;
   bool separator;
@@ -84,7 +84,7 @@ void ExpectTree(MainWindow& form, int language) {
       EXPECT_TRUE(a->isVisible());
       EXPECT_TRUE(a->shortcut().isEmpty());
       if (e.separator) continue;
-      const char* caption = language < 0 || !e.english ? e.design : (language == 0 ? e.english : e.russian);
+      const char* caption = language < 0 || !e.english ? e.initial : (language == 0 ? e.english : e.russian);
       EXPECT_EQ(a->text(), QString::fromUtf8(caption));
       EXPECT_FALSE(a->text().contains('&'));  // no accelerator letter
     }
@@ -94,7 +94,7 @@ void ExpectTree(MainWindow& form, int language) {
 TEST(MainWindowMenu, MenuBarHoldsExactlyTheMenuTreeInEveryLanguage) {
   ScratchFolder folder("menu-tree");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
-  // Lang=7 applies no caption set at start-up: the design captions stand.
+  // Lang=7 applies no caption set at start-up: the initial captions stand.
   folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=7\nMap=2\n");
   MessageBoxWatcher boxes;
   MainWindow form({folder.Path() / "vostrell.ini"});

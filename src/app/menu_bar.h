@@ -1,0 +1,30 @@
+// The window's menu bar, built from the menu table: one action per item, named by the item's
+// object name, each running its command; marks and captions follow the session.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "session/map_session.h"
+
+class QAction;
+class QMenuBar;
+
+namespace vostrell::app {
+
+class MenuBar : public QObject {
+ public:
+  MenuBar(QMenuBar* bar, std::function<void(session::MenuCommand)> run);
+  // A menu item by its object name ("N16", "x21", "EN1"); submenus by their menu action.
+  QAction* Item(std::string_view name) const;
+  // Sets every check mark, bold default and caption from the session.
+  void Sync(const session::MapSession& session);
+
+ private:
+  std::map<std::string, QAction*, std::less<>> items_;
+};
+
+}  // namespace vostrell::app
