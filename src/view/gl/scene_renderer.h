@@ -19,6 +19,7 @@
 #include "view/gl/gpu_buffer_cache.h"
 #include "view/gl/line_layer.h"
 #include "view/gl/mesh_layer.h"
+#include "view/gl/sprite_layer.h"
 #include "view/gl/text_layer.h"
 #include "view/gl/quad_batch.h"
 #include "view/scene.h"
@@ -93,31 +94,24 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   void Render(const Scene& scene, int width, int height, double devicePixelRatio, const OverlayCallback& overlay);
 
   // How an icon texel combines with its material's lit colour; Modulate unless set.
-  void SetTextureMode(telemetry::TextureMode mode) { textureMode_ = mode; }
-  telemetry::TextureMode TextureMode() const { return textureMode_; }
+  void SetTextureMode(telemetry::TextureMode mode) { sprites_.SetTextureMode(mode); }
+  telemetry::TextureMode TextureMode() const { return sprites_.TextureMode(); }
 
   const Counters& Stats() const { return stats_; }
 
  private:
-  void DrawSprites(const Scene& scene, const SceneObject& layer, DrawContext& ctx);
   void DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx);
-
-  void UploadIconTextures();
 
   bool initialized_ = false;
   bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
-  std::unique_ptr<QOpenGLShaderProgram> spriteProgram_;
   QuadBuffers quads_;
-  unsigned pictureTexture_ = 0, materialTexture_ = 0;
-  std::vector<float> materialLayers_;  // picture layer of each material
 
   MeshLayer meshes_;
   LineLayer lines_;
   TextLayer texts_;
-  GpuBufferCache<std::uint64_t> sprites_;  // keyed by the layer's subtree version
+  SpriteLayer sprites_;
   QuadBatch overlayLines_, overlayTexts_;
 
-  telemetry::TextureMode textureMode_ = telemetry::TextureMode::Modulate;
   Counters stats_;
 };
 
