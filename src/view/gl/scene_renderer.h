@@ -1,78 +1,26 @@
-// Draws the scene with OpenGL into the current framebuffer: meshes, map lines, labels, unit icons,
-// the route and the info text, then an overlay in window pixels. Keeps GPU copies of the large
-// scene parts and re-uploads one only when its version says it changed.
+// Draws the scene with OpenGL into the current framebuffer: walks the scene in its drawing order,
+// hands each object to the layer painter of its kind, then draws the window's overlay on top.
 #pragma once
 
 #include <QOpenGLExtraFunctions>
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "telemetry/icon_shading.h"
 #include "view/gl/draw_context.h"
-#include "view/gl/gpu_buffer_cache.h"
 #include "view/gl/line_layer.h"
 #include "view/gl/mesh_layer.h"
+#include "view/gl/overlay_layer.h"
+#include "view/gl/overlay_painter.h"
+#include "view/gl/quad_batch.h"
 #include "view/gl/sprite_layer.h"
 #include "view/gl/text_layer.h"
-#include "view/gl/quad_batch.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
 
-class QOpenGLShaderProgram;
-
 namespace vostrell::view {
 
-class GlyphAtlas;
-
-// What the window draws over the scene, in window coordinates (origin top-left, y down, 1 unit =
-// 1 pixel). Calls are drawn in the order they were made, in front of everything.
-class OverlayPainter {
- public:
-  OverlayPainter(int width, int height) : width_(width), height_(height) {}
-
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // A text with the map font, the top-left corner of its first line at (x, y).
-  void Text(float x, float y, const std::u16string& text, Colour colour);
-  // Straight segments through the points, widthPx pixels wide.
-  void Polyline(std::vector<std::pair<float, float>> points, float widthPx, Colour colour);
-
-  struct TextItem {
-    float x, y;
-    std::u16string text;
-    Colour colour;
-  };
-  struct LineItem {
-    std::vector<std::pair<float, float>> points;
-    float width;
-    Colour colour;
-  };
-  // The calls in order: a text when isText, else a polyline; index into Texts() or Lines().
-  struct Item {
-    bool isText;
-    std::size_t index;
-  };
-  const std::vector<Item>& Items() const { return items_; }
-  const std::vector<TextItem>& Texts() const { return texts_; }
-  const std::vector<LineItem>& Lines() const { return lines_; }
-
- private:
-  int width_, height_;
-  std::vector<Item> items_;
-  std::vector<TextItem> texts_;
-  std::vector<LineItem> lines_;
-};
-
-using OverlayCallback = std::function<void(OverlayPainter&)>;
-
-class SceneRenderer : protected QOpenGLExtraFunctions {
+class SceneRenderer {
  public:
   // What the renderer did, for tests and measurements.
   using Counters = RenderCounters;
@@ -100,18 +48,28 @@ class SceneRenderer : protected QOpenGLExtraFunctions {
   const Counters& Stats() const { return stats_; }
 
  private:
-  void DrawOverlay(const OverlayCallback& overlay, DrawContext& ctx);
+  // Clears to the background and sets the state every layer draws with; false when the
+  // context cannot draw more than the background.
+  bool BeginFrame(const Scene& scene, const DrawContext& ctx);
+  // The area meshes, map lines and labels: first in scene order and below everything that
+  // moves, so one call draws them all and nothing else.
+  void DrawMapLayers(const Scene& scene, DrawContext& ctx);
+  // The icons, the route and its labels, then the hover text over all of them.
+  void DrawMovingLayers(const Scene& scene, DrawContext& ctx);
+  // The root's children in [first, end), each by the layer painter of its kind.
+  void DrawObjects(const Scene& scene, std::size_t first, std::size_t end, DrawContext& ctx);
+  // Frees the GPU copies of objects that are not in this scene (another scene was drawn).
+  void ForgetOtherObjects(const Scene& scene);
 
+  QOpenGLExtraFunctions gl_;
   bool initialized_ = false;
   bool usable_ = false;  // the context runs the shaders; otherwise frames are only cleared
   QuadBuffers quads_;
-
   MeshLayer meshes_;
   LineLayer lines_;
   TextLayer texts_;
   SpriteLayer sprites_;
-  QuadBatch overlayLines_, overlayTexts_;
-
+  OverlayLayer overlay_;
   Counters stats_;
 };
 
