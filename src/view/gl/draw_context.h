@@ -28,7 +28,7 @@ struct RenderCounters {
 struct Placement {
   float originX = 0, originY = 0;  // window pixels of the layer's origin
   float scaleX = 1, scaleY = 1;    // window pixels per layer unit (y negative: scene y is up)
-  float glyphScaleX = 1, glyphScaleY = 1;
+  float glyphScaleX = 1, glyphScaleY = 1;  // how much glyphs grow with the layer's scale
   float depthBase = 0, depthScale = 1;
 
   // Window pixels as they are, in front of every scene depth.
@@ -40,6 +40,7 @@ struct Placement {
   }
 };
 
+// One frame as every layer painter sees it; the renderer makes a new one for each frame.
 struct DrawContext {
   QOpenGLExtraFunctions& gl;
   QuadBuffers& quads;

@@ -52,7 +52,8 @@ class GpuBufferCache {
   };
 
   // uploads: the counter that each rebuild adds one to.
-  GpuBufferCache(VertexFormat format, std::uint64_t RenderCounters::*uploads) : format_(format), uploads_(uploads) {}
+  GpuBufferCache(VertexFormat format, std::uint64_t RenderCounters::*uploads)
+      : format_(format), uploads_(uploads) {}
 
   // The layer's entry, after rebuild(entry) has refilled it if it was never built or was built
   // from another key. rebuild uploads the vertex data and sets the batch's items and baked.

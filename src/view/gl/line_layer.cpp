@@ -33,8 +33,8 @@ float DrawnLineWidth(float width, bool antialiased) {
 
 const VertexFormat kLineVertexFormat{sizeof(LineVertex), kLineAttributes};
 
-void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes, const Colour& colour,
-                    float width, bool antialiased) {
+void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes,
+                    const Colour& colour, float width, bool antialiased) {
   LineVertex v{};
   PackColour(colour, v.colour);
   v.style[0] = DrawnLineWidth(width, antialiased);

@@ -28,8 +28,8 @@ struct LineVertex {
 extern const VertexFormat kLineVertexFormat;
 
 // Appends the segments between consecutive nodes (x, y, depth), all in one style.
-void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes, const Colour& colour,
-                    float width, bool antialiased);
+void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes,
+                    const Colour& colour, float width, bool antialiased);
 
 class LineLayer {
  public:

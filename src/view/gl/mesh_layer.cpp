@@ -22,7 +22,8 @@ constexpr std::size_t kCellQuads = 1024;
 
 // Reorders a mesh's quads by cells of a grid over its bounds, one item per cell, so a view of
 // part of the map draws few quads. Order within a mesh does not show: it has one colour.
-void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted, std::vector<QuadItem>& cells) {
+void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
+                   std::vector<QuadItem>& cells) {
   const std::size_t quads = vertices.size() / 4;
   std::vector<Bounds> quadBounds(quads);
   Bounds all;
@@ -54,7 +55,8 @@ void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
   std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
   for (std::size_t q = 0; q < quads; ++q) {
     const std::uint32_t c = cellOfQuad[q];
-    std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(q * 4), 4, sorted.begin() + std::ptrdiff_t{next[c]} * 4);
+    std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(q * 4), 4,
+                sorted.begin() + std::ptrdiff_t{next[c]} * 4);
     ++next[c];
     cellBounds[c].Add(quadBounds[q]);
   }

@@ -22,6 +22,7 @@ class MeshLayer {
   void Release(QuadBuffers& quads);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
+  // Draws the parts of the mesh that reach into the view, in the mesh's colour.
   void Draw(const SceneObject& mesh, DrawContext& ctx);
 
  private:

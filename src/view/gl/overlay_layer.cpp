@@ -18,7 +18,8 @@ void OverlayLayer::Release(QuadBuffers& quads) {
   quads.DeleteBatch(textBatch_);
 }
 
-void OverlayLayer::Draw(const OverlayCallback& overlay, LineLayer& lines, TextLayer& texts, DrawContext& ctx) {
+void OverlayLayer::Draw(const OverlayCallback& overlay, LineLayer& lines, TextLayer& texts,
+                        DrawContext& ctx) {
   OverlayPainter painter(ctx.viewWidth, ctx.viewHeight);
   overlay(painter);
   if (painter.Items().empty()) return;

@@ -139,8 +139,8 @@ void QuadBuffers::DrawVisible(QuadBatch& batch, const Placement& p, DrawContext&
   }
   if (!batch.visibleIndices) gl_->glGenBuffers(1, &batch.visibleIndices);
   gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.visibleIndices);
-  gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(visibleIndices_.size() * sizeof(std::uint32_t)),
-                    visibleIndices_.data(), GL_STREAM_DRAW);
+  const auto indexBytes = static_cast<GLsizeiptr>(visibleIndices_.size() * sizeof(std::uint32_t));
+  gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, visibleIndices_.data(), GL_STREAM_DRAW);
   gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(visibleIndices_.size()), GL_UNSIGNED_INT, nullptr);
   gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);  // the vertex array keeps the shared one
   ++ctx.counters.drawCalls;

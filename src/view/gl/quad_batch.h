@@ -45,6 +45,7 @@ struct VertexFormat {
   std::span<const VertexAttribute> attributes;
 };
 
+// Creates, fills and draws quad batches; owns the index buffer they all share.
 class QuadBuffers {
  public:
   // Both need the GL context current.

@@ -14,7 +14,9 @@ namespace vostrell::view {
 namespace {
 
 // The map layers are the root's children up to and including the labels.
-std::size_t MapLayersEnd(const Scene& scene) { return static_cast<std::size_t>(scene.mapLabels.IndexInParent()) + 1; }
+std::size_t MapLayersEnd(const Scene& scene) {
+  return static_cast<std::size_t>(scene.mapLabels.IndexInParent()) + 1;
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ void SceneRenderer::Initialize() {
   // the background is drawn rather than calling functions the driver does not have.
   const QOpenGLContext* context = QOpenGLContext::currentContext();
   const QSurfaceFormat format = context->format();
-  usable_ = !context->isOpenGLES() && std::pair(format.majorVersion(), format.minorVersion()) >= std::pair(3, 3);
+  usable_ =
+      !context->isOpenGLES() && std::pair(format.majorVersion(), format.minorVersion()) >= std::pair(3, 3);
   if (!usable_) {
     qWarning("SceneRenderer: OpenGL %d.%d%s cannot draw the map (3.3 needed)", format.majorVersion(),
              format.minorVersion(), context->isOpenGLES() ? " ES" : "");
@@ -63,7 +66,14 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   stats_.spriteDrawCalls = 0;
   stats_.spritesDrawn = 0;
   const Vec3& camera = scene.camera.Position();
-  DrawContext ctx{gl_, quads_, stats_, std::max(width, 1), std::max(height, 1), devicePixelRatio, camera.x, camera.y};
+  DrawContext ctx{.gl = gl_,
+                  .quads = quads_,
+                  .counters = stats_,
+                  .viewWidth = std::max(width, 1),
+                  .viewHeight = std::max(height, 1),
+                  .devicePixelRatio = devicePixelRatio,
+                  .cameraX = camera.x,
+                  .cameraY = camera.y};
   if (!BeginFrame(scene, ctx)) return;
   DrawMapLayers(scene, ctx);
   DrawMovingLayers(scene, ctx);
@@ -77,7 +87,8 @@ bool SceneRenderer::BeginFrame(const Scene& scene, const DrawContext& ctx) {
   gl_.glViewport(0, 0, static_cast<GLsizei>(std::lround(ctx.viewWidth * ctx.devicePixelRatio)),
                  static_cast<GLsizei>(std::lround(ctx.viewHeight * ctx.devicePixelRatio)));
   const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
-  gl_.glClearColor(channel(scene.background.r), channel(scene.background.g), channel(scene.background.b), 1.0f);
+  const Scene::Rgb8& background = scene.background;
+  gl_.glClearColor(channel(background.r), channel(background.g), channel(background.b), 1.0f);
   gl_.glClearDepthf(1.0f);
   gl_.glDepthMask(GL_TRUE);
   gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -96,8 +96,8 @@ void SpriteLayer::UploadPictures(QOpenGLExtraFunctions& gl) {
   }
   gl.glGenTextures(1, &materialTexture_);
   gl.glBindTexture(GL_TEXTURE_2D, materialTexture_);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, static_cast<GLsizei>(materials.size()), 0, GL_RGBA, GL_FLOAT,
-                  table.data());
+  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, static_cast<GLsizei>(materials.size()), 0, GL_RGBA,
+                  GL_FLOAT, table.data());
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.glBindTexture(GL_TEXTURE_2D, 0);
@@ -130,8 +130,9 @@ void SpriteLayer::Draw(const SceneObject& layer, const Scene& scene, DrawContext
       static constexpr float kCorners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
       for (const auto& k : kCorners) {
         const float x = k[0] * halfW, y = k[1] * halfH;
-        vertices.push_back(SpriteVertex{
-            {frame.x + x * c - y * s, frame.y + x * s + y * c, frame.z}, {k[2], k[3]}, {material, pictureLayer}});
+        vertices.push_back(SpriteVertex{{frame.x + x * c - y * s, frame.y + x * s + y * c, frame.z},
+                                        {k[2], k[3]},
+                                        {material, pictureLayer}});
       }
     };
     ForEachShown(layer, layerFrame, visit);

@@ -24,8 +24,9 @@ constexpr VertexAttribute kTextAttributes[] = {{0, 2, GL_FLOAT, false, offsetof(
 
 const VertexFormat kTextVertexFormat{sizeof(TextVertex), kTextAttributes};
 
-void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout, const GlyphMetrics& metrics,
-                float anchorX, float anchorY, float scaleX, float scaleY, float depth, const Colour& colour) {
+void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout,
+                const GlyphMetrics& metrics, float anchorX, float anchorY, float scaleX, float scaleY,
+                float depth, const Colour& colour) {
   TextVertex v{};
   v.anchor[0] = anchorX;
   v.anchor[1] = anchorY;
@@ -76,7 +77,8 @@ void TextLayer::UploadFont(QOpenGLExtraFunctions& gl) {
   // lookup for the software rasteriser. Scaled labels (zoom) are filtered.
   gl.glGenSamplers(1, &nearestSampler_);
   gl.glGenSamplers(1, &linearSampler_);
-  for (const auto& [sampler, filter] : {std::pair{nearestSampler_, GL_NEAREST}, std::pair{linearSampler_, GL_LINEAR}}) {
+  for (const auto& [sampler, filter] :
+       {std::pair{nearestSampler_, GL_NEAREST}, std::pair{linearSampler_, GL_LINEAR}}) {
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
     gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -111,12 +113,14 @@ void TextLayer::Draw(const SceneObject& layer, bool depthTested, DrawContext& ct
       if (object.Text().empty()) return;
       if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) rebuilt.baked.unitGlyphs = false;
       const std::size_t first = vertices.size();
-      AppendText(vertices, object.Text(), object.Layout(), Metrics(), frame.x, frame.y, frame.scaleX, frame.scaleY,
-                 frame.z, object.TextColour());
+      AppendText(vertices, object.Text(), object.Layout(), Metrics(), frame.x, frame.y, frame.scaleX,
+                 frame.scaleY, frame.z, object.TextColour());
       // Glyph offsets point down the window; in layer units (y up) they go the other way.
       Bounds bounds;
-      for (std::size_t v = first; v < vertices.size(); ++v)
-        bounds.Add(vertices[v].anchor[0] + vertices[v].offset[0], vertices[v].anchor[1] - vertices[v].offset[1]);
+      for (std::size_t v = first; v < vertices.size(); ++v) {
+        const TextVertex& corner = vertices[v];
+        bounds.Add(corner.anchor[0] + corner.offset[0], corner.anchor[1] - corner.offset[1]);
+      }
       if (bounds.empty) return;
       rebuilt.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
                                              static_cast<std::uint32_t>((vertices.size() - first) / 4),

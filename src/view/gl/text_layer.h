@@ -33,8 +33,9 @@ struct TextVertex {
 extern const VertexFormat kTextVertexFormat;
 
 // Appends the glyph quads of a text anchored at (anchorX, anchorY), offsets scaled by (scaleX, scaleY).
-void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout, const GlyphMetrics& metrics,
-                float anchorX, float anchorY, float scaleX, float scaleY, float depth, const Colour& colour);
+void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayout layout,
+                const GlyphMetrics& metrics, float anchorX, float anchorY, float scaleX, float scaleY,
+                float depth, const Colour& colour);
 
 class TextLayer {
  public:
