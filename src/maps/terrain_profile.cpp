@@ -66,6 +66,7 @@ const TerrainProfile kCaucasus{
     .offsetsBeforeRead = false,
     .loadBackground = Rgb8{17, 136, 255},
     .background = Rgb8{17, 136, 255},
+    .iconLightAttenuation = 0.00001f,
     .labelScale = 0.1,
     .labelDepth = 0.03f,
     .twoLanguageLabels = true,
@@ -82,6 +83,7 @@ const TerrainProfile kNttr{
     .offsetsBeforeRead = true,
     .loadBackground = Rgb8{198, 158, 96},  // the desert, which the polygon reader keeps
     .background = std::nullopt,
+    .iconLightAttenuation = 1.0f,
     .labelScale = 0.13,
     .labelDepth = 0.02f,
     .twoLanguageLabels = false,

@@ -70,6 +70,8 @@ struct TerrainProfile {
   // reader sets afterwards (none: it keeps the loading sequence's).
   Rgb8 loadBackground;
   std::optional<Rgb8> background;
+  // The linear attenuation of the scene's second light, which shades the unit icons per terrain.
+  float iconLightAttenuation = 1.0f;
   double labelScale = 0;  // label scale = size x this
   float labelDepth = 0;
   // Every place stored as an English and a Russian label, exactly one of them visible; the

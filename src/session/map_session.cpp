@@ -16,11 +16,6 @@ namespace {
 // A language value other than 0 and 1 picks the Russian texts, as the menu's first state does.
 int LanguageIndex(std::uint8_t uiLanguage) { return uiLanguage == 0 ? 0 : 1; }
 
-// The second light's linear attenuation, which shades the icons differently on each terrain.
-constexpr float kCaucasusLightAttenuation = 0.00001f;
-constexpr float kNttrLightAttenuation = 1.0f;
-constexpr view::Scene::Rgb8 kCaucasusBackground{17, 136, 255};
-constexpr view::Scene::Rgb8 kNttrBackground{198, 158, 96};
 
 // The items of the menu groups, by the value they stand for.
 constexpr const char* kViewFilterItems[] = {"N5", "N7", "N6", "N8"};
@@ -240,7 +235,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   SetMark("N17", caucasus, MarkOf("N17").isDefault);
   SetMark("N16", !caucasus, MarkOf("N16").isDefault);
   settings.MapIndex = caucasus ? 0 : 1;
-  scene.mapLight.SetLinearAttenuation(caucasus ? kCaucasusLightAttenuation : kNttrLightAttenuation);
+  scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
   scene.camera.SetXY(0, 0);
   for (view::SceneObject* mesh : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
@@ -265,22 +260,21 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
     // units. It stays the first children of iconSprites, before the markers.
     view::MakeUnitPool(scene, unitIcons, view::IconEdge(settings.IconScale, settings.IconBaseSize));
     ClearRoute();
-    const bool caucasus = terrain == maps::Terrain::Caucasus;
-    scene.SetBackground(caucasus ? kCaucasusBackground : kNttrBackground);
     const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
+    scene.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
     if (profile.offsetsBeforeRead) {
       mapState.MapOffsetX = profile.offsetX;
       mapState.MapOffsetY = profile.offsetY;
     }
     // A file that could not be read fails at its reader's place in the order.
     if (files.mapErrors[0]) std::rethrow_exception(files.mapErrors[0]);
-    maps::ReadPolygonsFromBytes(terrain, files.mapBytes[0], scene, mapState);
+    view::ReadPolygonsFromBytes(terrain, files.mapBytes[0], scene, mapState);
     if (files.mapErrors[1]) std::rethrow_exception(files.mapErrors[1]);
-    maps::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene, mapState);
+    view::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene, mapState);
     if (files.mapErrors[2]) std::rethrow_exception(files.mapErrors[2]);
-    maps::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene, mapState, settings.UiLanguage, diagnostics);
+    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene, mapState, settings.UiLanguage, diagnostics);
     // Markers are placed at the scale the zoom reset ended on.
-    maps::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene, markers, mapState.MapOffsetX,
+    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene, markers, mapState.MapOffsetX,
                                mapState.MapOffsetY, viewScale);
   } catch (const base::UserError& e) {
     effects.error = e.what();

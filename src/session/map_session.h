@@ -22,6 +22,7 @@
 #include "telemetry/unit_type_table.h"
 #include "view/route.h"
 #include "view/scene.h"
+#include "view/terrain_scene.h"
 #include "view/unit_picture.h"
 #include "view/zoom.h"
 
@@ -63,7 +64,7 @@ class MapSession {
   telemetry::FrameAssembly frame;
   Settings settings;
   maps::MapState mapState;
-  maps::MarkerTables markers;
+  view::MarkerTables markers;
   view::UnitPool unitIcons;
   view::Route route;
   float viewScale = 1.0f;
