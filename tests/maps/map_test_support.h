@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <ostream>
@@ -15,6 +14,7 @@
 #include "maps/map_format.h"
 #include "maps/map_readers.h"
 #include "maps/terrain_profile.h"
+#include "support/temp_folder.h"
 
 namespace vostrell::maps {
 inline void PrintTo(const Colour& c, std::ostream* os) {
@@ -26,32 +26,12 @@ inline void PrintTo(const Rgb8& c, std::ostream* os) { *os << "rgb(" << c.r << "
 
 namespace vostrell::maps::test {
 
-// A fresh folder per test, removed afterwards.
-class TempFolder {
+// The shared scratch folder, with writers of terrain files in their on-disk form.
+class TempFolder : public vostrell::testing::TempFolder {
  public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "vostrell-maps-" + std::string(info ? info->name() : "test") + "-" +
-                       std::to_string(counter++);
-    for (char& c : name)
-      if (c == '/') c = '_';
-    path_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
   // A map file of the terrain, scrambled as the bundled ones are.
   std::filesystem::path WriteMapFile(Terrain terrain, std::string_view fileName, const std::string& plain) const {
-    const auto file = TerrainFilePath(terrain, fileName, path_);
+    const auto file = TerrainFilePath(terrain, fileName, Path());
     std::filesystem::create_directories(file.parent_path());
     maps::WriteMapFile(file, plain, BuildShift());
     return file;
@@ -59,32 +39,14 @@ class TempFolder {
 
   // A plain-text file of the terrain (AFB.ini).
   std::filesystem::path WriteTextFile(Terrain terrain, std::string_view fileName, std::string_view bytes) const {
-    const auto file = TerrainFilePath(terrain, fileName, path_);
+    const auto file = TerrainFilePath(terrain, fileName, Path());
     std::filesystem::create_directories(file.parent_path());
     base::WriteFileAtomically(file, bytes);
     return file;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
-// Runs with another current directory and restores the old one.
-class ScopedCurrentPath {
- public:
-  explicit ScopedCurrentPath(const std::filesystem::path& path) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~ScopedCurrentPath() {
-    std::error_code ignored;
-    std::filesystem::current_path(old_, ignored);
-  }
-  ScopedCurrentPath(const ScopedCurrentPath&) = delete;
-  ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
-
- private:
-  std::filesystem::path old_;
-};
+using ScopedCurrentPath = vostrell::testing::WorkingFolder;
 
 inline const char* TerrainName(Terrain terrain) { return terrain == Terrain::Nttr ? "NTTR" : "Caucasus"; }
 
