@@ -63,18 +63,25 @@ TEST_F(ProgramLife, StartsFromAFolderWithCyrillicAndAccentedLettersAndKeepsItsSe
   QProcess program;
   Start(program, copy.executable, copy.workDir);
   ASSERT_GT(WaitForListening(program), 0) << program.readAllStandardError().toStdString();
-  // The map loads: one window and no error box, and its view shows the Caucasus sea.
+  // The map loads: one window and no error box, and its view shows the Caucasus sea. Windows of
+  // tests running beside this one may cover it for a moment, so the screenshot is taken again
+  // until it shows the sea, for at most 15 seconds.
   ASSERT_TRUE(WaitForWindows(program, 1));
-  QThread::msleep(1500);
-  const QStringList windows = VisibleWindows(program);
-  ASSERT_EQ(windows.size(), 1) << "an error box is up";
   const auto shot = root / "shot.png";
-  ASSERT_EQ(std::system(("import -window " + windows[0].toStdString() + " '" + shot.string() + "'").c_str()), 0);
-  const QImage image(QString::fromStdString(shot.string()));
-  ASSERT_FALSE(image.isNull());
   int sea = 0;
-  for (int y = 0; y < image.height(); y += 4)
-    for (int x = 0; x < image.width(); x += 4) sea += image.pixelColor(x, y) == QColor(17, 136, 255);
+  QElapsedTimer t;
+  t.start();
+  while (sea <= 100 && t.elapsed() < 15000) {
+    QThread::msleep(300);
+    const QStringList windows = VisibleWindows(program);
+    ASSERT_EQ(windows.size(), 1) << "an error box is up";
+    if (std::system(("import -window " + windows[0].toStdString() + " '" + shot.string() + "'").c_str()) != 0)
+      continue;
+    const QImage image(QString::fromStdString(shot.string()));
+    sea = 0;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 4) sea += image.pixelColor(x, y) == QColor(17, 136, 255);
+  }
   EXPECT_GT(sea, 100);
 
   EXPECT_EQ(Terminate(program), 0) << program.readAllStandardError().toStdString();
@@ -88,7 +95,8 @@ TEST_F(ProgramLife, ASignalWhileTheBindErrorIsUpClosesTheBoxAndWritesTheSettings
   std::string error;
   ASSERT_EQ(squatter.Bind(0, error), telemetry::BindResult::Ok);
   ProgramCopy copy = CopyProgram(root / "busy");
-  const std::string original = "[Program setup]\nPort=" + std::to_string(squatter.LocalPort()) + "\nLang=1\nMap=2\n";
+  const std::string original =
+      "[Program setup]\nPort=" + std::to_string(squatter.LocalPort()) + "\nLang=1\nMap=2\n";
   std::ofstream(copy.SettingsFile()) << original;
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
@@ -152,7 +160,8 @@ TEST_F(ProgramLife, AKillAtAnyMomentOfACloseLeavesAWholeSettingsFileAndNoDebris)
     ASSERT_TRUE(program.waitForFinished(15000));
     const std::string now = ReadText(copy.SettingsFile());
     const bool old = now == original;
-    const bool whole = now.find("Icons_scale=0") != std::string::npos && now.find("; a comment to keep") != std::string::npos;
+    const bool whole = now.find("Icons_scale=0") != std::string::npos &&
+                       now.find("; a comment to keep") != std::string::npos;
     EXPECT_TRUE(old || whole) << now;
   }
   // Whatever a kill left beside the file, a normal start and close leaves only the settings file.
