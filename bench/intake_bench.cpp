@@ -6,11 +6,11 @@
 //     pair moves with the load of the machine;
 //  3. loss at 60,000 datagrams per second (1000 units at 60 frames per second).
 // Every figure is a line "name: value", so scripts can read them.
-#include <algorithm>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +59,7 @@ struct Sender {
   QProcess process;
   void Start(const char* self, int port, int units, int frames, int fps) {
     process.start(QString::fromLocal8Bit(self), {"--send", QString::number(port), QString::number(units),
-                                                  QString::number(frames), QString::number(fps)});
+                                                 QString::number(frames), QString::number(fps)});
     process.waitForStarted();
   }
   long Finish() {
@@ -140,7 +140,8 @@ Result ProgramPath(const char* self, int units, int frames, int fps) {
   QTimer idle;
   long seen = -1;
   QObject::connect(&idle, &QTimer::timeout, [&] {
-    if (sender.process.state() == QProcess::NotRunning && drain.result.received == seen) QCoreApplication::quit();
+    if (sender.process.state() == QProcess::NotRunning && drain.result.received == seen)
+      QCoreApplication::quit();
     seen = drain.result.received;
   });
   idle.start(1000);
@@ -163,7 +164,8 @@ void ParseBench() {
     for (const auto& t : texts) {
       const char* p = t.data();
       const char* end = p + t.size();
-      while ((p = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)))) != nullptr) {
+      while ((p = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)))) !=
+             nullptr) {
         ++semis;
         ++p;
       }

@@ -63,16 +63,18 @@ int main() {
     view::ReadPolygonFile(maps::Terrain::Caucasus, scene, state, maps::BuildShift(), dir);
     sink += scene.areaMesh1.Vertices().size();
   });
-  std::printf("load of 1,000,000 quad corners: %.1f ms; read + unscramble of the same %zu bytes: %.1f ms; "
-              "ratio %.2f\n",
-              load * 1e3, plain.size(), bytesOnly * 1e3, load / bytesOnly);
+  std::printf(
+      "load of 1,000,000 quad corners: %.1f ms; read + unscramble of the same %zu bytes: %.1f ms; "
+      "ratio %.2f\n",
+      load * 1e3, plain.size(), bytesOnly * 1e3, load / bytesOnly);
   const double data = Median(9, [&] {
     maps::TerrainData terrain = maps::NewTerrainData(maps::Terrain::Caucasus);
     if (maps::ReadPolygons(maps::UnscrambleMapFile(file, maps::BuildShift()), terrain)) sink += 1;
     sink += terrain.areas[0].corners.size();
   });
-  std::printf("read of 1,000,000 quad corners into terrain data: %.1f ms; read + unscramble: %.1f ms; ratio %.2f\n",
-              data * 1e3, bytesOnly * 1e3, data / bytesOnly);
+  std::printf(
+      "read of 1,000,000 quad corners into terrain data: %.1f ms; read + unscramble: %.1f ms; ratio %.2f\n",
+      data * 1e3, bytesOnly * 1e3, data / bytesOnly);
 
   view::Scene full, empty;
   maps::MapState state;
@@ -89,9 +91,10 @@ int main() {
   };
   const double zoomFull = Median(15, zoomPair(full));
   const double zoomEmpty = Median(15, zoomPair(empty));
-  std::printf("zoom step on 1,000,000 quad corners and 5,000 labels: %.2f us; on an empty terrain: %.2f us; "
-              "ratio %.2f\n",
-              zoomFull / 200 * 1e6, zoomEmpty / 200 * 1e6, zoomFull / zoomEmpty);
+  std::printf(
+      "zoom step on 1,000,000 quad corners and 5,000 labels: %.2f us; on an empty terrain: %.2f us; "
+      "ratio %.2f\n",
+      zoomFull / 200 * 1e6, zoomEmpty / 200 * 1e6, zoomFull / zoomEmpty);
 
   telemetry::UnitTypeTable table;
   table.SetDefaults();
@@ -100,9 +103,10 @@ int main() {
   view::MakeUnitPool(scene, pool, 16);
   std::vector<telemetry::UnitRecord> frame;
   for (int i = 0; i < 1000; ++i)
-    frame.push_back({i == 0 ? telemetry::kOwnColour : (i % 2 ? telemetry::kRedColour : telemetry::kBlueColour),
-                     100.0 + i, 200.0 + i % 37, static_cast<double>(i % 360), static_cast<std::int16_t>(1 + i % 17),
-                     static_cast<std::int16_t>(1 + i % 105), static_cast<std::int16_t>(1 + i % 300)});
+    frame.push_back(
+        {i == 0 ? telemetry::kOwnColour : (i % 2 ? telemetry::kRedColour : telemetry::kBlueColour), 100.0 + i,
+         200.0 + i % 37, static_cast<double>(i % 360), static_cast<std::int16_t>(1 + i % 17),
+         static_cast<std::int16_t>(1 + i % 105), static_cast<std::int16_t>(1 + i % 300)});
   std::vector<telemetry::UnitRecord> copy(1000);
   const int rounds = 2000;
   const double copyTime = Median(9, [&] {
@@ -118,8 +122,9 @@ int main() {
       sink += view::UpdateUnitPicture(frame, 0, table, pool);
     }
   });
-  std::printf("unit picture update of 1000 units: %.1f us; plain copy of the 1000 records: %.2f us; ratio %.1f\n",
-              updateTime / rounds * 1e6, copyTime / rounds * 1e6, updateTime / copyTime);
+  std::printf(
+      "unit picture update of 1000 units: %.1f us; plain copy of the 1000 records: %.2f us; ratio %.1f\n",
+      updateTime / rounds * 1e6, copyTime / rounds * 1e6, updateTime / copyTime);
   std::filesystem::remove_all(dir);
   return sink == 42 ? 1 : 0;
 }

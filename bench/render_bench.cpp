@@ -41,7 +41,8 @@ constexpr int kFrames = 40;
 // Locale-free: the numbers always print with a ".".
 std::string Fixed(double value, int decimals = 2) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
 }
 
@@ -49,8 +50,12 @@ std::string Fixed(double value, int decimals = 2) {
 // height field, so every mesh holds large connected areas as a real map does. The map area is
 // a few times the view, as at the default zoom.
 void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
-  SceneObject* meshes[] = {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh};
-  const Colour colours[] = {{0.14f, 0.56f, 0.14f, 1}, {1, 0.3f, 0.15f, 1}, {1, 1, 1, 1}, {0.07f, 0.53f, 1, 1},
+  SceneObject* meshes[] = {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+                           &scene.cityMesh};
+  const Colour colours[] = {{0.14f, 0.56f, 0.14f, 1},
+                            {1, 0.3f, 0.15f, 1},
+                            {1, 1, 1, 1},
+                            {0.07f, 0.53f, 1, 1},
                             {0.5f, 0.5f, 0.5f, 1}};
   const float depths[] = {0.011f, 0.013f, 0.015f, 0.012f, 0.014f};
   const int quads = kTerrainCorners / 4;
@@ -84,7 +89,8 @@ void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
 
 void BuildLabels(Scene& scene, float mapWidth, float mapHeight, std::mt19937& random) {
   std::uniform_real_distribution<float> px(0, mapWidth), py(0, mapHeight), size(1.0f, 1.3f);
-  const std::u16string names[] = {u"Kutaisi", u"Батуми", u"Sukhumi", u"Гудаута", u"Nellis AFB", u"Tonopah Test Range"};
+  const std::u16string names[] = {u"Kutaisi", u"Батуми",     u"Sukhumi",
+                                  u"Гудаута", u"Nellis AFB", u"Tonopah Test Range"};
   scene.mapLabels.ReserveChildren(kLabels);
   for (int i = 0; i < kLabels; ++i) {
     SceneObject& label = scene.mapLabels.AddChild(ObjectKind::FlatText);
@@ -116,8 +122,8 @@ void MoveIcons(Scene& scene, std::mt19937& random) {
 // A zoom step as the window makes it: the map layers take the new view scale and the camera
 // keeps the view's centre on the same map point.
 void Zoom(Scene& scene, float from, float to) {
-  for (SceneObject* layer : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh,
-                             &scene.mapLines, &scene.mapLabels, &scene.routeLine})
+  for (SceneObject* layer : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+                             &scene.cityMesh, &scene.mapLines, &scene.mapLabels, &scene.routeLine})
     layer->SetScale(to, to);
   const Vec3 cam = scene.camera.Position();
   const float cx = (cam.x + kViewWidth / 2.0f) / from, cy = (cam.y + kViewHeight / 2.0f) / from;
@@ -133,7 +139,8 @@ struct Timing {
 };
 
 // Runs prepare + one frame + glFinish kFrames times (after a frame that uploads everything).
-Timing Measure(SceneRenderer& renderer, QOpenGLFunctions& gl, Scene& scene, const std::function<void()>& prepare) {
+Timing Measure(SceneRenderer& renderer, QOpenGLFunctions& gl, Scene& scene,
+               const std::function<void()>& prepare) {
   prepare();
   renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
   gl.glFinish();
@@ -186,7 +193,9 @@ int main(int argc, char** argv) {
   std::mt19937 random(1234);
   // The map spans about 2.5 x 2.5 views; the camera looks at its middle.
   const float mapWidth = 2000, mapHeight = 1500;
-  auto centre = [&](Scene& scene) { scene.camera.SetPosition({(mapWidth - kViewWidth) / 2, (mapHeight - kViewHeight) / 2, 1}); };
+  auto centre = [&](Scene& scene) {
+    scene.camera.SetPosition({(mapWidth - kViewWidth) / 2, (mapHeight - kViewHeight) / 2, 1});
+  };
 
   Scene empty;
   empty.SetBackground({17, 136, 255});
@@ -207,7 +216,8 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   renderer.Render(full, kViewWidth, kViewHeight, 1.0, {});
   gl.glFinish();
-  const double firstFrame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double firstFrame =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   const Timing emptyRedraw = Measure(renderer, gl, empty, [] {});
   const Timing fullRedraw = Measure(renderer, gl, full, [&] { MoveIcons(full, random); });
@@ -243,10 +253,14 @@ int main(int argc, char** argv) {
   Print("zoom step 1 <-> 1.25, full map", fullZoom);
   Print("whole map in view (0.4), without terrain", emptyOut);
   Print("whole map in view (0.4), full map", fullOut);
-  std::printf("  %-44s %8s\n", "ratio full / empty redraw (median)", Fixed(fullRedraw.median / emptyRedraw.median).c_str());
-  std::printf("  %-44s %8s\n", "ratio zoom step full / without terrain", Fixed(fullZoom.median / emptyZoom.median).c_str());
-  std::printf("  %-44s %8s\n", "ratio whole map full / without terrain", Fixed(fullOut.median / emptyOut.median).c_str());
-  std::printf("  %-44s %8llu\n", "terrain uploads during the zoom steps", static_cast<unsigned long long>(zoomUploads));
+  std::printf("  %-44s %8s\n", "ratio full / empty redraw (median)",
+              Fixed(fullRedraw.median / emptyRedraw.median).c_str());
+  std::printf("  %-44s %8s\n", "ratio zoom step full / without terrain",
+              Fixed(fullZoom.median / emptyZoom.median).c_str());
+  std::printf("  %-44s %8s\n", "ratio whole map full / without terrain",
+              Fixed(fullOut.median / emptyOut.median).c_str());
+  std::printf("  %-44s %8llu\n", "terrain uploads during the zoom steps",
+              static_cast<unsigned long long>(zoomUploads));
   target.release();
   renderer.Release();
   context.doneCurrent();

@@ -64,15 +64,17 @@ int main(int argc, char** argv) {
   QObject::connect(form.Viewer(), &QOpenGLWidget::frameSwapped, [&] {
     ++swaps;
     if (pending) {
-      largestGapMs = std::max(largestGapMs, std::chrono::duration<double, std::milli>(Clock::now() - pendingSince).count());
+      largestGapMs = std::max(largestGapMs,
+                              std::chrono::duration<double, std::milli>(Clock::now() - pendingSince).count());
       pending = false;
     }
   });
 
   QProcess feed;
-  feed.setProgram(QString::fromStdString((std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell-feed").string()));
-  feed.setArguments({"--port", QString::number(form.Listener().BoundPort()), "--terrain", "caucasus", "--units",
-                     "1000", "--fps", "60", "--duration", QString::number(seconds), "--quiet"});
+  feed.setProgram(
+      QString::fromStdString((std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell-feed").string()));
+  feed.setArguments({"--port", QString::number(form.Listener().BoundPort()), "--terrain", "caucasus",
+                     "--units", "1000", "--fps", "60", "--duration", QString::number(seconds), "--quiet"});
   feed.start();
   if (!feed.waitForStarted()) {
     std::fprintf(stderr, "soak: cannot start %s\n", feed.program().toStdString().c_str());
@@ -88,13 +90,15 @@ int main(int argc, char** argv) {
   }
   // Let the last frames arrive and be drawn.
   const auto tail = Clock::now();
-  while (Clock::now() - tail < std::chrono::milliseconds(500)) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (Clock::now() - tail < std::chrono::milliseconds(500))
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
   const long rssEnd = ResidentKb();
   const long sent = static_cast<long>(seconds) * 60;
-  std::printf("soak %d s: frames handled %ld of %ld sent (%.2f %%), redraws %ld, largest gap from a frame to the "
-              "redraw showing it %.1f ms, resident memory %ld KB at 10 s and %ld KB at the end (%+.1f %%)\n",
-              seconds, frames, sent, 100.0 * frames / sent, swaps, largestGapMs, rss10, rssEnd,
-              rss10 > 0 ? 100.0 * (rssEnd - rss10) / rss10 : 0.0);
+  std::printf(
+      "soak %d s: frames handled %ld of %ld sent (%.2f %%), redraws %ld, largest gap from a frame to the "
+      "redraw showing it %.1f ms, resident memory %ld KB at 10 s and %ld KB at the end (%+.1f %%)\n",
+      seconds, frames, sent, 100.0 * frames / sent, swaps, largestGapMs, rss10, rssEnd,
+      rss10 > 0 ? 100.0 * (rssEnd - rss10) / rss10 : 0.0);
   std::printf("feed: %s\n", feed.readAllStandardOutput().trimmed().toStdString().c_str());
   form.close();
   return 0;

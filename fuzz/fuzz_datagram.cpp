@@ -26,7 +26,9 @@ MapSession& Session() {
   return *session;
 }
 
-bool Finite(const vostrell::view::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const vostrell::view::Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 

@@ -18,8 +18,8 @@ namespace {
 
 using vostrell::maps::LabelRead;
 using vostrell::maps::ReadError;
-using vostrell::maps::TerrainData;
 using vostrell::maps::Terrain;
+using vostrell::maps::TerrainData;
 
 enum class Reader { Polygons = 0, Polylines = 1, Labels = 2 };
 
@@ -40,7 +40,8 @@ void Require(bool condition) {
 
 // The polygon and polyline readers know one error: the end of the data inside a quad or line.
 void CheckEndOfData(const std::optional<ReadError>& error) {
-  Require(!error || (error->kind == ReadError::Kind::EndOfData && error->message == "Read beyond end of file"));
+  Require(!error ||
+          (error->kind == ReadError::Kind::EndOfData && error->message == "Read beyond end of file"));
 }
 
 void CheckPolygons(const TerrainData& data, std::string_view plain, const std::optional<ReadError>& error) {
@@ -67,12 +68,14 @@ void CheckLabels(const TerrainData& data, std::uint8_t language, std::string_vie
                  const std::optional<ReadError>& error) {
   const std::size_t labels = data.labels.size();
   Require(labels * 33 <= plain.size() + 32);  // every label but an unfinished last one takes 33 bytes or more
-  if (data.twoLanguageLabels) Require(static_cast<std::uint16_t>(data.twoLanguageLabelCount) == labels % 65536);
+  if (data.twoLanguageLabels)
+    Require(static_cast<std::uint16_t>(data.twoLanguageLabelCount) == labels % 65536);
   // Data that ended cleanly has every label whole; an error leaves exactly the last one unfinished.
   for (std::size_t i = 0; i + 1 < labels; ++i) Require(data.labels[i].read == LabelRead::Text);
   if (labels > 0) Require((data.labels.back().read == LabelRead::Text) == !error);
   Require(plain.empty() == (labels == 0));
-  if (error && error->kind == ReadError::Kind::BadTextLength) Require(data.labels.back().read == LabelRead::Kind);
+  if (error && error->kind == ReadError::Kind::BadTextLength)
+    Require(data.labels.back().read == LabelRead::Kind);
   for (const auto& label : data.labels) {
     const auto* style = vostrell::maps::StyleUnder(data, label, language);
     Require(!style || &*label.style == style);

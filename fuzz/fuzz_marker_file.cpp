@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     utf16.push_back(static_cast<char>(c >> 8));
   }
   write("utf16le", utf16);
-  write("cp1251", "[SETUP]\nN=0x1\n[1001]\ntex=airfield\nx=1.5\ny=-2e1\nu=0x10\nstr1=\xC1\xE0\xF2\xF3\xEC\xE8\n");
+  write("cp1251",
+        "[SETUP]\nN=0x1\n[1001]\ntex=airfield\nx=1.5\ny=-2e1\nu=0x10\nstr1=\xC1\xE0\xF2\xF3\xEC\xE8\n");
   write("comma", "[SETUP]\nN=2\n[1001]\nx=1\ny=2\n[1002]\nx=12,5\ny=1\n");
   write("many", "[SETUP]\nN=300\n[1001]\nx=1\n");
   return 0;

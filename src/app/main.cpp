@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "app/main_window.h"
 #include "app/platform.h"
 #include "app/single_instance.h"
-#include "app/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -104,29 +104,30 @@ void MainWindow::Start() {
   SetOuterHeight(kOuterHeight);
   const std::filesystem::path& file = options_.settingsFile;
   const session::StartupResult result = session::RunStartup(
-      session_, {.loadUnitTypes = [&] { LoadUnitTypeTable(session_.unitTypes, telemetry::UnitTypeFilePath()); },
-                 .readSettings =
-                     [&] {
-                       session::RemoveStraySettingsTemporaries(file);
-                       std::optional<std::string> senders;
-                       session::Settings s = session::ReadSettings(file, &senders);
-                       settingsRead_ = true;
-                       if (senders) {
-                         telemetry::SenderFilter filter;
-                         filter.SetAllowed(*senders);
-                         listener_.SetSenderFilter(filter);
-                       }
-                       return s;
-                     },
-                 .openListener =
-                     [&](std::uint16_t port) {
-                       portField_->setValue(port);
-                       listener_.Activate(port);
-                       std::printf("Vostrell: telemetry on UDP port %u, receive buffer %d bytes (asked for %d)\n",
-                                   static_cast<unsigned>(listener_.BoundPort()), listener_.GrantedReceiveBuffer(),
-                                   telemetry::UdpListener::kReceiveBufferRequest);
-                       std::fflush(stdout);
-                     }});
+      session_,
+      {.loadUnitTypes = [&] { LoadUnitTypeTable(session_.unitTypes, telemetry::UnitTypeFilePath()); },
+       .readSettings =
+           [&] {
+             session::RemoveStraySettingsTemporaries(file);
+             std::optional<std::string> senders;
+             session::Settings s = session::ReadSettings(file, &senders);
+             settingsRead_ = true;
+             if (senders) {
+               telemetry::SenderFilter filter;
+               filter.SetAllowed(*senders);
+               listener_.SetSenderFilter(filter);
+             }
+             return s;
+           },
+       .openListener =
+           [&](std::uint16_t port) {
+             portField_->setValue(port);
+             listener_.Activate(port);
+             std::printf("Vostrell: telemetry on UDP port %u, receive buffer %d bytes (asked for %d)\n",
+                         static_cast<unsigned>(listener_.BoundPort()), listener_.GrantedReceiveBuffer(),
+                         telemetry::UdpListener::kReceiveBufferRequest);
+             std::fflush(stdout);
+           }});
   SyncMenu();
   if (result.error) ShowError(QString::fromStdString(*result.error));
   startupEnded_ = true;
@@ -165,30 +166,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (!closeGate_.Request(false)) return;  // runs when the load or the message box has ended
   closeGate_.Started();
-  const session::CloseResult result =
-      session::RunClose(settingsRead_, closeGate_.BySignal(),
-                        {.stopListener =
-                             [this] {
-                               const bool was = listener_.Active();
-                               if (was) listener_.Deactivate();
-                               return was;
-                             },
-                         .writeSettings = [this] { session::WriteSettings(options_.settingsFile, session_.settings); },
-                         .restartListener =
-                             [this, port = listener_.BoundPort()] {
-                               try {
-                                 listener_.Activate(port);
-                               } catch (const base::UserError& e) {
-                                 std::fprintf(stderr, "Vostrell: %s\n", e.what());
-                               }
-                             }});
+  const session::CloseResult result = session::RunClose(
+      settingsRead_, closeGate_.BySignal(),
+      {.stopListener =
+           [this] {
+             const bool was = listener_.Active();
+             if (was) listener_.Deactivate();
+             return was;
+           },
+       .writeSettings = [this] { session::WriteSettings(options_.settingsFile, session_.settings); },
+       .restartListener =
+           [this, port = listener_.BoundPort()] {
+             try {
+               listener_.Activate(port);
+             } catch (const base::UserError& e) {
+               std::fprintf(stderr, "Vostrell: %s\n", e.what());
+             }
+           }});
   switch (result.outcome) {
-    case session::CloseOutcome::Close:
-      event->accept();
-      break;
-    case session::CloseOutcome::StayOpen:
-      ShowError(QString::fromStdString(result.error));
-      break;
+    case session::CloseOutcome::Close: event->accept(); break;
+    case session::CloseOutcome::StayOpen: ShowError(QString::fromStdString(result.error)); break;
     case session::CloseOutcome::EndWithError:
       std::fprintf(stderr, "Vostrell: %s\n", result.error.c_str());
       std::fflush(stderr);

@@ -9,7 +9,8 @@ namespace vostrell::app {
 namespace {
 
 // The items whose check mark the session keeps.
-constexpr const char* kMarkedItems[] = {"EN1", "RU1", "N5", "N6", "N7", "N8", "N10", "x11", "x21", "x31", "N16", "N17"};
+constexpr const char* kMarkedItems[] = {"EN1", "RU1", "N5",  "N6",  "N7",  "N8",
+                                        "N10", "x11", "x21", "x31", "N16", "N17"};
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -21,13 +22,15 @@ MenuBar::MenuBar(QMenuBar* bar, std::function<void(session::MenuCommand)> run) :
     QMenu* parentMenu = def.parent.empty() ? nullptr : menus.at(def.parent);
     QAction* action = nullptr;
     if (def.kind == session::MenuKind::Submenu) {
-      QMenu* menu = parentMenu ? parentMenu->addMenu(Utf8(def.initialCaption)) : bar->addMenu(Utf8(def.initialCaption));
+      QMenu* menu =
+          parentMenu ? parentMenu->addMenu(Utf8(def.initialCaption)) : bar->addMenu(Utf8(def.initialCaption));
       menus[def.name] = menu;
       action = menu->menuAction();
     } else if (def.kind == session::MenuKind::Separator) {
       action = parentMenu->addSeparator();
     } else {
-      action = parentMenu ? parentMenu->addAction(Utf8(def.initialCaption)) : bar->addAction(Utf8(def.initialCaption));
+      action = parentMenu ? parentMenu->addAction(Utf8(def.initialCaption))
+                          : bar->addAction(Utf8(def.initialCaption));
       QObject::connect(action, &QAction::triggered, this, [run, command = def.command] { run(command); });
     }
     action->setObjectName(Utf8(def.name));

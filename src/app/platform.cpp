@@ -8,9 +8,9 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 namespace vostrell::app::platform {

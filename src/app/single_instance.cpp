@@ -12,7 +12,8 @@ constexpr char kActivate[] = "activate\n";
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& identity, const QString& user) {
   const QByteArray key = (identity.toLower() + QChar(u'\n') + user).toUtf8();
-  const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+  const QString hash =
+      QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
   serverName_ = QStringLiteral("vostrell-") + hash;
   lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(serverName_ + QStringLiteral(".lock")));
   // A lock left by a process that died is taken over at once (the lock file holds the owner's PID).

@@ -368,15 +368,12 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   int err = 0;
   if (exists) {
     switch (GiveOwnership(tempFd, ownership)) {
-      case OwnershipCopy::kCopied:
-        break;
+      case OwnershipCopy::kCopied: break;
       case OwnershipCopy::kOwnerNotKept:
         CloseFile(tempFd);
         RemoveQuietly(temp);
         return WriteInPlace(target, bytes, path);
-      case OwnershipCopy::kFailed:
-        err = LastError();
-        break;
+      case OwnershipCopy::kFailed: err = LastError(); break;
     }
   }
   if (err == 0 && (!WriteAll(tempFd, bytes) || !SyncToDisk(tempFd))) err = LastError();

@@ -2,9 +2,9 @@
 
 #include "base/text_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <system_error>

@@ -23,7 +23,8 @@ std::vector<std::string_view> SplitBlanks(std::string_view text) {
   return fields;
 }
 
-void ForEachTextLine(std::string_view text, const std::function<void(std::size_t, std::string_view)>& onLine) {
+void ForEachTextLine(std::string_view text,
+                     const std::function<void(std::size_t, std::string_view)>& onLine) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::size_t number = 0;
   while (!text.empty()) {

@@ -91,8 +91,8 @@ std::vector<PolylineRecord> DecodePolylineRecords(std::string_view plain) {
   std::vector<PolylineRecord> out;
   for (std::size_t at = 0; at + kPolylineRecordSize <= plain.size(); at += kPolylineRecordSize) {
     const char* p = plain.data() + at;
-    out.push_back({ReadDouble(p), ReadDouble(p + 8), ReadDouble(p + 16), ReadDouble(p + 24),
-                   ReadDouble(p + 32)});
+    out.push_back(
+        {ReadDouble(p), ReadDouble(p + 8), ReadDouble(p + 16), ReadDouble(p + 24), ReadDouble(p + 32)});
   }
   return out;
 }
@@ -139,14 +139,10 @@ std::vector<LabelRecord> DecodeLabelRecords(std::string_view plain, std::string*
     at += 32;
     const TextLength length = DecodeTextLength(plain, at);
     switch (length.status) {
-      case TextLength::Status::Ok:
-        break;
-      case TextLength::Status::EndOfData:
-        return fail("record ends inside its text length");
-      case TextLength::Status::LongerThanFiveBytes:
-        return fail("text length longer than 5 bytes");
-      case TextLength::Status::Negative:
-        return fail("negative text length");
+      case TextLength::Status::Ok: break;
+      case TextLength::Status::EndOfData: return fail("record ends inside its text length");
+      case TextLength::Status::LongerThanFiveBytes: return fail("text length longer than 5 bytes");
+      case TextLength::Status::Negative: return fail("negative text length");
     }
     const auto byteCount = static_cast<std::size_t>(length.value);
     if (plain.size() - at < byteCount) return fail("text shorter than its length");

@@ -41,10 +41,8 @@ class Cursor {
   std::int32_t TextLengthOfLabel(std::size_t labelNumber) {
     const TextLength length = DecodeTextLength(data_, at_);
     switch (length.status) {
-      case TextLength::Status::Ok:
-        break;
-      case TextLength::Status::EndOfData:
-        throw EndOfData();
+      case TextLength::Status::Ok: break;
+      case TextLength::Status::EndOfData: throw EndOfData();
       case TextLength::Status::LongerThanFiveBytes:
         throw Stop{{ReadError::Kind::BadTextLength,
                     "Text length of label " + std::to_string(labelNumber) + " is longer than 5 bytes"}};
@@ -115,7 +113,8 @@ TerrainData NewTerrainData(Terrain terrain) {
   data.labelScale = profile.labelScale;
   data.labelDepth = profile.labelDepth;
   data.areas.reserve(profile.polygonKinds.size());
-  for (const PolygonKindRow& row : profile.polygonKinds) data.areas.push_back({row.layer, row.depth, row.colour, {}});
+  for (const PolygonKindRow& row : profile.polygonKinds)
+    data.areas.push_back({row.layer, row.depth, row.colour, {}});
   data.twoLanguageLabels = profile.twoLanguageLabels;
   return data;
 }

@@ -35,9 +35,9 @@ std::string UnscrambleMapFile(const std::filesystem::path& path, std::uint8_t sh
 // Why a reader stopped before the end of its data. The message is the text the user is shown.
 struct ReadError {
   enum class Kind {
-    EndOfData,       // "Read beyond end of file"
-    BadTextLength,   // a label's text length that cannot be one
-    BadCoordinate,   // a marker's "x" or "y" that is no number
+    EndOfData,      // "Read beyond end of file"
+    BadTextLength,  // a label's text length that cannot be one
+    BadCoordinate,  // a marker's "x" or "y" that is no number
   };
   Kind kind = Kind::EndOfData;
   std::string message;
@@ -54,7 +54,7 @@ struct MapPoint {
 struct AreaLayerData {
   AreaLayer layer = AreaLayer::Area1;
   float depth = 0;
-  std::optional<Colour> colour;  // none: the layer keeps the colour it has
+  std::optional<Colour> colour;   // none: the layer keeps the colour it has
   std::vector<MapPoint> corners;  // four per quad, in file order
 };
 
@@ -62,7 +62,7 @@ struct PolylineData {
   Colour colour;
   float nodeDepth = 0;
   bool antialiased = true;
-  double width = 0;  // drawn width: the nominal width times the kind's factor
+  double width = 0;             // drawn width: the nominal width times the kind's factor
   std::vector<MapPoint> nodes;  // never empty
 };
 

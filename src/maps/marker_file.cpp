@@ -26,8 +26,8 @@ std::string FormatText(std::string_view key, std::string text) {
     throw std::invalid_argument("The marker text of \"" + std::string(key) + "\" holds a line break");
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   const bool blankEdge = !text.empty() && (isBlank(text.front()) || isBlank(text.back()));
-  const bool quotedLook = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-                          text.back() == text.front();
+  const bool quotedLook =
+      text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
   if (blankEdge || quotedLook) return "\"" + text + "\"";
   return text;
 }

@@ -8,9 +8,9 @@
 namespace vostrell::maps {
 
 struct MarkerEntry {
-  std::string tex;  // material name
-  double x = 0, y = 0;  // map position
-  int u = 0;            // rotation in degrees
+  std::string tex;                // material name
+  double x = 0, y = 0;            // map position
+  int u = 0;                      // rotation in degrees
   std::u16string str1, str2;      // Russian description lines
   std::u16string str1EN, str2EN;  // English description lines
 };

@@ -49,7 +49,8 @@ std::optional<ReadError> ReadMarkers(std::string_view fileBytes, MarkerData& dat
   return std::nullopt;
 }
 
-std::optional<ReadError> ReadMarkerFile(Terrain terrain, MarkerData& data, const std::filesystem::path& baseFolder) {
+std::optional<ReadError> ReadMarkerFile(Terrain terrain, MarkerData& data,
+                                        const std::filesystem::path& baseFolder) {
   data.markers.clear();
   std::string bytes;
   try {

@@ -24,7 +24,7 @@ struct MarkerData {
     std::string material;     // "tex": an icon material name
     std::optional<double> x;  // map units; none: not read (the load stopped at or before it)
     std::optional<double> y;
-    int rotation = 0;         // "u", degrees; read after y
+    int rotation = 0;  // "u", degrees; read after y
     // By interface language (0 English, 1 Russian). Read only when every marker's position is.
     std::array<std::u16string, 2> line1, line2;
   };

@@ -95,9 +95,7 @@ const TerrainProfile kNttr{
 
 }  // namespace
 
-const TerrainProfile& ProfileOf(Terrain terrain) {
-  return terrain == Terrain::Nttr ? kNttr : kCaucasus;
-}
+const TerrainProfile& ProfileOf(Terrain terrain) { return terrain == Terrain::Nttr ? kNttr : kCaucasus; }
 
 const PolygonKindRow* FindPolygonKind(const TerrainProfile& profile, double kind) {
   for (const PolygonKindRow& row : profile.polygonKinds)

@@ -13,8 +13,8 @@
 namespace vostrell::session {
 
 struct StartupSteps {
-  std::function<void()> loadUnitTypes;                 // throws base::UserError
-  std::function<Settings()> readSettings;              // never fails
+  std::function<void()> loadUnitTypes;                   // throws base::UserError
+  std::function<Settings()> readSettings;                // never fails
   std::function<void(std::uint16_t port)> openListener;  // throws base::UserError
 };
 
@@ -29,9 +29,9 @@ struct StartupResult {
 StartupResult RunStartup(MapSession& session, const StartupSteps& steps);
 
 struct CloseSteps {
-  std::function<bool()> stopListener;          // returns whether it was listening
-  std::function<void()> writeSettings;         // throws base::UserError
-  std::function<void()> restartListener;       // on the port it had
+  std::function<bool()> stopListener;     // returns whether it was listening
+  std::function<void()> writeSettings;    // throws base::UserError
+  std::function<void()> restartListener;  // on the port it had
 };
 
 enum class CloseOutcome {

@@ -16,7 +16,6 @@ namespace {
 // A language value other than 0 and 1 picks the Russian texts, as the menu's first state does.
 int LanguageIndex(std::uint8_t uiLanguage) { return uiLanguage == 0 ? 0 : 1; }
 
-
 // The items of the menu groups, by the value they stand for.
 constexpr const char* kViewFilterItems[] = {"N5", "N7", "N6", "N8"};
 constexpr const char* kIconScaleItems[] = {"x11", "x21", "x31"};
@@ -115,8 +114,14 @@ void MapSession::UpdateUnitPicture(Effects& effects) {
 Effects MapSession::Run(MenuCommand command) {
   Effects effects;
   switch (command) {
-    case MenuCommand::SelectEnglish: LanguageCommand(0); effects.redraw = true; break;
-    case MenuCommand::SelectRussian: LanguageCommand(1); effects.redraw = true; break;
+    case MenuCommand::SelectEnglish:
+      LanguageCommand(0);
+      effects.redraw = true;
+      break;
+    case MenuCommand::SelectRussian:
+      LanguageCommand(1);
+      effects.redraw = true;
+      break;
     case MenuCommand::ClearRoute: return ClearRoute();
     case MenuCommand::ShowAllUnits: ViewFilterCommand(0); break;
     case MenuCommand::ShowOwnAndRed: ViewFilterCommand(1); break;
@@ -128,9 +133,18 @@ Effects MapSession::Run(MenuCommand command) {
       settings.TrackOwn = marked ? 0 : 1;
       break;
     }
-    case MenuCommand::IconScale1: IconSizeCommand(1); effects.redraw = true; break;
-    case MenuCommand::IconScale2: IconSizeCommand(2); effects.redraw = true; break;
-    case MenuCommand::IconScale3: IconSizeCommand(3); effects.redraw = true; break;
+    case MenuCommand::IconScale1:
+      IconSizeCommand(1);
+      effects.redraw = true;
+      break;
+    case MenuCommand::IconScale2:
+      IconSizeCommand(2);
+      effects.redraw = true;
+      break;
+    case MenuCommand::IconScale3:
+      IconSizeCommand(3);
+      effects.redraw = true;
+      break;
     case MenuCommand::ZoomOut: return ZoomOut();
     case MenuCommand::ZoomIn: return ZoomIn();
     // The map commands need the terrain files and the network panel is a widget: the shell runs them.
@@ -210,7 +224,8 @@ std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
 // ---- zoom ----
 
 view::ZoomTargets MapSession::ZoomTargetsNow() {
-  return {scene, viewScale, std::span<view::SceneObject* const>(markers.MarkerSprites.data(), markers.MarkerCount)};
+  return {scene, viewScale,
+          std::span<view::SceneObject* const>(markers.MarkerSprites.data(), markers.MarkerCount)};
 }
 
 Effects MapSession::ZoomIn() {
@@ -224,7 +239,8 @@ Effects MapSession::ZoomOut() {
 }
 
 MapSession::Overlay MapSession::OverlayTexts() const {
-  return {Ascii16(view::ScaleText(viewScale) + " km"), Ascii16("NObjects: " + std::to_string(frame.FrameUnitCount))};
+  return {Ascii16(view::ScaleText(viewScale) + " km"),
+          Ascii16("NObjects: " + std::to_string(frame.FrameUnitCount))};
 }
 
 // ---- map loading ----
@@ -238,8 +254,8 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
   scene.camera.SetXY(0, 0);
-  for (view::SceneObject* mesh : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
-                                  &scene.cityMesh})
+  for (view::SceneObject* mesh :
+       {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
     mesh->ClearVertices();
   scene.mapLines.DeleteChildren();
   scene.routeLine.DeleteChildren();
@@ -313,11 +329,13 @@ Effects MapSession::PointerMove(float x, float y) {
       scene.hoverText.SetVisible(false);
       effects.redraw = true;
     }
-  } else if (look.action == view::InfoAction::Show && look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
+  } else if (look.action == view::InfoAction::Show &&
+             look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
     const int lang = LanguageIndex(settings.UiLanguage);
     const auto marker = static_cast<std::size_t>(look.markerNumber);
-    view::ShowInfoText(scene, view::InfoText(markers.MarkerTextLine1[marker][lang], markers.MarkerTextLine2[marker][lang]),
-                       x, y, h);
+    view::ShowInfoText(
+        scene, view::InfoText(markers.MarkerTextLine1[marker][lang], markers.MarkerTextLine2[marker][lang]),
+        x, y, h);
     effects.redraw = true;
   }
   return effects;

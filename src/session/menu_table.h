@@ -32,11 +32,11 @@ enum class MenuCommand {
 };
 
 struct MenuItemDef {
-  std::string_view name;    // the item's object name: "N1", "EN1", "x11", ...
-  std::string_view parent;  // "" for the menu bar
+  std::string_view name;            // the item's object name: "N1", "EN1", "x11", ...
+  std::string_view parent;          // "" for the menu bar
   std::string_view initialCaption;  // the caption until a caption set is applied (UTF-8)
   MenuKind kind;
-  bool initiallyMarked;     // marked (and default) before any command has run
+  bool initiallyMarked;  // marked (and default) before any command has run
   MenuCommand command = MenuCommand::None;
 };
 

@@ -22,7 +22,9 @@ base::IniFile Load(const std::filesystem::path& file) {
 
 Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders) {
   const base::IniFile ini = Load(file);
-  auto get = [&](const char* key) { return static_cast<std::uint32_t>(ini.GetInt(kSettingsSection, key, 0)); };
+  auto get = [&](const char* key) {
+    return static_cast<std::uint32_t>(ini.GetInt(kSettingsSection, key, 0));
+  };
   Settings s;
   s.UdpPort = static_cast<std::uint16_t>(get("Port") & 0xFFFF);
   s.UiLanguage = static_cast<std::uint8_t>(get("Lang") & 0xFF);

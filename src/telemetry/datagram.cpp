@@ -73,11 +73,13 @@ bool ParseUnitRecord(std::string_view text, const PositionContext& context, Unit
   std::string_view rest = text.substr(2);
   base::Extended north = 0, heading = 0, east = 0;
   if (!RealField(rest, north)) return false;
-  record.sceneY = static_cast<double>((north + context.MapOffsetY) * static_cast<base::Extended>(context.ViewScale));
+  record.sceneY =
+      static_cast<double>((north + context.MapOffsetY) * static_cast<base::Extended>(context.ViewScale));
   if (!RealField(rest, heading)) return false;
   record.heading = static_cast<double>(heading);
   if (!RealField(rest, east)) return false;
-  record.sceneX = static_cast<double>((east + context.MapOffsetX) * static_cast<base::Extended>(context.ViewScale));
+  record.sceneX =
+      static_cast<double>((east + context.MapOffsetX) * static_cast<base::Extended>(context.ViewScale));
   return IntegerField(rest, record.l2) && IntegerField(rest, record.l3) && IntegerField(rest, record.l4);
 }
 
@@ -87,7 +89,8 @@ bool FrameAssembly::AddUnitDatagram(std::string_view text, const PositionContext
   if (!ParseUnitRecord(text, context, record)) return false;
   // A position or heading that would be infinite where it is drawn, in single precision, is no
   // unit: the icon, a tracking camera and the route readout would all go to infinity.
-  if (!FiniteAsSingle(record.sceneX) || !FiniteAsSingle(record.sceneY) || !FiniteAsSingle(record.heading)) return false;
+  if (!FiniteAsSingle(record.sceneX) || !FiniteAsSingle(record.sceneY) || !FiniteAsSingle(record.heading))
+    return false;
   FrameUnits.push_back(record);
   FrameUnitCount = static_cast<std::uint16_t>(FrameUnits.size());
   return true;

@@ -6,11 +6,11 @@ namespace vostrell::telemetry {
 namespace {
 
 constexpr std::array<std::string_view, 52> kStems = {
-    "airfield", "unknown", "heli",   "aviaF",  "aviaE",  "aviaB",  "aviaH",  "aviaA",  "aviaI",
-    "aviaD",    "aviaG",   "aviaC",  "tankA",  "atechA", "techF",  "tankB",  "tankC",  "atechB",
-    "atechC",   "atechD",  "atechE", "atechF", "atechG", "techA",  "techB",  "techC",  "techD",
-    "techE",    "techG",   "techH",  "techJ",  "manA",   "manB",   "manC",   "navyA",  "navyB",
-    "navyC",    "navyD",   "navyE",  "navyF",  "navyG",  "navyH",  "samA",   "samB",   "pnzA",
+    "airfield", "unknown", "heli",   "aviaF",  "aviaE",  "aviaB",  "aviaH", "aviaA", "aviaI",
+    "aviaD",    "aviaG",   "aviaC",  "tankA",  "atechA", "techF",  "tankB", "tankC", "atechB",
+    "atechC",   "atechD",  "atechE", "atechF", "atechG", "techA",  "techB", "techC", "techD",
+    "techE",    "techG",   "techH",  "techJ",  "manA",   "manB",   "manC",  "navyA", "navyB",
+    "navyC",    "navyD",   "navyE",  "navyF",  "navyG",  "navyH",  "samA",  "samB",  "pnzA",
     "pnzB",     "pnzC",    "dbrm",   "majak2", "majak3", "majak4", "majak5"};
 
 constexpr Rgba kBlack{0, 0, 0, 1};
@@ -38,10 +38,10 @@ std::array<IconMaterial, kMaterialCount> Build() {
   for (std::size_t s = 47; s < kStems.size(); ++s) lib[i++] = single(kStems[s]);
 
   // The individual exceptions of the colour table.
-  lib[1].diffuse = kBlack;                           // unknown0
-  lib[3].ambient = Rgba{0, 0, 0, 0};                 // unknown2
-  lib[15].ambient = kBlue;                           // aviaB2
-  lib[26].emission = kBlack;                         // aviaD1: no emission
+  lib[1].diffuse = kBlack;            // unknown0
+  lib[3].ambient = Rgba{0, 0, 0, 0};  // unknown2
+  lib[15].ambient = kBlue;            // aviaB2
+  lib[26].emission = kBlack;          // aviaD1: no emission
   lib[26].ambient = kRed;
   for (int k = kLastTurningMaterial + 1; k < kMaterialCount; ++k) lib[k].upright = true;
   return lib;

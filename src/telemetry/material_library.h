@@ -14,10 +14,10 @@ struct Rgba {
 };
 
 struct IconMaterial {
-  std::string name;       // "airfield", "unknown0", "heli1", ... "majak5"
-  std::string stem;       // picture name: "airfield", "unknown", "heli", ... "majak5"
+  std::string name;  // "airfield", "unknown0", "heli1", ... "majak5"
+  std::string stem;  // picture name: "airfield", "unknown", "heli", ... "majak5"
   Rgba diffuse, emission, ambient;
-  bool upright = false;   // index 124 and above: not turned with the unit's heading
+  bool upright = false;  // index 124 and above: not turned with the unit's heading
 };
 
 constexpr int kMaterialCount = 144;

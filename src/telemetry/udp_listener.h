@@ -9,11 +9,11 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "base/user_error.h"
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+#include "base/user_error.h"
 
 #include "telemetry/sender_filter.h"
 #include "telemetry/udp_socket.h"
@@ -26,8 +26,7 @@ class DatagramBatch {
   // Appends one datagram's bytes as 7-bit text: a byte above 0x7F reads as "?".
   void Append(const char* bytes, std::size_t size);
   void AppendAll(const DatagramBatch& other) {
-    for (std::size_t i = 0; i < other.ends_.size(); ++i)
-      ends_.push_back(text_.size() + other.ends_[i]);
+    for (std::size_t i = 0; i < other.ends_.size(); ++i) ends_.push_back(text_.size() + other.ends_[i]);
     text_ += other.text_;
   }
   std::size_t Count() const { return ends_.size(); }

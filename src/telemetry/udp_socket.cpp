@@ -6,13 +6,13 @@
 using SocketLength = int;
 #else
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 using SocketLength = socklen_t;
 #endif
 

@@ -30,7 +30,8 @@ class UdpSocket {
   // Reads up to `count` waiting datagrams without blocking into `count` buffers of `capacity`
   // bytes each (one system call where the platform has one). Returns how many were read; their
   // lengths and senders go to `lengths` and `senders`.
-  int ReceiveMany(char* buffers, std::size_t capacity, int count, std::size_t* lengths, std::uint32_t* senders);
+  int ReceiveMany(char* buffers, std::size_t capacity, int count, std::size_t* lengths,
+                  std::uint32_t* senders);
   void Close();
   bool IsOpen() const;
 

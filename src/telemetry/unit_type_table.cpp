@@ -18,8 +18,7 @@ std::string IoErrorText(int errorNumber) {
   }
 }
 
-UnitTypeTable::UnitTypeTable()
-    : entries_(static_cast<std::size_t>(kLevel2) * kLevel3 * kLevel4) {}
+UnitTypeTable::UnitTypeTable() : entries_(static_cast<std::size_t>(kLevel2) * kLevel3 * kLevel4) {}
 
 void UnitTypeTable::SetDefaults() {
   for (int l2 = 1; l2 <= kLevel2; ++l2) {
@@ -31,8 +30,8 @@ void UnitTypeTable::SetDefaults() {
 
 namespace {
 std::int16_t Int16At(std::string_view bytes, std::size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                                              (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
 }
 }  // namespace
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "base/user_error.h"
 #include <string>
 #include <string_view>
 #include <vector>
+#include "base/user_error.h"
 
 namespace vostrell::telemetry {
 

@@ -39,14 +39,15 @@ void AdvanceRoute(Scene& scene, Route& route, const SceneObject& ownIcon, float 
   SceneObject& line = scene.routeLine;
   const Extended scale = viewScale;
   const Vec3 old = line.Nodes()[0];
-  const Vec3 own{static_cast<float>(ownIcon.Position().x / scale), static_cast<float>(ownIcon.Position().y / scale),
-                 old.z};
+  const Vec3 own{static_cast<float>(ownIcon.Position().x / scale),
+                 static_cast<float>(ownIcon.Position().y / scale), old.z};
   line.SetNode(0, own);
   if (line.Nodes().size() < 2) return;
   const Vec3 next = line.Nodes()[1];
   if (!route.WaypointLabels.empty()) route.WaypointLabels[0]->SetText(LegText(own, next));
   const Extended t = 10.0L / scale;
-  const bool reached = next.x - t <= own.x && own.x <= next.x + t && next.y - t <= own.y && own.y <= next.y + t;
+  const bool reached =
+      next.x - t <= own.x && own.x <= next.x + t && next.y - t <= own.y && own.y <= next.y + t;
   if (!reached) return;
   // The reached waypoint becomes node 0 until the next frame moves it to the own unit.
   line.DeleteNode(0);
@@ -71,7 +72,7 @@ void ClearRoute(Scene& scene, Route& route) {
 void CentreOnOwnUnit(Scene& scene, const SceneObject& ownIcon, int width, int height) {
   const Vec3 cam = scene.camera.Position();
   scene.camera.SetPosition({ownIcon.Position().x - static_cast<float>(width) / 2.0f,
-                               ownIcon.Position().y - static_cast<float>(height) / 2.0f, cam.z});
+                            ownIcon.Position().y - static_cast<float>(height) / 2.0f, cam.z});
 }
 
 }  // namespace vostrell::view

@@ -34,22 +34,49 @@ class SceneObject {
 
   ObjectKind Kind() const { return kind_; }
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); Touch(); }
+  void SetName(std::string name) {
+    name_ = std::move(name);
+    Touch();
+  }
 
   // Transform, relative to the parent. Scale applies to the children's positions and sizes and to
   // the object's own geometry (mesh vertices, line nodes, text glyphs).
   const Vec3& Position() const { return position_; }
-  void SetPosition(Vec3 p) { if (!(p == position_)) { position_ = p; Touch(); } }
+  void SetPosition(Vec3 p) {
+    if (!(p == position_)) {
+      position_ = p;
+      Touch();
+    }
+  }
   void SetXY(float x, float y) { SetPosition({x, y, position_.z}); }
   float ScaleX() const { return scaleX_; }
   float ScaleY() const { return scaleY_; }
-  void SetScale(float sx, float sy) { if (sx != scaleX_ || sy != scaleY_) { scaleX_ = sx; scaleY_ = sy; Touch(); } }
+  void SetScale(float sx, float sy) {
+    if (sx != scaleX_ || sy != scaleY_) {
+      scaleX_ = sx;
+      scaleY_ = sy;
+      Touch();
+    }
+  }
   float Rotation() const { return rotation_; }  // degrees, counter-clockwise positive
-  void SetRotation(float degrees) { if (degrees != rotation_) { rotation_ = degrees; Touch(); } }
+  void SetRotation(float degrees) {
+    if (degrees != rotation_) {
+      rotation_ = degrees;
+      Touch();
+    }
+  }
   bool Visible() const { return visible_; }
-  void SetVisible(bool v) { if (v != visible_) { visible_ = v; Touch(); } }
+  void SetVisible(bool v) {
+    if (v != visible_) {
+      visible_ = v;
+      Touch();
+    }
+  }
   bool Pickable() const { return pickable_; }
-  void SetPickable(bool p) { pickable_ = p; Touch(); }
+  void SetPickable(bool p) {
+    pickable_ = p;
+    Touch();
+  }
 
   // Tree.
   SceneObject* Parent() const { return parent_; }
@@ -64,48 +91,108 @@ class SceneObject {
 
   // Mesh: quads given by four vertices each, position only, one colour.
   const std::vector<Vec3>& Vertices() const { return vertices_; }
-  void ClearVertices() { vertices_.clear(); TouchGeometry(); }
-  void AddVertex(Vec3 v) { vertices_.push_back(v); TouchGeometry(); }
+  void ClearVertices() {
+    vertices_.clear();
+    TouchGeometry();
+  }
+  void AddVertex(Vec3 v) {
+    vertices_.push_back(v);
+    TouchGeometry();
+  }
   const Colour& MeshColour() const { return meshColour_; }
-  void SetMeshColour(Colour c) { meshColour_ = c; Touch(); }
+  void SetMeshColour(Colour c) {
+    meshColour_ = c;
+    Touch();
+  }
 
   // Lines: nodes joined by straight segments.
   const std::vector<Vec3>& Nodes() const { return nodes_; }
-  void AddNode(Vec3 v) { nodes_.push_back(v); TouchGeometry(); }
-  void SetNode(std::size_t i, Vec3 v) { if (!(nodes_[i] == v)) { nodes_[i] = v; TouchGeometry(); } }
-  void DeleteNode(std::size_t i) { nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(i)); TouchGeometry(); }
+  void AddNode(Vec3 v) {
+    nodes_.push_back(v);
+    TouchGeometry();
+  }
+  void SetNode(std::size_t i, Vec3 v) {
+    if (!(nodes_[i] == v)) {
+      nodes_[i] = v;
+      TouchGeometry();
+    }
+  }
+  void DeleteNode(std::size_t i) {
+    nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(i));
+    TouchGeometry();
+  }
   const Colour& LineColour() const { return lineColour_; }
-  void SetLineColour(Colour c) { lineColour_ = c; Touch(); }
+  void SetLineColour(Colour c) {
+    lineColour_ = c;
+    Touch();
+  }
   float LineWidth() const { return lineWidth_; }  // pixels
-  void SetLineWidth(float w) { lineWidth_ = w; Touch(); }
+  void SetLineWidth(float w) {
+    lineWidth_ = w;
+    Touch();
+  }
   bool Antialiased() const { return antialiased_; }
-  void SetAntialiased(bool a) { antialiased_ = a; Touch(); }
+  void SetAntialiased(bool a) {
+    antialiased_ = a;
+    Touch();
+  }
   // Depth given to nodes that the line adds (the map line readers keep it per line).
   float NodeDepth() const { return nodeDepth_; }
   void SetNodeDepth(float z) { nodeDepth_ = z; }
 
   // Flat text: drawn with the one bitmap font, left-justified from its position.
   const std::u16string& Text() const { return text_; }
-  void SetText(std::u16string t) { if (t != text_) { text_ = std::move(t); TouchGeometry(); } }
+  void SetText(std::u16string t) {
+    if (t != text_) {
+      text_ = std::move(t);
+      TouchGeometry();
+    }
+  }
   const Colour& TextColour() const { return textColour_; }
-  void SetTextColour(Colour c) { textColour_ = c; Touch(); }
+  void SetTextColour(Colour c) {
+    textColour_ = c;
+    Touch();
+  }
   TextLayout Layout() const { return layout_; }
-  void SetLayout(TextLayout l) { layout_ = l; TouchGeometry(); }
+  void SetLayout(TextLayout l) {
+    layout_ = l;
+    TouchGeometry();
+  }
   bool HasFont() const { return hasFont_; }
-  void SetHasFont(bool f) { hasFont_ = f; Touch(); }
+  void SetHasFont(bool f) {
+    hasFont_ = f;
+    Touch();
+  }
 
   // Sprite: a square of width x height scene units centred on its position, turned by Rotation.
   float Width() const { return width_; }
   float Height() const { return height_; }
-  void SetSize(float w, float h) { if (w != width_ || h != height_) { width_ = w; height_ = h; Touch(); } }
+  void SetSize(float w, float h) {
+    if (w != width_ || h != height_) {
+      width_ = w;
+      height_ = h;
+      Touch();
+    }
+  }
   int Material() const { return material_; }  // index into the icon materials, or -1 for none
-  void SetMaterial(int index) { if (index != material_) { material_ = index; Touch(); } }
+  void SetMaterial(int index) {
+    if (index != material_) {
+      material_ = index;
+      Touch();
+    }
+  }
 
   // Camera and lights.
   float LinearAttenuation() const { return linearAttenuation_; }
-  void SetLinearAttenuation(float a) { linearAttenuation_ = a; Touch(); }
+  void SetLinearAttenuation(float a) {
+    linearAttenuation_ = a;
+    Touch();
+  }
   float ConstantAttenuation() const { return constantAttenuation_; }
-  void SetConstantAttenuation(float a) { constantAttenuation_ = a; Touch(); }
+  void SetConstantAttenuation(float a) {
+    constantAttenuation_ = a;
+    Touch();
+  }
 
   // Any change of this object; geometry changes also bump GeometryVersion.
   std::uint64_t Version() const { return version_; }
@@ -178,7 +265,10 @@ class Scene {
   };
   Rgb8 background;
   std::uint64_t backgroundVersion = 0;
-  void SetBackground(Rgb8 c) { background = c; ++backgroundVersion; }
+  void SetBackground(Rgb8 c) {
+    background = c;
+    ++backgroundVersion;
+  }
 };
 
 // The scene position of an object's origin (parent transforms applied) and its depth

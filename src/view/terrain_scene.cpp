@@ -28,16 +28,11 @@ void ThrowIfStopped(const std::optional<maps::ReadError>& error) {
 
 SceneObject& AreaMesh(Scene& scene, maps::AreaLayer layer) {
   switch (layer) {
-    case maps::AreaLayer::Area1:
-      return scene.areaMesh1;
-    case maps::AreaLayer::Area2:
-      return scene.areaMesh2;
-    case maps::AreaLayer::Area3:
-      return scene.areaMesh3;
-    case maps::AreaLayer::Water:
-      return scene.waterMesh;
-    case maps::AreaLayer::City:
-      return scene.cityMesh;
+    case maps::AreaLayer::Area1: return scene.areaMesh1;
+    case maps::AreaLayer::Area2: return scene.areaMesh2;
+    case maps::AreaLayer::Area3: return scene.areaMesh3;
+    case maps::AreaLayer::Water: return scene.waterMesh;
+    case maps::AreaLayer::City: return scene.cityMesh;
   }
   return scene.areaMesh1;
 }
@@ -46,7 +41,8 @@ Colour SceneColour(maps::Colour colour) { return {colour.r, colour.g, colour.b, 
 
 void BuildAreaMeshes(const maps::TerrainData& data, Scene& scene) {
   if (data.background) scene.SetBackground({data.background->r, data.background->g, data.background->b});
-  for (SceneObject* mesh : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
+  for (SceneObject* mesh :
+       {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
     mesh->ClearVertices();
   const double offsetX = data.offsetX;
   const double offsetY = data.offsetY;
@@ -73,7 +69,8 @@ void BuildMapLines(const maps::TerrainData& data, Scene& scene, const maps::MapS
   }
 }
 
-void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState& state, std::uint8_t uiLanguage) {
+void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState& state,
+                    std::uint8_t uiLanguage) {
   using maps::LabelRead;
   SceneObject& parent = scene.mapLabels;
   parent.DeleteChildren();
@@ -95,7 +92,8 @@ void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState&
       label.SetTextColour(SceneColour(style->colour));
       label.SetVisible(maps::VisibleUnder(data, source, uiLanguage));
       if (style->scaleFactor != 1)
-        label.SetScale(ToSingle(label.ScaleX() * style->scaleFactor), ToSingle(label.ScaleY() * style->scaleFactor));
+        label.SetScale(ToSingle(label.ScaleX() * style->scaleFactor),
+                       ToSingle(label.ScaleY() * style->scaleFactor));
     }
     label.SetLayout(TextLayout::Centre);
     label.SetHasFont(true);
@@ -104,8 +102,8 @@ void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState&
   }
 }
 
-void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables& tables, std::int16_t mapOffsetX,
-                        std::int16_t mapOffsetY, float viewScale) {
+void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables& tables,
+                        std::int16_t mapOffsetX, std::int16_t mapOffsetY, float viewScale) {
   tables.MarkerCount = 0;
   tables.MarkerSprites.fill(nullptr);
   for (auto* lines : {&tables.MarkerTextLine1, &tables.MarkerTextLine2})
@@ -135,7 +133,8 @@ void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables
   }
 }
 
-void ReadPolygonsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene, maps::MapState& state) {
+void ReadPolygonsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene,
+                           maps::MapState& state) {
   const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
   if (profile.offsetsBeforeRead) StoreOffsets(profile, state);
   maps::TerrainData data = maps::NewTerrainData(terrain);
@@ -145,7 +144,8 @@ void ReadPolygonsFromBytes(maps::Terrain terrain, std::string_view plain, Scene&
   if (!profile.offsetsBeforeRead) StoreOffsets(profile, state);
 }
 
-void ReadPolylinesFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene, const maps::MapState& state) {
+void ReadPolylinesFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene,
+                            const maps::MapState& state) {
   maps::TerrainData data = maps::NewTerrainData(terrain);
   const auto error = maps::ReadPolylines(plain, data);
   BuildMapLines(data, scene, state);
@@ -181,14 +181,15 @@ void ReadPolylineFile(maps::Terrain terrain, Scene& scene, maps::MapState& state
 }
 
 void ReadLabelFile(maps::Terrain terrain, Scene& scene, maps::MapState& state, std::uint8_t shift,
-                   std::uint8_t uiLanguage, std::ostream& diagnostics, const std::filesystem::path& baseFolder) {
+                   std::uint8_t uiLanguage, std::ostream& diagnostics,
+                   const std::filesystem::path& baseFolder) {
   const std::string plain =
       maps::UnscrambleMapFile(maps::TerrainFilePath(terrain, maps::kLabelFileName, baseFolder), shift);
   ReadLabelsFromBytes(terrain, plain, scene, state, uiLanguage, diagnostics);
 }
 
-void LoadMarkersFromBytes(std::string_view fileBytes, Scene& scene, MarkerTables& tables, std::int16_t mapOffsetX,
-                          std::int16_t mapOffsetY, float viewScale) {
+void LoadMarkersFromBytes(std::string_view fileBytes, Scene& scene, MarkerTables& tables,
+                          std::int16_t mapOffsetX, std::int16_t mapOffsetY, float viewScale) {
   maps::MarkerData data;
   const auto error = maps::ReadMarkers(fileBytes, data);
   BuildMarkerSprites(data, scene, tables, mapOffsetX, mapOffsetY, viewScale);

@@ -42,11 +42,12 @@ void BuildMapLines(const maps::TerrainData& data, Scene& scene, const maps::MapS
 // Replaces the children of mapLabels by the labels, placed at the state's offsets, styled for the
 // interface language; stores the count of a two-language terrain's labels in the state. An
 // unfinished label gets the fields that were read.
-void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState& state, std::uint8_t uiLanguage);
+void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState& state,
+                    std::uint8_t uiLanguage);
 // Clears the tables and adds the markers as the last children of iconSprites ("metki<k>"), at
 // (x + offset) * viewScale; a marker without a position stays at the origin.
-void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables& tables, std::int16_t mapOffsetX,
-                        std::int16_t mapOffsetY, float viewScale);
+void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables& tables,
+                        std::int16_t mapOffsetX, std::int16_t mapOffsetY, float viewScale);
 
 // --- readers into the scene -----------------------------------------------------------------
 
@@ -62,11 +63,14 @@ void ReadPolylineFile(maps::Terrain terrain, Scene& scene, maps::MapState& state
 // Label data that does not parse ends the labels there: those made so far stay (the unfinished
 // one too), one line "<kind>: <message>" goes to `diagnostics`, and the reader returns normally.
 void ReadLabelFile(maps::Terrain terrain, Scene& scene, maps::MapState& state, std::uint8_t shift,
-                   std::uint8_t uiLanguage, std::ostream& diagnostics, const std::filesystem::path& baseFolder = {});
+                   std::uint8_t uiLanguage, std::ostream& diagnostics,
+                   const std::filesystem::path& baseFolder = {});
 
 // The same readers on plain (unscrambled) file contents.
-void ReadPolygonsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene, maps::MapState& state);
-void ReadPolylinesFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene, const maps::MapState& state);
+void ReadPolygonsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene,
+                           maps::MapState& state);
+void ReadPolylinesFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene,
+                            const maps::MapState& state);
 void ReadLabelsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& scene, maps::MapState& state,
                          std::uint8_t uiLanguage, std::ostream& diagnostics);
 
@@ -77,7 +81,7 @@ void ReadLabelsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& s
 void LoadMarkers(maps::Terrain terrain, Scene& scene, MarkerTables& tables, std::int16_t mapOffsetX,
                  std::int16_t mapOffsetY, float viewScale, const std::filesystem::path& baseFolder = {});
 // The same on the bytes of the file, in any encoding base::DecodeTextFile reads.
-void LoadMarkersFromBytes(std::string_view fileBytes, Scene& scene, MarkerTables& tables, std::int16_t mapOffsetX,
-                          std::int16_t mapOffsetY, float viewScale);
+void LoadMarkersFromBytes(std::string_view fileBytes, Scene& scene, MarkerTables& tables,
+                          std::int16_t mapOffsetX, std::int16_t mapOffsetY, float viewScale);
 
 }  // namespace vostrell::view

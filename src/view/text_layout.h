@@ -23,7 +23,7 @@ struct GlyphInfo {
   float top = 0;      // cell's top edge relative to the top of the line (y down)
   float width = 0;    // cell size in pixels; a zero-sized cell draws nothing
   float height = 0;
-  float atlasX = 0;   // cell's top-left corner in the atlas image, in atlas pixels
+  float atlasX = 0;  // cell's top-left corner in the atlas image, in atlas pixels
   float atlasY = 0;
 };
 

@@ -63,7 +63,8 @@ std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std:
   for (const telemetry::UnitRecord& r : units) {
     if (r.coalitionColour == kOwnColour) {
       Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, 0, table));
-    } else if ((r.coalitionColour == kRedColour && showRed) || (r.coalitionColour == kBlueColour && showBlue)) {
+    } else if ((r.coalitionColour == kRedColour && showRed) ||
+               (r.coalitionColour == kBlueColour && showBlue)) {
       if (last + 1 >= kUnitSlots) continue;
       ++last;
       Place(*pool.sprites[last], r, MaterialFor(r, r.coalitionColour == kRedColour ? 1 : 2, table));

@@ -18,7 +18,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace vostrell::testing {
 
-
 // Clicks away every modal message box as soon as it shows and keeps its text.
 class MessageBoxWatcher {
  public:

@@ -24,7 +24,8 @@ class BundledTerrain : public ::testing::Test {
       std::filesystem::create_directory_symlink(std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / t,
                                                 folder.Path() / t);
     }
-    folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
+    folder.WriteFile("vostrell.ini",
+                     "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
   }
   ScratchFolder folder;
   MessageBoxWatcher boxes;
@@ -51,7 +52,8 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   EXPECT_GT(caucasusCorners, 1000u);
   EXPECT_GT(form.Session().markers.MarkerCount, 5);
   EXPECT_GT(form.Session().scene.mapLabels.ChildCount(), 50u);
-  EXPECT_TRUE(form.Session().unitTypes.At(1, 1, 1) == (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
+  EXPECT_TRUE(form.Session().unitTypes.At(1, 1, 1) ==
+              (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
 }
 
 TEST_F(BundledTerrain, CaucasusCoastAndBatumiMarkerSitWhereBatumiIs) {
@@ -78,7 +80,8 @@ TEST_F(BundledTerrain, CaucasusCoastAndBatumiMarkerSitWhereBatumiIs) {
   int markerPixels = 0;
   for (int dx = -10; dx <= 10; ++dx)
     for (int dy = -10; dy <= 10; ++dy)
-      markerPixels += img.pixelColor(static_cast<int>(bx) + dx, h - static_cast<int>(by) + dy) == QColor(255, 255, 255);
+      markerPixels +=
+          img.pixelColor(static_cast<int>(bx) + dx, h - static_cast<int>(by) + dy) == QColor(255, 255, 255);
   EXPECT_GT(markerPixels, 5);
 }
 

@@ -72,7 +72,8 @@ void ExpectTree(MainWindow& form, int language) {
     for (const auto& e : kExpected)
       if (std::string_view(e.parent) == parent) want.push_back(&e);
     const QList<QAction*> got = Children(form, parent);
-    ASSERT_EQ(got.size(), static_cast<qsizetype>(want.size())) << "menu '" << parent << "' language " << language;
+    ASSERT_EQ(got.size(), static_cast<qsizetype>(want.size()))
+        << "menu '" << parent << "' language " << language;
     for (std::size_t i = 0; i < want.size(); ++i) {
       const ExpectedItem& e = *want[i];
       QAction* a = got[static_cast<qsizetype>(i)];

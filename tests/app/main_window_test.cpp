@@ -27,7 +27,8 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
     folder.WriteFile("QEL_NTTR/techniks.dat", "");
-    folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
+    folder.WriteFile("vostrell.ini",
+                     "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
     vostrell::testing::WriteTerrains(folder);
     form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / "vostrell.ini"});
     form->show();
@@ -43,7 +44,8 @@ class MainWindowTest : public ::testing::Test {
     QApplication::sendEvent(form.get(), &ev);
   }
   static bool Near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 &&
+           std::abs(a.blue() - b.blue()) < 8;
   }
 
   ScratchFolder folder;

@@ -100,7 +100,7 @@ TEST_F(AtomicFileTest, WritesKeepTheFilesPermissionsLinksAndOwnerOrFail) {
     unsigned fileMode = 0644;    // of the existing file (the one a link names)
     unsigned folderMode = 0755;  // of the folder that holds that file
     bool ownedByAnotherUser = false;
-    rlim_t fileSizeLimit = 0;    // RLIMIT_FSIZE of the writer, 0 for none
+    rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE of the writer, 0 for none
     Outcome expected = Outcome::kReplaced;
     unsigned expectedMode = 0644;
   } cases[] = {

@@ -12,7 +12,8 @@ namespace {
 
 TEST(IniFile, ReadsNamesWithoutLetterCaseAndTheFirstOccurrence) {
   const IniFile ini = IniFile::Parse(
-      "; comment\r\n[PROGRAM SETUP]\r\n  port = 6025 \r\nPort=1\r\n[Other]\r\nPort=99\r\n[program setup]\r\nLang=1\r\n");
+      "; comment\r\n[PROGRAM SETUP]\r\n  port = 6025 \r\nPort=1\r\n[Other]\r\nPort=99\r\n[program "
+      "setup]\r\nLang=1\r\n");
   EXPECT_EQ(ini.Get("Program setup", "Port"), "6025");
   EXPECT_EQ(ini.Get("other", "PORT"), "99");
   EXPECT_EQ(ini.Get("Program setup", "Lang"), std::nullopt);  // only the first section counts

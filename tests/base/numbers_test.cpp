@@ -12,14 +12,27 @@ TEST(ParseInt32, ReadsDecimalAndHexadecimalAsTheProfileFunctionsDo) {
     const char* text;
     std::optional<std::int32_t> expected;
   } cases[] = {
-      {"6025", 6025},          {"-1", -1},           {"+7", 7},
-      {"  42  ", 42},          {"0x1789", 6025},     {"0X1789", 6025},
-      {"0xFFFFFFFF", -1},      {"0x7fffffff", 2147483647},
-      {"0x", std::nullopt},    {"0x1FFFFFFFF", std::nullopt},  // more than 32 bits
-      {"0xG1", std::nullopt},  {"2147483647", 2147483647},    {"-2147483648", INT32_MIN},
-      {"2147483648", std::nullopt}, {"70000", 70000},          {"abc", std::nullopt},
-      {"", std::nullopt},      {"12a", std::nullopt},          {"1.5", std::nullopt},
-      {"- 1", std::nullopt},   {"0", 0},
+      {"6025", 6025},
+      {"-1", -1},
+      {"+7", 7},
+      {"  42  ", 42},
+      {"0x1789", 6025},
+      {"0X1789", 6025},
+      {"0xFFFFFFFF", -1},
+      {"0x7fffffff", 2147483647},
+      {"0x", std::nullopt},
+      {"0x1FFFFFFFF", std::nullopt},  // more than 32 bits
+      {"0xG1", std::nullopt},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"70000", 70000},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"12a", std::nullopt},
+      {"1.5", std::nullopt},
+      {"- 1", std::nullopt},
+      {"0", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseInt32(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -34,11 +47,25 @@ TEST(ParseDouble, AcceptsOnlyPlainDecimalNumbersWithAPoint) {
     const char* text;
     std::optional<double> expected;
   } cases[] = {
-      {"12.5", 12.5},         {"-30.25", -30.25},      {"+1", 1.0},       {".5", 0.5},
-      {"5.", 5.0},            {" 7 ", 7.0},            {"1e3", 1000.0},   {"2.5E-1", 0.25},
-      {"12,5", std::nullopt}, {"1,000.5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-      {"", std::nullopt},     {".", std::nullopt},     {"1e", std::nullopt}, {"--1", std::nullopt},
-      {"1e400", std::nullopt}, {"1e-400", 0.0},        {"0x10", std::nullopt},
+      {"12.5", 12.5},
+      {"-30.25", -30.25},
+      {"+1", 1.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {" 7 ", 7.0},
+      {"1e3", 1000.0},
+      {"2.5E-1", 0.25},
+      {"12,5", std::nullopt},
+      {"1,000.5", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"1e", std::nullopt},
+      {"--1", std::nullopt},
+      {"1e400", std::nullopt},
+      {"1e-400", 0.0},
+      {"0x10", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDouble(c.text), c.expected) << '"' << c.text << '"';
 }

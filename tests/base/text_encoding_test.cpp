@@ -8,7 +8,8 @@ namespace vostrell::base {
 namespace {
 
 TEST(TextEncoding, Utf8AndUtf16RoundTrip) {
-  const std::u16string texts[] = {u"", u"plain", u"Сухуми", u"ВПП 13/31 — 2500 м", u"✈ 🛫 \U0010FFFF", u"a\0b"};
+  const std::u16string texts[] = {u"",    u"plain", u"Сухуми", u"ВПП 13/31 — 2500 м", u"✈ 🛫 \U0010FFFF",
+                                  u"a\0b"};
   for (const std::u16string& text : texts) EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
   EXPECT_EQ(Utf16ToUtf8(u"Ё🛫"), "\xD0\x81\xF0\x9F\x9B\xAB");
 }
@@ -19,13 +20,19 @@ TEST(TextEncoding, MalformedSequencesBecomeReplacementCharacters) {
     std::string utf8;
     std::u16string utf16;
   } cases[] = {
-      {"overlong slash", "a\xC0\xAF" "b", u"a\uFFFD\uFFFDb"},
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b",
+       u"a\uFFFD\uFFFDb"},
       {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"cut at the end", "x\xE2\x82", u"x\uFFFD\uFFFD"},
       {"lone continuation", "\x80", u"\uFFFD"},
-      {"lead without continuation", "\xD0" "A", u"\uFFFDA"},
+      {"lead without continuation",
+       "\xD0"
+       "A",
+       u"\uFFFDA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -33,7 +40,9 @@ TEST(TextEncoding, MalformedSequencesBecomeReplacementCharacters) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
   }
   EXPECT_TRUE(IsValidUtf8("Тбилиси \xF4\x8F\xBF\xBF"));
-  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(TextEncoding, Windows1251CoversEveryByteOnce) {
@@ -63,11 +72,22 @@ TEST(TextEncoding, DecodeTextFileDetectsTheEncoding) {
       {"UTF-8", "Поти", "Поти"},
       {"UTF-8 with byte-order mark", "\xEF\xBB\xBFПоти", "Поти"},
       {"UTF-8 with byte-order mark and a bad byte", "\xEF\xBB\xBFП\xD1о", "П\xEF\xBF\xBDо"},
-      {"UTF-16LE", std::string("\xFF\xFE\x1F\x04\x3E\x04" "A\0", 8), "ПоA"},
+      {"UTF-16LE",
+       std::string("\xFF\xFE\x1F\x04\x3E\x04"
+                   "A\0",
+                   8),
+       "ПоA"},
       {"UTF-16BE", std::string("\xFE\xFF\x04\x1F\x04\x3E\0A", 8), "ПоA"},
       {"UTF-16LE with a surrogate pair", std::string("\xFF\xFE\x3D\xD8\xEB\xDE", 6), "🛫"},
-      {"UTF-16 with a dangling byte", std::string("\xFF\xFE" "A\0B", 5), "A\xEF\xBF\xBD"},
-      {"Windows-1251", "\xCF\xEE\xF2\xE8 \xB9" "1", "Поти №1"},
+      {"UTF-16 with a dangling byte",
+       std::string("\xFF\xFE"
+                   "A\0B",
+                   5),
+       "A\xEF\xBF\xBD"},
+      {"Windows-1251",
+       "\xCF\xEE\xF2\xE8 \xB9"
+       "1",
+       "Поти №1"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {

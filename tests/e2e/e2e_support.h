@@ -14,7 +14,9 @@
 
 namespace vostrell::testing {
 
-inline std::filesystem::path ProgramBinary() { return std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell"; }
+inline std::filesystem::path ProgramBinary() {
+  return std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell";
+}
 
 // A copy of the program at `dir`/<name> with the terrain folders beside the working folder.
 struct ProgramCopy {
@@ -35,9 +37,11 @@ inline ProgramCopy CopyProgram(const std::filesystem::path& dir) {
 }
 
 // Starts the program; without a display it runs on the offscreen platform.
-inline void Start(QProcess& p, const std::filesystem::path& executable, const std::filesystem::path& workDir) {
+inline void Start(QProcess& p, const std::filesystem::path& executable,
+                  const std::filesystem::path& workDir) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM"))
+    env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(workDir.string()));
   p.setProgram(QString::fromStdString(executable.string()));
@@ -63,8 +67,8 @@ class ProgramFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = std::filesystem::temp_directory_path() /
-           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-            std::to_string(ProcessId()));
+           (std::string("vostrell-e2e-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+            "-" + std::to_string(ProcessId()));
     std::filesystem::remove_all(root);
   }
   void TearDown() override { std::filesystem::remove_all(root); }

@@ -65,7 +65,8 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
     std::filesystem::create_directory_symlink(std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / t,
                                               copy.workDir / t);
   }
-  std::ofstream(copy.SettingsFile()) << "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=24\nIcons_scale=1\n";
+  std::ofstream(copy.SettingsFile())
+      << "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=24\nIcons_scale=1\n";
   QProcess program;
   Start(program, copy.executable, copy.workDir);
   const int port = WaitForListening(program);
@@ -74,13 +75,15 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   // Over open sea west of the coast: own at map (east 250, north -250), red 80 km east of it, blue
   // 80 km south; on the Caucasus terrain scene x = east - 155, y = north + 465.
   const std::filesystem::path frames = root / "frames.txt";
-  std::ofstream(frames) << "0\t0;-250;0;250;1;1;1;\n0\t1;-250;90;330;1;1;1;\n0\t2;-330;180;250;1;1;1;\n0\t*\n";
+  std::ofstream(frames)
+      << "0\t0;-250;0;250;1;1;1;\n0\t1;-250;90;330;1;1;1;\n0\t2;-330;180;250;1;1;1;\n0\t*\n";
   const std::filesystem::path reset = root / "reset.txt";
   std::ofstream(reset) << "0\tquit\n";
   auto send = [&](const std::filesystem::path& file) {
     QProcess feed;
-    feed.start(QString::fromStdString((std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell-feed").string()),
-               {"--port", QString::number(port), "--replay", QString::fromStdString(file.string()), "--quiet"});
+    feed.start(
+        QString::fromStdString((std::filesystem::path(VOSTRELL_BINARY_DIR) / "vostrell-feed").string()),
+        {"--port", QString::number(port), "--replay", QString::fromStdString(file.string()), "--quiet"});
     ASSERT_TRUE(feed.waitForFinished(10000));
     ASSERT_EQ(feed.exitCode(), 0) << feed.readAllStandardError().toStdString();
   };
@@ -91,7 +94,9 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   while (!WindowGeometry(wx, wy, ww, wh) && t.elapsed() < 10000) QThread::msleep(100);
   ASSERT_GT(ww, 100);
   // Without a window manager the window has no frame: the view's bottom edge is the window's.
-  auto at = [&](float sx, float sy) { return std::pair<int, int>{wx + static_cast<int>(sx), wy + wh - static_cast<int>(sy)}; };
+  auto at = [&](float sx, float sy) {
+    return std::pair<int, int>{wx + static_cast<int>(sx), wy + wh - static_cast<int>(sy)};
+  };
   const auto [ox, oy] = at(95, 215);
   const auto [rx, ry] = at(175, 215);
   const auto [bx, by] = at(95, 135);

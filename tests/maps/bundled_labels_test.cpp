@@ -36,15 +36,17 @@ struct BundledLabels {
 
 std::vector<ShownLabel> VisibleLabels(std::uint8_t uiLanguage, std::int16_t& labelCount) {
   TerrainData data = NewTerrainData(Terrain::Caucasus);
-  const std::string plain = UnscrambleMapFile(
-      TerrainFilePath(Terrain::Caucasus, kLabelFileName, std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain"),
-      BuildShift());
+  const std::string plain =
+      UnscrambleMapFile(TerrainFilePath(Terrain::Caucasus, kLabelFileName,
+                                        std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain"),
+                        BuildShift());
   EXPECT_EQ(ReadLabels(plain, data), std::nullopt);
   labelCount = data.twoLanguageLabelCount;
   std::vector<ShownLabel> shown;
   for (const LabelData& label : data.labels) {
     EXPECT_EQ(label.read, LabelRead::Text);
-    if (VisibleUnder(data, label, uiLanguage)) shown.push_back({label.text, label.position.x, label.position.y});
+    if (VisibleUnder(data, label, uiLanguage))
+      shown.push_back({label.text, label.position.x, label.position.y});
   }
   return shown;
 }
@@ -98,9 +100,15 @@ TEST(BundledCaucasusLabels, PlacesReadWithTheirRussianSpelling) {
     std::u16string english;
     std::u16string russian;
   } cases[] = {
-      {u"Budyonnovsk", u"Буденновск"}, {u"Timashyovsk", u"Тимашевск"}, {u"Kushchyovskaya", u"Кущевская"},
-      {u"Tovuz", u"Товуз"},            {u"Beşikdüzü", u"Бешикдюзю"},   {u"Alaca", u"Аладжа"},
-      {u"Çayeli", u"Чайели"},          {u"Pasinler", u"Пасинлер"},     {u"Sochi", u"Сочи"},
+      {u"Budyonnovsk", u"Буденновск"},
+      {u"Timashyovsk", u"Тимашевск"},
+      {u"Kushchyovskaya", u"Кущевская"},
+      {u"Tovuz", u"Товуз"},
+      {u"Beşikdüzü", u"Бешикдюзю"},
+      {u"Alaca", u"Аладжа"},
+      {u"Çayeli", u"Чайели"},
+      {u"Pasinler", u"Пасинлер"},
+      {u"Sochi", u"Сочи"},
       {u"Tbilisi", u"Тбилиси"},
   };
   for (const Case& c : cases) {
@@ -108,7 +116,8 @@ TEST(BundledCaucasusLabels, PlacesReadWithTheirRussianSpelling) {
     const auto it = std::find_if(labels.english.begin(), labels.english.end(),
                                  [&](const ShownLabel& l) { return l.text == c.english; });
     ASSERT_NE(it, labels.english.end());
-    const std::u16string& russian = labels.russian[static_cast<std::size_t>(it - labels.english.begin())].text;
+    const std::u16string& russian =
+        labels.russian[static_cast<std::size_t>(it - labels.english.begin())].text;
     EXPECT_EQ(base::Utf16ToUtf8(russian), base::Utf16ToUtf8(c.russian));
   }
 }

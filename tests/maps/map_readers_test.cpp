@@ -56,7 +56,11 @@ TEST(PolygonReader, RoutesEachKindToItsLayer) {
   } cases[] = {
       {Terrain::Caucasus, {{1, AreaLayer::Area1}, {2, AreaLayer::Area2}, {3, AreaLayer::Area3}}},
       {Terrain::Nttr,
-       {{11, AreaLayer::City}, {8, AreaLayer::Water}, {1, AreaLayer::Area1}, {2, AreaLayer::Area2}, {3, AreaLayer::Area3}}},
+       {{11, AreaLayer::City},
+        {8, AreaLayer::Water},
+        {1, AreaLayer::Area1},
+        {2, AreaLayer::Area2},
+        {3, AreaLayer::Area3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(TerrainName(c.terrain));
@@ -68,7 +72,8 @@ TEST(PolygonReader, RoutesEachKindToItsLayer) {
     ASSERT_EQ(data.areas.size(), kAreaLayerCount);
     std::size_t filled = 0;
     for (const AreaLayerData& area : data.areas) {
-      const auto it = std::find_if(c.kinds.begin(), c.kinds.end(), [&](const auto& k) { return k.second == area.layer; });
+      const auto it =
+          std::find_if(c.kinds.begin(), c.kinds.end(), [&](const auto& k) { return k.second == area.layer; });
       if (it == c.kinds.end()) {
         EXPECT_TRUE(area.corners.empty()) << static_cast<int>(area.layer);
         continue;
@@ -89,7 +94,8 @@ TEST(PolygonReader, LayersTakeDepthAndColourAndTheTerrainItsOffsetsAndBackground
     float depth;
     std::optional<Colour> colour;
   } cases[] = {
-      {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::Area2, 0.01f, Colour{1, 0.3f, 0.1529f, 1}},
+      {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::Area2, 0.01f,
+       Colour{1, 0.3f, 0.1529f, 1}},
       // Caucasus has no city or water areas: the city turns black, the water keeps its colour.
       {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::City, 0, kBlack},
       {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::Water, 0, std::nullopt},
@@ -142,7 +148,7 @@ TEST(PolygonReader, DataEndingInsideAQuadKeepsEarlierCornersAndStops) {
     std::size_t corners;
   } cases[] = {
       {0, 0, false, 4}, {0, 23, false, 4},  // trailing bytes after whole quads are ignored
-      {1, 0, true, 5},  {3, 0, true, 7},  {2, 23, true, 6},
+      {1, 0, true, 5},  {3, 0, true, 7},   {2, 23, true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("extra " + std::to_string(c.extraRecords) + ", tail " + std::to_string(c.tailBytes));
@@ -238,8 +244,8 @@ TEST(LabelReader, KindsGiveTheirStyleAndEveryInterfaceLanguageItsVisibility) {
     double kind;
     std::optional<Colour> colour;  // none: no style
     double scaleFactor;
-    bool visibleIn[3];        // interface language 0, 1 and 2
-    bool styledUnderThird;    // the style still applies under language 2
+    bool visibleIn[3];      // interface language 0, 1 and 2
+    bool styledUnderThird;  // the style still applies under language 2
   } cases[] = {
       {Terrain::Caucasus, 0, kBlue, 1, {true, false, true}, false},
       {Terrain::Caucasus, 1, kBlue, 1, {false, true, true}, false},
@@ -276,9 +282,11 @@ TEST(LabelReader, ReadsSizePositionAndTextAndReplacesTheLabels) {
     SCOPED_TRACE(TerrainName(terrain));
     TerrainData data = NewTerrainData(terrain);
     data.labels.emplace_back();
-    EXPECT_EQ(ReadLabels(Labels({{5, 617.25, -355.5, 9, u"Батуми"}, {0.5, 1, 2, 9, u""}, {7, 0, 0, 9, u"Поти 🛬"}}),
-                         data),
-              std::nullopt);
+    EXPECT_EQ(
+        ReadLabels(
+            Labels({{5, 617.25, -355.5, 9, u"Батуми"}, {0.5, 1, 2, 9, u""}, {7, 0, 0, 9, u"Поти 🛬"}}),
+            data),
+        std::nullopt);
     ASSERT_EQ(data.labels.size(), 3u);
     struct Expected {
       double size;
@@ -306,7 +314,8 @@ TEST(LabelReader, OnlyTwoLanguageTerrainsCountTheirLabels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(TerrainName(c.terrain));
     TerrainData data = NewTerrainData(c.terrain);
-    EXPECT_EQ(ReadLabels(Labels({{10, 0, 0, 0, u"a"}, {10, 0, 0, 1, u"b"}, {10, 0, 0, 0, u"c"}}), data), std::nullopt);
+    EXPECT_EQ(ReadLabels(Labels({{10, 0, 0, 0, u"a"}, {10, 0, 0, 1, u"b"}, {10, 0, 0, 0, u"c"}}), data),
+              std::nullopt);
     EXPECT_EQ(data.twoLanguageLabels, c.twoLanguage);
     EXPECT_EQ(data.twoLanguageLabelCount, c.count);
     EXPECT_EQ(data.labelScale, c.scale);
@@ -362,11 +371,16 @@ TEST(LabelReader, LongestLengthPrefixAndOddLengthsAreRead) {
   } cases[] = {
       {"five-byte zero", std::string("\x80\x80\x80\x80\x00", 5), u""},
       {"two-byte length", std::string("\x82\x01", 2) + std::string(130, 'a'), std::u16string(65, u'\x6161')},
-      {"odd byte after the last character", std::string("\x03" "a\0b", 4), u"a"},
+      {"odd byte after the last character",
+       std::string("\x03"
+                   "a\0b",
+                   4),
+       u"a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string plain = Labels({{10, 0, 0, 0, u""}}).substr(0, 32) + c.lengthAndText + Labels({{10, 0, 0, 0, u"z"}});
+    const std::string plain =
+        Labels({{10, 0, 0, 0, u""}}).substr(0, 32) + c.lengthAndText + Labels({{10, 0, 0, 0, u"z"}});
     TerrainData data = NewTerrainData(Terrain::Nttr);
     EXPECT_EQ(ReadLabels(plain, data), std::nullopt);
     ASSERT_EQ(data.labels.size(), 2u);
@@ -391,7 +405,8 @@ TEST(MapFiles, ReadingNeverChangesTheScrambledFiles) {
   const std::string polygons = SquareQuad(1) + SquareQuad(3);
   const auto files = {
       folder.WriteMapFile(Terrain::Caucasus, kPolygonFileName, polygons),
-      folder.WriteMapFile(Terrain::Caucasus, kPolylineFileName, Polylines({{0, 10, 2, 1, 2}, {0, 0, 0, 3, 4}})),
+      folder.WriteMapFile(Terrain::Caucasus, kPolylineFileName,
+                          Polylines({{0, 10, 2, 1, 2}, {0, 0, 0, 3, 4}})),
       folder.WriteMapFile(Terrain::Caucasus, kLabelFileName, Labels({{10, 1, 2, 0, u"Сухум"}})),
   };
   std::vector<std::string> before;
@@ -429,7 +444,8 @@ TEST(MapFiles, MissingFileNamesItsAbsolutePath) {
     } catch (const base::UserError& e) {
       message = e.what();
     }
-    EXPECT_EQ(message, "Cannot open file \"" + (base / "QEL_NTTR" / name).string() + "\". No such file or directory");
+    EXPECT_EQ(message,
+              "Cannot open file \"" + (base / "QEL_NTTR" / name).string() + "\". No such file or directory");
   }
 }
 

@@ -21,7 +21,9 @@ inline void PrintTo(const Colour& c, std::ostream* os) {
   *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
 inline void PrintTo(const MapPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-inline void PrintTo(const Rgb8& c, std::ostream* os) { *os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+inline void PrintTo(const Rgb8& c, std::ostream* os) {
+  *os << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 }  // namespace vostrell::maps
 
 namespace vostrell::maps::test {
@@ -30,7 +32,8 @@ namespace vostrell::maps::test {
 class TempFolder : public vostrell::testing::TempFolder {
  public:
   // A map file of the terrain, scrambled as the bundled ones are.
-  std::filesystem::path WriteMapFile(Terrain terrain, std::string_view fileName, const std::string& plain) const {
+  std::filesystem::path WriteMapFile(Terrain terrain, std::string_view fileName,
+                                     const std::string& plain) const {
     const auto file = TerrainFilePath(terrain, fileName, Path());
     std::filesystem::create_directories(file.parent_path());
     maps::WriteMapFile(file, plain, BuildShift());
@@ -38,7 +41,8 @@ class TempFolder : public vostrell::testing::TempFolder {
   }
 
   // A plain-text file of the terrain (AFB.ini).
-  std::filesystem::path WriteTextFile(Terrain terrain, std::string_view fileName, std::string_view bytes) const {
+  std::filesystem::path WriteTextFile(Terrain terrain, std::string_view fileName,
+                                      std::string_view bytes) const {
     const auto file = TerrainFilePath(terrain, fileName, Path());
     std::filesystem::create_directories(file.parent_path());
     base::WriteFileAtomically(file, bytes);

@@ -32,7 +32,8 @@ TEST(MarkerReader, KeepsBothDescriptionLinesPerLanguage) {
   ASSERT_EQ(data.markers.size(), 1u);
   // The element is the interface language.
   EXPECT_EQ(data.markers[0].line1, (std::array<std::u16string, 2>{u"EN Кобулети", u"RU Кобулети"}));
-  EXPECT_EQ(data.markers[0].line2, (std::array<std::u16string, 2>{u"EN line 2 Кобулети", u"RU line 2 Кобулети"}));
+  EXPECT_EQ(data.markers[0].line2,
+            (std::array<std::u16string, 2>{u"EN line 2 Кобулети", u"RU line 2 Кобулети"}));
 
   // A section without text keys (EncodeMarkerFile always writes them), rotation or material.
   const MarkerData bare = Read("[SETUP]\nN=1\n[1001]\nx=1\ny=2\n");
@@ -48,9 +49,17 @@ TEST(MarkerReader, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
     const char* setup;
     std::size_t count;
   } cases[] = {
-      {"[SETUP]\nN=3\n", 3},     {"[SETUP]\nN=0x3\n", 3},  {"[setup]\n n = 2 \n", 2}, {"[SETUP]\nN=0\n", 0},
-      {"[SETUP]\nN=abc\n", 0},   {"[OTHER]\nN=3\n", 0},     {"", 0},                    {"[SETUP]\nN=258\n", 2},
-      {"[SETUP]\nN=256\n", 0},   {"[SETUP]\nN=150\n", 100}, {"[SETUP]\nN=-1\n", 100},
+      {"[SETUP]\nN=3\n", 3},
+      {"[SETUP]\nN=0x3\n", 3},
+      {"[setup]\n n = 2 \n", 2},
+      {"[SETUP]\nN=0\n", 0},
+      {"[SETUP]\nN=abc\n", 0},
+      {"[OTHER]\nN=3\n", 0},
+      {"", 0},
+      {"[SETUP]\nN=258\n", 2},
+      {"[SETUP]\nN=256\n", 0},
+      {"[SETUP]\nN=150\n", 100},
+      {"[SETUP]\nN=-1\n", 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
@@ -153,8 +162,8 @@ TEST(MarkerReader, FileOfTheTerrainFolderAndNoFileMeansNoMarkers) {
 
 TEST(MarkerFile, TextsAndPositionsSurviveARoundTrip) {
   const std::vector<MarkerEntry> entries = {
-      {"airfield", 617.309, -355.74, -130, u"Батуми UGSB", u"Превышение 10 м, ВПП 13/31 2500 м", u"Batumi UGSB",
-       u"Elev 10 m, RWY 13/31 2500 m"},
+      {"airfield", 617.309, -355.74, -130, u"Батуми UGSB", u"Превышение 10 м, ВПП 13/31 2500 м",
+       u"Batumi UGSB", u"Elev 10 m, RWY 13/31 2500 m"},
       {"heli1", -17.352, -398.089, 0x7FFFFFFF, u"  blanks around  ", u"\"quoted\"", u"'single'", u""},
       {"", 1e-7, 123456789.125, -1, u"a=b;c [d]", u"\t", u"✈ 🛫", u"x"},
       {" spaced ", 0.1 + 0.2, -5e-324, 0, u"", u"", u"", u""},

@@ -31,32 +31,57 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
   const StartupCase cases[] = {
       {"all steps", false, false, english, {"types", "settings", "listen 6025"}, true, true, 0, true, "N7"},
       {"no type file", true, false, english, {"types"}, false, false, std::nullopt, false, "N5"},
-      {"port in use", false, true, english, {"types", "settings", "listen 6025"}, true, false, 0, false, "N7"},
-      {"values without a meaning", false, false, russianOddFilter, {"types", "settings", "listen 6025"}, true,
-       true, 1, true, "N5"},
-      {"language 7 keeps the first captions", false, false, oddLanguage, {"types", "settings", "listen 6025"},
-       true, true, std::nullopt, false, "N8"},
+      {"port in use",
+       false,
+       true,
+       english,
+       {"types", "settings", "listen 6025"},
+       true,
+       false,
+       0,
+       false,
+       "N7"},
+      {"values without a meaning",
+       false,
+       false,
+       russianOddFilter,
+       {"types", "settings", "listen 6025"},
+       true,
+       true,
+       1,
+       true,
+       "N5"},
+      {"language 7 keeps the first captions",
+       false,
+       false,
+       oddLanguage,
+       {"types", "settings", "listen 6025"},
+       true,
+       true,
+       std::nullopt,
+       false,
+       "N8"},
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.name);
     MapSession session;
     std::vector<std::string> steps;
-    const StartupResult result = RunStartup(
-        session, {.loadUnitTypes =
-                      [&] {
-                        steps.push_back("types");
-                        if (c.typesFail) throw base::UserError("The specified file was not found");
-                      },
-                  .readSettings =
-                      [&] {
-                        steps.push_back("settings");
-                        return c.settings;
-                      },
-                  .openListener =
-                      [&](std::uint16_t port) {
-                        steps.push_back("listen " + std::to_string(port));
-                        if (c.bindFails) throw base::UserError("Could not bind socket.");
-                      }});
+    const StartupResult result =
+        RunStartup(session, {.loadUnitTypes =
+                                 [&] {
+                                   steps.push_back("types");
+                                   if (c.typesFail) throw base::UserError("The specified file was not found");
+                                 },
+                             .readSettings =
+                                 [&] {
+                                   steps.push_back("settings");
+                                   return c.settings;
+                                 },
+                             .openListener =
+                                 [&](std::uint16_t port) {
+                                   steps.push_back("listen " + std::to_string(port));
+                                   if (c.bindFails) throw base::UserError("Could not bind socket.");
+                                 }});
     EXPECT_EQ(steps, c.expectedSteps);
     EXPECT_EQ(result.settingsRead, c.settingsRead);
     EXPECT_EQ(result.listening, c.listening);
@@ -97,7 +122,8 @@ TEST(CloseSequence, AFailedWriteKeepsTheWindowOpenUnlessASignalAskedToClose) {
                                          .writeSettings =
                                              [&] {
                                                steps.push_back("write");
-                                               if (c.writeFails) throw base::UserError("Unable to write to x.ini");
+                                               if (c.writeFails)
+                                                 throw base::UserError("Unable to write to x.ini");
                                              },
                                          .restartListener = [&] { steps.push_back("restart"); }});
     EXPECT_EQ(result.outcome, c.outcome);

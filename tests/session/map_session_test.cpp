@@ -27,16 +27,19 @@ class SessionMap : public ::testing::Test {
   void Start() {
     session.SetViewSize(813, 590);
     const StartupResult result = RunStartup(
-        session, {.loadUnitTypes = [&] { LoadUnitTypeTable(session.unitTypes, telemetry::UnitTypeFilePath()); },
-                  .readSettings = [&] { return ReadSettings(folder.Path() / "vostrell.ini"); },
-                  .openListener = [](std::uint16_t) {}});
+        session,
+        {.loadUnitTypes = [&] { LoadUnitTypeTable(session.unitTypes, telemetry::UnitTypeFilePath()); },
+         .readSettings = [&] { return ReadSettings(folder.Path() / "vostrell.ini"); },
+         .openListener = [](std::uint16_t) {}});
     ASSERT_FALSE(result.error) << *result.error;
     if (const auto terrain = session.StartupTerrain()) {
       ASSERT_FALSE(Load(*terrain).error);
     }
     if (const auto command = session.StartupIconCommand()) session.Run(*command);
   }
-  Effects Load(maps::Terrain terrain) { return session.LoadTerrain(terrain, ReadTerrainFiles(terrain), diagnostics); }
+  Effects Load(maps::Terrain terrain) {
+    return session.LoadTerrain(terrain, ReadTerrainFiles(terrain), diagnostics);
+  }
   bool Marked(const char* item) const { return session.MarkOf(item).marked; }
   bool Default(const char* item) const { return session.MarkOf(item).isDefault; }
   view::Scene& Scene() { return session.scene; }
@@ -58,7 +61,7 @@ TEST_F(SessionMap, FirstResizeLoadsTheConfiguredMapWithPoolAndMarkers) {
   EXPECT_EQ(session.mapState.MapLabelCount, 2);
   EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());   // English
   EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());  // Russian
-  ASSERT_EQ(Scene().iconSprites.ChildCount(), 1003u);      // 1001 icons, then two markers
+  ASSERT_EQ(Scene().iconSprites.ChildCount(), 1003u);  // 1001 icons, then two markers
   EXPECT_EQ(session.markers.MarkerCount, 2);
   EXPECT_EQ(Scene().iconSprites.Child(1001).Name(), "metki0");
   EXPECT_EQ(Scene().iconSprites.Child(1001).Position(), (view::Vec3{-145, 485, 0.205f}));
@@ -117,7 +120,7 @@ TEST_F(SessionMap, AFailedLoadNamesTheFileAndLeavesTheUnitsUsable) {
   EXPECT_EQ(effects.error, expected);
   EXPECT_TRUE(effects.redraw);
   EXPECT_FALSE(Scene().areaMesh1.Vertices().empty());  // the polygons read before stay
-  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);   // the old labels are gone
+  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);       // the old labels are gone
   ASSERT_TRUE(session.unitIcons.Exists());
   Datagram("0;100;90;200;1;1;1;");
   Datagram("*");

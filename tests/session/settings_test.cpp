@@ -81,8 +81,9 @@ TEST_F(SettingsTest, ValuesKeepTheLowBitsThatFitTheirVariable) {
 }
 
 TEST_F(SettingsTest, WriteUpdatesInPlaceAndKeepsEverythingElse) {
-  Write("; my notes\r\n[Other]\r\nPort=1\r\n\r\n[program setup]\r\nicons_width0 = 16\r\nSenders=10.0.0.0/8\r\n"
-        "Port=70000\r\nUnknown=yes\r\n");
+  Write(
+      "; my notes\r\n[Other]\r\nPort=1\r\n\r\n[program setup]\r\nicons_width0 = 16\r\nSenders=10.0.0.0/8\r\n"
+      "Port=70000\r\nUnknown=yes\r\n");
   std::optional<std::string> senders;
   Settings s = ReadSettings(file, &senders);
   EXPECT_EQ(senders, "10.0.0.0/8");
@@ -90,9 +91,10 @@ TEST_F(SettingsTest, WriteUpdatesInPlaceAndKeepsEverythingElse) {
   EXPECT_EQ(s.IconBaseSize, 16);
   s.IconScale = 3;
   WriteSettings(file, s);
-  EXPECT_EQ(Read(),
-            "; my notes\r\n[Other]\r\nPort=1\r\n\r\n[program setup]\r\nicons_width0=16\r\nSenders=10.0.0.0/8\r\n"
-            "Port=4464\r\nUnknown=yes\r\nLang=0\r\nMark=0\r\nSled=0\r\nMap=0\r\nIcons_scale=3\r\n");
+  EXPECT_EQ(
+      Read(),
+      "; my notes\r\n[Other]\r\nPort=1\r\n\r\n[program setup]\r\nicons_width0=16\r\nSenders=10.0.0.0/8\r\n"
+      "Port=4464\r\nUnknown=yes\r\nLang=0\r\nMark=0\r\nSled=0\r\nMap=0\r\nIcons_scale=3\r\n");
   // Reading back what was written gives the same values.
   EXPECT_EQ(ReadSettings(file), s);
 }
@@ -129,8 +131,13 @@ TEST_F(SettingsTest, WriteKeepsPermissionsAndLinksAndRefusesAReadOnlyFile) {
       {"link to a read-only file", true, 0444, 0755, true, false},
       {"writable file in a read-only folder", false, 0644, 0555, false, true},
   };
-  const Settings written{.UdpPort = 6025, .UiLanguage = 1, .ViewFilter = 7, .TrackOwn = 1, .MapIndex = 2,
-                         .IconBaseSize = -16, .IconScale = 3};
+  const Settings written{.UdpPort = 6025,
+                         .UiLanguage = 1,
+                         .ViewFilter = 7,
+                         .TrackOwn = 1,
+                         .MapIndex = 2,
+                         .IconBaseSize = -16,
+                         .IconScale = 3};
   const std::string oldText = "; my notes\n[Program setup]\nPort=1\nSenders=10.0.0.0/8\n";
   std::filesystem::permissions(top, std::filesystem::perms(0755));
   int index = 0;

@@ -39,7 +39,8 @@ class TempFolder {
     }
     for (char& c : name)
       if (c == '/' || c == '\\') c = '_';
-    path_ = std::filesystem::temp_directory_path() / ("vostrell-" + name + "-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
+    path_ = std::filesystem::temp_directory_path() /
+            ("vostrell-" + name + "-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

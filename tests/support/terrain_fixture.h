@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
 #include "maps/map_format.h"
 #include "maps/marker_file.h"
+#include "support/temp_folder.h"
 
 namespace vostrell::testing {
 
@@ -36,14 +36,14 @@ inline void WriteTerrains(const TempFolder& folder) {
   maps::AppendLabelRecord(labels, {10, 300, -200, 2, u"Батуми"});
   write("QEL_CAUCASUS/alllabels.dat", labels);
   folder.WriteFile("QEL_CAUCASUS/AFB.ini",
-                   maps::EncodeMarkerFile({{"airfield", 10, 20, 90, u"Батуми UGSB", u"ВПП 13/31", u"Batumi UGSB",
-                                            u"RWY 13/31"},
-                                           {"airfield", 400, -300, 0, u"Кутаиси", u"2", u"Kutaisi", u"2"}}));
+                   maps::EncodeMarkerFile(
+                       {{"airfield", 10, 20, 90, u"Батуми UGSB", u"ВПП 13/31", u"Batumi UGSB", u"RWY 13/31"},
+                        {"airfield", 400, -300, 0, u"Кутаиси", u"2", u"Kutaisi", u"2"}}));
   write("QEL_NTTR/allpolygons.dat", Quad(1, -450, -640, -350, -540));
   write("QEL_NTTR/allpolylines.dat", "");
   write("QEL_NTTR/alllabels.dat", "");
-  folder.WriteFile("QEL_NTTR/AFB.ini", maps::EncodeMarkerFile({{"airfield", 10, 20, 0, u"Неллис", u"-", u"Nellis",
-                                                                 u"-"}}));
+  folder.WriteFile("QEL_NTTR/AFB.ini",
+                   maps::EncodeMarkerFile({{"airfield", 10, 20, 0, u"Неллис", u"-", u"Nellis", u"-"}}));
 }
 
 }  // namespace vostrell::testing

@@ -18,9 +18,12 @@ TEST(Datagram, ClassifiesResetEndAndRecords) {
     const char* text;
     DatagramKind kind;
   } cases[] = {
-      {"quit", DatagramKind::Reset},        {"QUIT", DatagramKind::UnitRecord},
-      {"quit\n", DatagramKind::UnitRecord}, {"*", DatagramKind::EndOfFrame},
-      {"*junk", DatagramKind::EndOfFrame},  {"", DatagramKind::UnitRecord},
+      {"quit", DatagramKind::Reset},
+      {"QUIT", DatagramKind::UnitRecord},
+      {"quit\n", DatagramKind::UnitRecord},
+      {"*", DatagramKind::EndOfFrame},
+      {"*junk", DatagramKind::EndOfFrame},
+      {"", DatagramKind::UnitRecord},
       {"0;1;2;3;1;1;1;", DatagramKind::UnitRecord},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyDatagram(c.text), c.kind) << c.text;
@@ -49,8 +52,8 @@ TEST(Datagram, RecordFields) {
       {"0x100;90;200;1;1;1;", kOwnColour, 100, 90, 200, 1, 1, 1},  // second character skipped
       {"1;12,5;0;7,25;1;1;1;", kRedColour, 12.5, 0, 7.25, 1, 1, 1},
       {"1;12.5;0;7.25;1;1;1;", kRedColour, 12.5, 0, 7.25, 1, 1, 1},
-      {"2;1;2;3;4;5;6;7;8;", kBlueColour, 1, 2, 3, 4, 5, 6},       // the rest is ignored
-      {"3;100;90;200;1;1;1;", 0, 100, 90, 200, 1, 1, 1},           // no coalition
+      {"2;1;2;3;4;5;6;7;8;", kBlueColour, 1, 2, 3, 4, 5, 6},  // the rest is ignored
+      {"3;100;90;200;1;1;1;", 0, 100, 90, 200, 1, 1, 1},      // no coalition
       {"2;0;-720;0;70000;-1;65535;", kBlueColour, 0, -720, 0, 4464, -1, -1},
   };
   for (const auto& c : cases) {
@@ -84,14 +87,17 @@ TEST(Datagram, EachRecordKeepsTheScaleInForceWhenItArrived) {
   ASSERT_EQ(frame.FrameUnitCount, 2);
   EXPECT_DOUBLE_EQ(frame.FrameUnits[0].sceneX, 20);
   // The sum and product are formed at extended precision from the single-precision scale.
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneX, static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneY, static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneX,
+                   static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
+  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneY,
+                   static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
 }
 
 bool SameBits(const UnitRecord& a, const UnitRecord& b) {
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-  return a.coalitionColour == b.coalitionColour && bits(a.sceneX) == bits(b.sceneX) && bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) &&
-         a.l2 == b.l2 && a.l3 == b.l3 && a.l4 == b.l4;
+  return a.coalitionColour == b.coalitionColour && bits(a.sceneX) == bits(b.sceneX) &&
+         bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) && a.l2 == b.l2 &&
+         a.l3 == b.l3 && a.l4 == b.l4;
 }
 
 // Positions and headings are drawn in single precision: a record with a value that is finite as a
@@ -106,7 +112,7 @@ TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
       {"0;-1e39;0;0;1;1;1;", kPlain, false},
       {"0;0;0;1e39;1;1;1;", kPlain, false},
       {"0;0;0;-1e39;1;1;1;", kPlain, false},
-      {"0;0;1e39;0;1;1;1;", kPlain, false},                  // heading
+      {"0;0;1e39;0;1;1;1;", kPlain, false},  // heading
       {"0;3.5e38;0;0;1;1;1;", kPlain, false},
       {"0;0;0;-3,5e38;1;1;1;", kPlain, false},
       {"0;3.5e38;0;0;1;1;1;", kNttr, false},
@@ -137,7 +143,8 @@ TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
     ASSERT_TRUE(ParseUnitRecord(c.text, c.context, parsed)) << c.text;
     const UnitRecord& kept = frame.FrameUnits.back();
     EXPECT_TRUE(SameBits(kept, parsed)) << c.text;
-    for (const double v : {kept.sceneX, kept.sceneY, kept.heading}) EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << c.text;
+    for (const double v : {kept.sceneX, kept.sceneY, kept.heading})
+      EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << c.text;
   }
   UnitRecord largest;
   ASSERT_TRUE(ParseUnitRecord("0;340282346638528859811704183484516925440;0;0;1;1;1;", kPlain, largest));
@@ -146,7 +153,8 @@ TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
 
 TEST(Datagram, AFrameHoldsAtMost65535Records) {
   FrameAssembly frame;
-  for (std::size_t i = 0; i < FrameAssembly::kMaxRecords; ++i) ASSERT_TRUE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
+  for (std::size_t i = 0; i < FrameAssembly::kMaxRecords; ++i)
+    ASSERT_TRUE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
   EXPECT_EQ(frame.FrameUnitCount, 65535);
   EXPECT_FALSE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
   EXPECT_EQ(frame.FrameUnitCount, 65535);

@@ -85,24 +85,16 @@ Colours ExpectedColours(int index) {
     case 140:
     case 141:
     case 142:
-    case 143:
-      return {black, white, grey};
-    case 3:
-      return {{0, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 0, 0}};
-    case 15:
-      return {{0, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}};
-    case 26:
-      return {{1, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}};
-    default:
-      break;
+    case 143: return {black, white, grey};
+    case 3: return {{0, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 0, 0}};
+    case 15: return {{0, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}};
+    case 26: return {{1, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}};
+    default: break;
   }
   switch ((index - 1) % 3) {
-    case 0:
-      return {white, white, grey};
-    case 1:
-      return {{1, 0, 0, 1}, {1, 0, 0, 1}, grey};
-    default:
-      return {{0, 0, 1, 1}, {0, 1, 1, 1}, grey};
+    case 0: return {white, white, grey};
+    case 1: return {{1, 0, 0, 1}, {1, 0, 0, 1}, grey};
+    default: return {{0, 0, 1, 1}, {0, 1, 1, 1}, grey};
   }
 }
 

@@ -106,7 +106,8 @@ TEST_F(ListenerTest, DropsSendersOutsideTheAllowedNetworksAndSaysSoOnce) {
   ::testing::internal::CaptureStdout();
   Send({"1;1;1;1;1;1;1;", "*", "1;2;2;2;1;1;1;"});
   const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (listener.DroppedSenders() < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  while (listener.DroppedSenders() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
   // The receive thread prints before it counts the drop, so the line is out once the count is.
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(listener.DroppedSenders(), 3u);
@@ -150,8 +151,8 @@ TEST(SenderFilter, DefaultsAcceptLocalNetworksOnly) {
     std::uint32_t address;
     bool accepted;
   } cases[] = {
-      {0x7F000001, true},  {0x7F123456, true},  {0x0A000001, true},  {0xAC100001, true}, {0xAC1FFFFF, true},
-      {0xAC200001, false}, {0xC0A80101, true},  {0xA9FE0101, true},  {0x08080808, false}, {0xC0000201, false},
+      {0x7F000001, true},  {0x7F123456, true}, {0x0A000001, true}, {0xAC100001, true},  {0xAC1FFFFF, true},
+      {0xAC200001, false}, {0xC0A80101, true}, {0xA9FE0101, true}, {0x08080808, false}, {0xC0000201, false},
   };
   for (const auto& c : cases) EXPECT_EQ(filter.Accepts(c.address), c.accepted) << std::hex << c.address;
 }
@@ -199,7 +200,8 @@ TEST(SenderFilter, FormatsAddressesDotted) {
   struct Case {
     std::uint32_t address;
     const char* text;
-  } cases[] = {{0, "0.0.0.0"}, {0xFFFFFFFF, "255.255.255.255"}, {0xC000020A, "192.0.2.10"}, {0x7F000001, "127.0.0.1"}};
+  } cases[] = {
+      {0, "0.0.0.0"}, {0xFFFFFFFF, "255.255.255.255"}, {0xC000020A, "192.0.2.10"}, {0x7F000001, "127.0.0.1"}};
   for (const auto& c : cases) EXPECT_EQ(FormatIpv4(c.address), c.text);
 }
 
@@ -210,8 +212,8 @@ TEST(DroppedSenderNotice, ReportsEachAddressOnceUpToTheCap) {
     std::uint32_t address;
     bool reported;
   } steps[] = {
-      {0xC000020A, true},  {0xC000020A, false}, {0xC000020B, true},  {0xC000020A, false},
-      {0xC000020B, false}, {0x00000000, true},  {0xFFFFFFFF, true},  {0x00000000, false},
+      {0xC000020A, true},  {0xC000020A, false}, {0xC000020B, true}, {0xC000020A, false},
+      {0xC000020B, false}, {0x00000000, true},  {0xFFFFFFFF, true}, {0x00000000, false},
   };
   for (const auto& s : steps) EXPECT_EQ(notice.ShouldReport(s.address), s.reported) << FormatIpv4(s.address);
   EXPECT_EQ(notice.Remembered(), 4u);
@@ -221,14 +223,16 @@ TEST(DroppedSenderNotice, ReportsEachAddressOnceUpToTheCap) {
     ASSERT_TRUE(notice.ShouldReport(a)) << FormatIpv4(a);
   // Past the cap a new address is neither reported nor remembered; known ones stay quiet.
   for (const std::uint32_t a : {0x09000000u, 0x09000001u, 0x09000000u}) EXPECT_FALSE(notice.ShouldReport(a));
-  for (const std::uint32_t a : {0xC000020Au, 0x08000000u, 0x08000000u + 251u}) EXPECT_FALSE(notice.ShouldReport(a));
+  for (const std::uint32_t a : {0xC000020Au, 0x08000000u, 0x08000000u + 251u})
+    EXPECT_FALSE(notice.ShouldReport(a));
   EXPECT_EQ(notice.Remembered(), DroppedSenderNotice::kMaxRemembered);
 }
 
 TEST(DroppedSenderNotice, SaysWhichAddressAndHowToAcceptIt) {
-  EXPECT_EQ(DroppedSenderNotice::Text(0xC000020A),
-            "Vostrell: dropped telemetry from 192.0.2.10; to accept it, add it to the Senders line of the settings "
-            "file (Senders=192.0.2.10)");
+  EXPECT_EQ(
+      DroppedSenderNotice::Text(0xC000020A),
+      "Vostrell: dropped telemetry from 192.0.2.10; to accept it, add it to the Senders line of the settings "
+      "file (Senders=192.0.2.10)");
 }
 
 }  // namespace

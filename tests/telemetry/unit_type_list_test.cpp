@@ -62,8 +62,9 @@ TEST(UnitTypeList, TextWithoutRowsGivesNone) {
 
 // The levels end where the unit type table ends.
 TEST(UnitTypeList, LevelsSpanTheUnitTypeTable) {
-  const std::string last = std::to_string(UnitTypeTable::kLevel2) + " " + std::to_string(UnitTypeTable::kLevel3) +
-                           " " + std::to_string(UnitTypeTable::kLevel4) + " aviaA air";
+  const std::string last = std::to_string(UnitTypeTable::kLevel2) + " " +
+                           std::to_string(UnitTypeTable::kLevel3) + " " +
+                           std::to_string(UnitTypeTable::kLevel4) + " aviaA air";
   const auto rows = ParseUnitTypeList(last, "t");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(UnitTypeTable().InRange(rows[0].l2, rows[0].l3, rows[0].l4));
@@ -94,10 +95,12 @@ TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
       {"1 1 1 airfield air\n", "types.txt:1: unknown icon stem 'airfield'"},
       {"1 1 1 AVIAA air\n", "types.txt:1: unknown icon stem 'AVIAA'"},
       {"10 2 4 majak4 beacon\n",
-       "types.txt:1: stem 'majak4' cannot start a record: the three materials from it run past the end of the "
+       "types.txt:1: stem 'majak4' cannot start a record: the three materials from it run past the end of "
+       "the "
        "library"},
       {"10 2 5 majak5 beacon\n",
-       "types.txt:1: stem 'majak5' cannot start a record: the three materials from it run past the end of the "
+       "types.txt:1: stem 'majak5' cannot start a record: the three materials from it run past the end of "
+       "the "
        "library"},
       {"1 1 1 aviaA plane\n", "types.txt:1: unknown category 'plane'"},
       {"1 1 1 aviaA Air\n", "types.txt:1: unknown category 'Air'"},

@@ -39,19 +39,20 @@ TEST_F(UnitTypeTableTest, DefaultsAreUnknownAndHelicopterForLevel2) {
 TEST_F(UnitTypeTableTest, RecordsApplyInOrderAndOnlyToTheirCode) {
   // The record 01 00 01 00 01 00 07 00 names aviaF for code (1, 1, 1).
   const std::string bytes = std::string("\x01\x00\x01\x00\x01\x00\x07\x00", 8) + Record(2, 1, 6, 124) +
-                            Record(3, 3, 3, 10) + Record(3, 3, 3, 13) + "\x01\x02\x03\x04";  // + 4 stray bytes
+                            Record(3, 3, 3, 10) + Record(3, 3, 3, 13) +
+                            "\x01\x02\x03\x04";  // + 4 stray bytes
   LoadUnitTypeTable(table, Write(bytes));
   EXPECT_EQ(table.At(1, 1, 1), (UnitTypeEntry{7, 8, 9}));
   EXPECT_EQ(IconMaterials()[table.At(1, 1, 1).own].name, "aviaF0");
   EXPECT_EQ(table.At(2, 1, 6), (UnitTypeEntry{124, 125, 126}));
-  EXPECT_EQ(table.At(2, 1, 5), (UnitTypeEntry{4, 5, 6}));  // its l2 = 2 neighbours keep the default
+  EXPECT_EQ(table.At(2, 1, 5), (UnitTypeEntry{4, 5, 6}));     // its l2 = 2 neighbours keep the default
   EXPECT_EQ(table.At(3, 3, 3), (UnitTypeEntry{13, 14, 15}));  // the later record wins
 }
 
 TEST_F(UnitTypeTableTest, RecordsOutsideTheTableOrTheMaterialsAreSkipped) {
   struct Case {
     int l2, l3, l4, m;
-  } bad[] = {{0, 1, 1, 7}, {18, 1, 1, 7}, {1, 0, 1, 7}, {1, 106, 1, 7}, {1, 1, 0, 7},
+  } bad[] = {{0, 1, 1, 7},   {18, 1, 1, 7}, {1, 0, 1, 7},  {1, 106, 1, 7}, {1, 1, 0, 7},
              {1, 1, 301, 7}, {-1, 1, 1, 7}, {1, 1, 1, -1}, {1, 1, 1, 142}, {1, 1, 1, 32767}};
   std::string bytes;
   for (const auto& b : bad) bytes += Record(b.l2, b.l3, b.l4, b.m);

@@ -29,7 +29,8 @@ TEST(Extended, SoftwarePathMatchesTheHardware) {
     if (!std::isfinite(f)) return;
     const float hwTimes = static_cast<float>(static_cast<long double>(f) * 1.2L);
     const float hwBy = static_cast<float>(static_cast<long double>(f) / 1.2L);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(TimesZoomFactorSoftware(f)), std::bit_cast<std::uint32_t>(hwTimes)) << f;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(TimesZoomFactorSoftware(f)), std::bit_cast<std::uint32_t>(hwTimes))
+        << f;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(ByZoomFactorSoftware(f)), std::bit_cast<std::uint32_t>(hwBy)) << f;
     ++checked;
   };
@@ -42,7 +43,8 @@ TEST(Extended, SoftwarePathMatchesTheHardware) {
     up = TimesZoomFactor(up);
     down = ByZoomFactor(down);
   }
-  for (std::uint32_t b : {0x00000001u, 0x00000002u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x7F000000u, 0x80000001u})
+  for (std::uint32_t b :
+       {0x00000001u, 0x00000002u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x7F000000u, 0x80000001u})
     check(std::bit_cast<float>(b));
   EXPECT_GT(checked, 190000);
 }

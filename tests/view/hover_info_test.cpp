@@ -17,11 +17,11 @@ TEST(Inspection, FollowsTheInfoTextStateTable) {
     InfoAction action;
     int number;
   } cases[] = {
-      {false, marker, InfoAction::Show, 1},   {false, other, InfoAction::Show, 2},
-      {false, icon, InfoAction::Keep, 0},     {false, nullptr, InfoAction::Hide, 0},
+      {false, marker, InfoAction::Show, 1},         {false, other, InfoAction::Show, 2},
+      {false, icon, InfoAction::Keep, 0},           {false, nullptr, InfoAction::Hide, 0},
       {false, &s.iconSprites, InfoAction::Hide, 0}, {false, &s.routeLine, InfoAction::Hide, 0},
-      {true, marker, InfoAction::Keep, 0},    {true, icon, InfoAction::Keep, 0},
-      {true, nullptr, InfoAction::Hide, 0},   {true, &s.routeLine, InfoAction::Hide, 0},
+      {true, marker, InfoAction::Keep, 0},          {true, icon, InfoAction::Keep, 0},
+      {true, nullptr, InfoAction::Hide, 0},         {true, &s.routeLine, InfoAction::Hide, 0},
       {true, &s.iconSprites, InfoAction::Hide, 0},
   };
   for (const auto& c : cases) {

@@ -23,10 +23,10 @@ TEST(Picking, SpritesAreRotatedSquaresWithinOnePixel) {
     float px, py;
     bool hit;
   } cases[] = {
-      {100, 500, true},   // centre
-      {113, 500, true},   // along the diagonal the half-width is 14.1
+      {100, 500, true},     // centre
+      {113, 500, true},     // along the diagonal the half-width is 14.1
       {116.5, 500, false},  // the one-pixel margin turns with the square: 15.6 along the diagonal
-      {109, 491, false},  // the corner region of the unturned square lies outside the diamond
+      {109, 491, false},    // the corner region of the unturned square lies outside the diamond
       {100, 485.5, true},
   };
   for (const auto& c : cases)
@@ -61,10 +61,10 @@ TEST(Picking, RouteSegmentsCountWithinOnePixelAtTheCurrentScale) {
   s.routeLine.AddNode({100, 100, 0.22f});  // node 0 at (0, 0), then a waypoint; map units
   s.routeLine.SetScale(2, 2);              // ViewScale 2: the segment runs from (0,0) to (200,200)
   s.camera.SetPosition({-10, -10, 1});
-  EXPECT_EQ(PickObject(s, 110, kHeight - 110, kHeight), &s.routeLine);       // scene (100, 100)
-  EXPECT_EQ(PickObject(s, 110.7f, kHeight - 110, kHeight), &s.routeLine);    // 0.5 px off the line
-  EXPECT_EQ(PickObject(s, 112, kHeight - 110, kHeight), nullptr);           // 1.4 px off
-  EXPECT_EQ(PickObject(s, 215, kHeight - 215, kHeight), nullptr);           // past the end
+  EXPECT_EQ(PickObject(s, 110, kHeight - 110, kHeight), &s.routeLine);     // scene (100, 100)
+  EXPECT_EQ(PickObject(s, 110.7f, kHeight - 110, kHeight), &s.routeLine);  // 0.5 px off the line
+  EXPECT_EQ(PickObject(s, 112, kHeight - 110, kHeight), nullptr);          // 1.4 px off
+  EXPECT_EQ(PickObject(s, 215, kHeight - 215, kHeight), nullptr);          // past the end
   // An icon over the line is nearer to the viewer.
   SceneObject& icon = AddSprite(s, 100, 100, 0.21f, 16);
   EXPECT_EQ(PickObject(s, 110, kHeight - 110, kHeight), &icon);

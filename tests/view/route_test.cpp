@@ -44,8 +44,8 @@ TEST_F(RouteTest, ReachIsASquareOfTenPixels) {
     float dx, dy;
     bool reached;
   } cases[] = {
-      {0, 10, 10, true},  {0, -10, 10, true}, {0, 10.01f, 0, false}, {0, 0, -10.01f, false},
-      {1, 11.99f, 11.99f, true},  {1, 12.01f, 0, false},  // after one zoom out the square is 12 map units
+      {0, 10, 10, true},         {0, -10, 10, true},    {0, 10.01f, 0, false}, {0, 0, -10.01f, false},
+      {1, 11.99f, 11.99f, true}, {1, 12.01f, 0, false},  // after one zoom out the square is 12 map units
   };
   for (const auto& c : cases) {
     Scene fresh;

@@ -18,7 +18,9 @@
 
 namespace vostrell::view {
 
-inline void PrintTo(const Vec3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+inline void PrintTo(const Vec3& v, std::ostream* os) {
+  *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 inline void PrintTo(const Colour& c, std::ostream* os) {
   *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
@@ -71,7 +73,8 @@ MarkerEntry Airfield(double x, double y, int u, std::u16string name) {
 }
 
 // Loads `file` as the terrain's AFB.ini.
-void LoadFile(Terrain terrain, std::string_view file, Scene& scene, MarkerTables& tables, float viewScale = 1) {
+void LoadFile(Terrain terrain, std::string_view file, Scene& scene, MarkerTables& tables,
+              float viewScale = 1) {
   TempFolder folder;
   folder.WriteTextFile(terrain, kMarkerFileName, file);
   const auto& profile = maps::ProfileOf(terrain);
@@ -171,7 +174,7 @@ TEST(AreaMeshes, FileEndingInsideAQuadKeepsEarlierCornersAndFails) {
     std::size_t vertices;
   } cases[] = {
       {0, 0, false, 4}, {0, 23, false, 4},  // trailing bytes after whole quads are ignored
-      {1, 0, true, 5},  {3, 0, true, 7},  {2, 23, true, 6},
+      {1, 0, true, 5},  {3, 0, true, 7},   {2, 23, true, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("extra " + std::to_string(c.extraRecords) + ", tail " + std::to_string(c.tailBytes));
@@ -213,8 +216,8 @@ TEST(TerrainFiles, MissingFileNamesItsAbsolutePathAndLeavesTheSceneAlone) {
     scene.areaMesh1.AddVertex({1, 1, 1});
     scene.mapLabels.AddChild(ObjectKind::FlatText);
     MapState state;
-    const std::string expected = "Cannot open file \"" + (base / "QEL_NTTR" / c.file).string() +
-                                 "\". No such file or directory";
+    const std::string expected =
+        "Cannot open file \"" + (base / "QEL_NTTR" / c.file).string() + "\". No such file or directory";
     EXPECT_EQ(UserErrorText([&] { c.read(scene, state); }), expected);
     EXPECT_EQ(scene.areaMesh1.Vertices().size(), 1u);
     EXPECT_EQ(scene.mapLabels.ChildCount(), 1u);
@@ -296,8 +299,8 @@ TEST(MapLines, AppendsToExistingLinesAndKeepsWhatWasReadBeforeACut) {
     Scene scene;
     scene.mapLines.AddChild(ObjectKind::Lines, "earlier");
     MapState state;
-    const std::string error =
-        UserErrorText([&] { ReadPolylineFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
+    const std::string error = UserErrorText(
+        [&] { ReadPolylineFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
     EXPECT_EQ(error, c.fails ? "Read beyond end of file" : "(no error)");
     ASSERT_EQ(scene.mapLines.ChildCount(), 3u);
     EXPECT_EQ(scene.mapLines.Child(0).Name(), "earlier");
@@ -350,7 +353,8 @@ TEST(MapLabels, NttrKindsSetColourAndSizeInEveryLanguage) {
       MapState state;
       state.MapLabelCount = 7;
       std::ostringstream diagnostics;
-      ReadLabelsFromBytes(Terrain::Nttr, Labels({{10, 0, 0, c.kind, u"x"}}), scene, state, language, diagnostics);
+      ReadLabelsFromBytes(Terrain::Nttr, Labels({{10, 0, 0, c.kind, u"x"}}), scene, state, language,
+                          diagnostics);
       ASSERT_EQ(scene.mapLabels.ChildCount(), 1u);
       const SceneObject& label = scene.mapLabels.Child(0);
       EXPECT_EQ(label.TextColour(), c.colour);
@@ -371,8 +375,9 @@ TEST(MapLabels, ReplacesTheLabelsWithPlacedCentredTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(TerrainName(c.terrain));
     TempFolder folder;
-    folder.WriteMapFile(c.terrain, kLabelFileName,
-                        Labels({{5, 617.25, -355.5, 9, u"Батуми"}, {5, 1, 2, 9, u""}, {5, 0, 0, 9, u"Поти 🛬"}}));
+    folder.WriteMapFile(
+        c.terrain, kLabelFileName,
+        Labels({{5, 617.25, -355.5, 9, u"Батуми"}, {5, 1, 2, 9, u""}, {5, 0, 0, 9, u"Поти 🛬"}}));
     Scene scene;
     scene.mapLabels.AddChild(ObjectKind::FlatText, "old");
     MapState state;
@@ -408,14 +413,26 @@ TEST(MapLabels, MalformedDataEndsTheLabelsWithOneDiagnosticLine) {
       {"cut inside x", numbers.substr(0, 12), "EReadError: Read beyond end of file\n", {0, 0, 0}, false},
       {"cut inside y", numbers.substr(0, 20), "EReadError: Read beyond end of file\n", {-154, 0, 0}, false},
       {"cut before the length", numbers, "EReadError: Read beyond end of file\n", {-154, 467, 0.03f}, true},
-      {"cut inside the text", numbers + "\x04" + "a", "EReadError: Read beyond end of file\n", {-154, 467, 0.03f},
+      {"cut inside the text",
+       numbers + "\x04" + "a",
+       "EReadError: Read beyond end of file\n",
+       {-154, 467, 0.03f},
        true},
-      {"cut inside the length", numbers + "\x84", "EReadError: Read beyond end of file\n", {-154, 467, 0.03f},
+      {"cut inside the length",
+       numbers + "\x84",
+       "EReadError: Read beyond end of file\n",
+       {-154, 467, 0.03f},
        true},
-      {"length prefix of six bytes", numbers + "\x80\x80\x80\x80\x80\x01",
-       "EFormatError: Text length of label 2 is longer than 5 bytes\n", {-154, 467, 0.03f}, true},
-      {"negative length", numbers + "\xFE\xFF\xFF\xFF\x0F",
-       "EFormatError: Negative text length -2 of label 2\n", {-154, 467, 0.03f}, true},
+      {"length prefix of six bytes",
+       numbers + "\x80\x80\x80\x80\x80\x01",
+       "EFormatError: Text length of label 2 is longer than 5 bytes\n",
+       {-154, 467, 0.03f},
+       true},
+      {"negative length",
+       numbers + "\xFE\xFF\xFF\xFF\x0F",
+       "EFormatError: Negative text length -2 of label 2\n",
+       {-154, 467, 0.03f},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,7 +486,9 @@ TEST(MarkerSprites, PlacesEachMarkerAsASpriteAfterTheUnitIcons) {
     Scene scene;
     AddUnitSprites(scene);
     MarkerTables tables;
-    LoadFile(c.terrain, EncodeMarkerFile({Airfield(10, 20, 90, u"Батуми"), {"no such material", 0, 0, -45, u"", u"", u"", u""}}),
+    LoadFile(c.terrain,
+             EncodeMarkerFile(
+                 {Airfield(10, 20, 90, u"Батуми"), {"no such material", 0, 0, -45, u"", u"", u"", u""}}),
              scene, tables, c.viewScale);
     ASSERT_EQ(tables.MarkerCount, 2);
     ASSERT_EQ(scene.iconSprites.ChildCount(), kUnitSprites + 2);
@@ -519,9 +538,17 @@ TEST(MarkerSprites, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
     const char* setup;
     std::uint8_t count;
   } cases[] = {
-      {"[SETUP]\nN=3\n", 3},     {"[SETUP]\nN=0x3\n", 3},  {"[setup]\n n = 2 \n", 2}, {"[SETUP]\nN=0\n", 0},
-      {"[SETUP]\nN=abc\n", 0},   {"[OTHER]\nN=3\n", 0},     {"", 0},                    {"[SETUP]\nN=258\n", 2},
-      {"[SETUP]\nN=256\n", 0},   {"[SETUP]\nN=150\n", 100}, {"[SETUP]\nN=-1\n", 100},
+      {"[SETUP]\nN=3\n", 3},
+      {"[SETUP]\nN=0x3\n", 3},
+      {"[setup]\n n = 2 \n", 2},
+      {"[SETUP]\nN=0\n", 0},
+      {"[SETUP]\nN=abc\n", 0},
+      {"[OTHER]\nN=3\n", 0},
+      {"", 0},
+      {"[SETUP]\nN=258\n", 2},
+      {"[SETUP]\nN=256\n", 0},
+      {"[SETUP]\nN=150\n", 100},
+      {"[SETUP]\nN=-1\n", 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
@@ -578,7 +605,8 @@ TEST(MarkerSprites, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     const std::string bad = std::string(c.key) + "=" + c.value + "\n";
     const std::string file = "[SETUP]\nN=3\n[1001]\nx=1\ny=2\nstr1EN=first\n[1002]\n" +
-                             (c.key == std::string("x") ? bad + "y=4\n" : "x=3\n" + bad) + "[1003]\nx=5\ny=6\n";
+                             (c.key == std::string("x") ? bad + "y=4\n" : "x=3\n" + bad) +
+                             "[1003]\nx=5\ny=6\n";
     Scene scene;
     MarkerTables tables;
     std::string message = "(no error)";

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"CrLfIsOneNewLine", u"A\r\nB", TextLayout::Top, {{0, 0}, {0, kLineHeight}}},
         LayoutCase{"EmptyLines", u"A\r\rB", TextLayout::Top, {{0, 0}, {0, 2 * kLineHeight}}},
         LayoutCase{"CentreOneLine", u"AB", TextLayout::Centre, {{0, kCentreOne}, {7, kCentreOne}}},
-        LayoutCase{"CentreTwoLines", u"A\rB", TextLayout::Centre, {{0, kCentreTwo}, {0, kCentreTwo + kLineHeight}}},
+        LayoutCase{
+            "CentreTwoLines", u"A\rB", TextLayout::Centre, {{0, kCentreTwo}, {0, kCentreTwo + kLineHeight}}},
         LayoutCase{"CentreCountsTrailingEmptyLine", u"A\r", TextLayout::Centre, {{0, kCentreTwo}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 

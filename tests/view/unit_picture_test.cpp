@@ -12,8 +12,8 @@ using telemetry::kOwnColour;
 using telemetry::kRedColour;
 using telemetry::UnitRecord;
 
-UnitRecord Unit(std::uint32_t coalitionColour, double x, double y, double heading = 0, std::int16_t l2 = 1, std::int16_t l3 = 1,
-           std::int16_t l4 = 1) {
+UnitRecord Unit(std::uint32_t coalitionColour, double x, double y, double heading = 0, std::int16_t l2 = 1,
+                std::int16_t l3 = 1, std::int16_t l4 = 1) {
   return {coalitionColour, x, y, heading, l2, l3, l4};
 }
 
@@ -62,7 +62,7 @@ TEST_F(UnitPictureTest, FiltersAndSlots) {
     // Make every slot visible first: the update must hide what it does not use.
     for (auto* s : pool.sprites) s->SetVisible(true);
     const std::vector<UnitRecord> frame = {Unit(kRedColour, 1, 0), Unit(kBlueColour, 2, 0), Unit(0, 9, 9),
-                                      Unit(kRedColour, 3, 0), Unit(kOwnColour, 50, 60)};
+                                           Unit(kRedColour, 3, 0), Unit(kOwnColour, 50, 60)};
     EXPECT_EQ(UpdateUnitPicture(frame, c.filter, table, pool), c.lastSlot);
     for (std::size_t i = 0; i < c.xsInSlots.size(); ++i) EXPECT_EQ(Slot(i + 1).Position().x, c.xsInSlots[i]);
     EXPECT_EQ(VisibleSlots(), c.lastSlot + 1) << int(c.filter);
@@ -82,9 +82,10 @@ TEST_F(UnitPictureTest, WorkedExampleGivesHeli1TurnedByTheHeading) {
 TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
   table.Set(9, 4, 1, {124, 125, 126});  // samA
   table.Set(3, 8, 1, {121, 122, 123});  // navyH
-  UpdateUnitPicture(std::vector<UnitRecord>{Unit(kOwnColour, 1, 1, 30, 9, 4, 1), Unit(kBlueColour, 2, 2, 30, 3, 8, 1),
-                                       Unit(kOwnColour, 7, 7, 90, 3, 8, 1)},
-                    0, table, pool);
+  UpdateUnitPicture(
+      std::vector<UnitRecord>{Unit(kOwnColour, 1, 1, 30, 9, 4, 1), Unit(kBlueColour, 2, 2, 30, 3, 8, 1),
+                              Unit(kOwnColour, 7, 7, 90, 3, 8, 1)},
+      0, table, pool);
   // The second own record wins slot 0, and navyH0 turns.
   EXPECT_EQ(telemetry::IconMaterials()[Slot(0).Material()].name, "navyH0");
   EXPECT_EQ(Slot(0).Position().x, 7);
@@ -101,9 +102,10 @@ TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
 
 TEST_F(UnitPictureTest, CodesOutsideTheTableShowTheUnknownIconOfTheirCoalition) {
   table.Set(1, 1, 1, {-5, 500, 141});  // a table entry set by hand that names no materials
-  const std::vector<UnitRecord> frame = {Unit(kRedColour, 1, 1, 0, 0, 1, 1), Unit(kBlueColour, 1, 1, 0, 18, 1, 1),
-                                    Unit(kOwnColour, 1, 1, 0, 1, 106, 301), Unit(kRedColour, 1, 1, 0, 1, 1, 1),
-                                    Unit(kBlueColour, 1, 1, 0, -1, -1, -1)};
+  const std::vector<UnitRecord> frame = {
+      Unit(kRedColour, 1, 1, 0, 0, 1, 1), Unit(kBlueColour, 1, 1, 0, 18, 1, 1),
+      Unit(kOwnColour, 1, 1, 0, 1, 106, 301), Unit(kRedColour, 1, 1, 0, 1, 1, 1),
+      Unit(kBlueColour, 1, 1, 0, -1, -1, -1)};
   UpdateUnitPicture(frame, 0, table, pool);
   EXPECT_EQ(Slot(0).Material(), 1);  // unknown0
   EXPECT_EQ(Slot(1).Material(), 2);  // unknown1

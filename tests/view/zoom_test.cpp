@@ -13,8 +13,12 @@ struct ZoomFixture {
   float ViewScale = 1.0f;
   std::vector<SceneObject*> markers;
   ZoomTargets Targets() { return {scene, ViewScale, markers}; }
-  void In(int n) { for (int i = 0; i < n; ++i) ZoomIn(Targets()); }
-  void Out(int n) { for (int i = 0; i < n; ++i) ZoomOut(Targets()); }
+  void In(int n) {
+    for (int i = 0; i < n; ++i) ZoomIn(Targets());
+  }
+  void Out(int n) {
+    for (int i = 0; i < n; ++i) ZoomOut(Targets());
+  }
 };
 
 TEST(Zoom, WorkedScalesAndLabels) {

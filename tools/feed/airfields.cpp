@@ -40,7 +40,8 @@ std::size_t LineOf(std::string_view text, std::string_view section, std::string_
     }
     if (sectionLine == 0 || line.empty() || line.front() == ';') continue;
     const auto eq = line.find('=');
-    if (eq != std::string_view::npos && base::EqualsNoCase(TrimBlanks(line.substr(0, eq)), key)) return number;
+    if (eq != std::string_view::npos && base::EqualsNoCase(TrimBlanks(line.substr(0, eq)), key))
+      return number;
   }
   return sectionLine;
 }
@@ -51,7 +52,8 @@ std::vector<Airfield> ParseAirfields(std::string_view fileText, std::string_view
                                      std::vector<std::string>& warnings) {
   const std::string text = base::DecodeTextFile(fileText);
   const base::IniFile ini = base::IniFile::Parse(text);
-  const auto count = std::min<std::size_t>(static_cast<std::uint8_t>(ini.GetInt("SETUP", "N", 0)), kMaxMarkers);
+  const auto count =
+      std::min<std::size_t>(static_cast<std::uint8_t>(ini.GetInt("SETUP", "N", 0)), kMaxMarkers);
   std::vector<Airfield> airfields;
   for (std::size_t i = 1; i <= count; ++i) {
     const std::string section = std::to_string(1000 + i);

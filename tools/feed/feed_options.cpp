@@ -32,8 +32,8 @@ double RealOption(std::string_view name, std::string_view value, double low, dou
   const auto v = value.empty() ? std::nullopt : base::ParseDouble(value);
   const bool aboveLow = v && (lowIncluded ? *v >= low : *v > low);
   if (!v || value.find_first_of(" \t") != std::string_view::npos || !aboveLow || *v > high) {
-    std::string range =
-        (lowIncluded ? "from " : "above ") + base::FormatGeneral15(low) + " up to " + base::FormatGeneral15(high);
+    std::string range = (lowIncluded ? "from " : "above ") + base::FormatGeneral15(low) + " up to " +
+                        base::FormatGeneral15(high);
     throw OptionError(std::string(name) + " needs a number " + range + ", got '" + std::string(value) + "'");
   }
   return *v;
@@ -83,8 +83,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     if (arg.substr(0, 2) != "--") {
-      throw OptionError((arg.substr(0, 1) == "-" ? "unknown option '" : "unexpected argument '") + std::string(arg) +
-                        "'");
+      throw OptionError((arg.substr(0, 1) == "-" ? "unknown option '" : "unexpected argument '") +
+                        std::string(arg) + "'");
     }
     std::string name(arg);
     std::optional<std::string> inlineValue;
@@ -92,9 +92,9 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       inlineValue = name.substr(eq + 1);
       name.resize(eq);
     }
-    static const std::set<std::string> kKnown = {"--host",  "--port",      "--terrain", "--settings", "--fps",
-                                                 "--units", "--duration",  "--record",  "--replay",   "--loop",
-                                                 "--types", "--airfields", "--quiet"};
+    static const std::set<std::string> kKnown = {
+        "--host",   "--port",   "--terrain", "--settings", "--fps",       "--units", "--duration",
+        "--record", "--replay", "--loop",    "--types",    "--airfields", "--quiet"};
     if (!kKnown.count(name)) throw OptionError("unknown option '" + name + "'");
     if (!seen.insert(name).second) throw OptionError(name + " is given twice");
     const bool flag = name == "--loop" || name == "--quiet";
@@ -144,9 +144,11 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   }
   if (o.loop && o.replayFile.empty()) throw OptionError("--loop repeats a --replay file; there is none");
   if (!o.replayFile.empty()) {
-    for (const char* scenarioOnly : {"--terrain", "--settings", "--fps", "--units", "--types", "--airfields"}) {
+    for (const char* scenarioOnly :
+         {"--terrain", "--settings", "--fps", "--units", "--types", "--airfields"}) {
       if (seen.count(scenarioOnly))
-        throw OptionError(std::string(scenarioOnly) + " does not apply to --replay, which sends the file as recorded");
+        throw OptionError(std::string(scenarioOnly) +
+                          " does not apply to --replay, which sends the file as recorded");
     }
   }
   return o;

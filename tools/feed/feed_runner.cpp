@@ -50,7 +50,8 @@ bool WaitUntil(Clock::time_point deadline, const std::atomic<bool>& stop) {
 
 std::string Fixed(double value, int decimals) {
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
 }
 
@@ -85,21 +86,23 @@ struct Elapsed {
 
 std::string FormatSummary(const SendStats& s) {
   const double seconds = s.seconds > 0 ? s.seconds : 0;
-  const auto rate = [&](std::uint64_t n) { return seconds > 0 ? Fixed(static_cast<double>(n) / seconds, 1) : "0.0"; };
+  const auto rate = [&](std::uint64_t n) {
+    return seconds > 0 ? Fixed(static_cast<double>(n) / seconds, 1) : "0.0";
+  };
   const auto count = [](std::uint64_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
   std::string text = "sent " + count(s.frames, "frame") + ", " + count(s.datagrams, "datagram") + ", " +
-                     count(s.bytes, "byte") + " in " + Fixed(seconds, 2) + " s: " + rate(s.frames) + " frames/s, " +
-                     rate(s.datagrams) + " datagrams/s";
+                     count(s.bytes, "byte") + " in " + Fixed(seconds, 2) + " s: " + rate(s.frames) +
+                     " frames/s, " + rate(s.datagrams) + " datagrams/s";
   if (s.undelivered > 0) text += "; " + std::to_string(s.undelivered) + " refused (no receiver listening)";
   if (s.lateFrames > 0) text += "; " + count(s.lateFrames, "frame") + " late";
   if (s.resyncs > 0) text += "; fell behind by over a second " + count(s.resyncs, "time") + " and moved on";
   return text;
 }
 
-void SendScenario(const Scenario& scenario, double fps, double duration, DatagramSink& sink, RecordingWriter* recorder,
-                  const std::atomic<bool>& stop, SendStats& stats) {
+void SendScenario(const Scenario& scenario, double fps, double duration, DatagramSink& sink,
+                  RecordingWriter* recorder, const std::atomic<bool>& stop, SendStats& stats) {
   const auto start = Clock::now();
   Elapsed elapsed{start, stats};
   Emitter emit(sink, recorder, start, stats);
@@ -128,8 +131,9 @@ void SendScenario(const Scenario& scenario, double fps, double duration, Datagra
   if (k == frameLimit) WaitUntil(schedule + Seconds(static_cast<double>(frameLimit) * period), stop);
 }
 
-void SendRecording(const std::filesystem::path& file, const RecordingSummary& summary, bool loop, double duration,
-                   DatagramSink& sink, RecordingWriter* recorder, const std::atomic<bool>& stop, SendStats& stats) {
+void SendRecording(const std::filesystem::path& file, const RecordingSummary& summary, bool loop,
+                   double duration, DatagramSink& sink, RecordingWriter* recorder,
+                   const std::atomic<bool>& stop, SendStats& stats) {
   const auto start = Clock::now();
   Elapsed elapsed{start, stats};
   Emitter emit(sink, recorder, start, stats);
@@ -174,12 +178,14 @@ struct TerrainChoiceResult {
   std::string reason;
 };
 
-TerrainChoiceResult ChooseTerrain(const Options& o, const Environment& env, std::vector<std::string>& warnings) {
+TerrainChoiceResult ChooseTerrain(const Options& o, const Environment& env,
+                                  std::vector<std::string>& warnings) {
   if (o.terrain == TerrainChoice::Caucasus) return {Terrain::Caucasus, ""};
   if (o.terrain == TerrainChoice::Nttr) return {Terrain::Nttr, ""};
   const std::filesystem::path settings =
-      o.settingsFile.empty() ? (env.executableDir.empty() ? env.workingDir : env.executableDir) / "vostrell.ini"
-                             : PathFromText(o.settingsFile);
+      o.settingsFile.empty()
+          ? (env.executableDir.empty() ? env.workingDir : env.executableDir) / "vostrell.ini"
+          : PathFromText(o.settingsFile);
   std::string text;
   try {
     text = base::ReadWholeFile(settings);
@@ -228,8 +234,9 @@ int RunFeed(const Options& o, const Environment& env) {
       const auto starts = SearchStarts(env.executableDir, env.workingDir);
       const auto typesFile = o.typesFile.empty() ? DefaultTypesFile(starts) : PathFromText(o.typesFile);
       const UnitCatalog catalog = LoadUnitCatalog(typesFile, warnings);
-      const auto airfieldsFile = o.airfieldsFile.empty() ? DefaultAirfieldsFile(terrain, starts, env.workingDir)
-                                                         : PathFromText(o.airfieldsFile);
+      const auto airfieldsFile = o.airfieldsFile.empty()
+                                     ? DefaultAirfieldsFile(terrain, starts, env.workingDir)
+                                     : PathFromText(o.airfieldsFile);
       const auto airfields = LoadAirfields(airfieldsFile, terrain, warnings);
       try {
         scenario.emplace(terrain, catalog, airfields, o.units);
@@ -238,9 +245,11 @@ int RunFeed(const Options& o, const Environment& env) {
         if (airfieldsFile.empty()) throw;
         throw base::UserError(DisplayPath(airfieldsFile) + ": " + e.what());
       }
-      what = std::string(TerrainName(terrain)) + (terrainReason.empty() ? "" : " (" + terrainReason + ")") + " demo, " +
-             std::to_string(o.units) + " units at " + base::FormatGeneral15(o.fps) + " fps; own aircraft circuit";
-      for (const Airfield& a : scenario->Circuit()) what += (&a == &scenario->Circuit().front() ? " " : " - ") + a.name;
+      what = std::string(TerrainName(terrain)) + (terrainReason.empty() ? "" : " (" + terrainReason + ")") +
+             " demo, " + std::to_string(o.units) + " units at " + base::FormatGeneral15(o.fps) +
+             " fps; own aircraft circuit";
+      for (const Airfield& a : scenario->Circuit())
+        what += (&a == &scenario->Circuit().front() ? " " : " - ") + a.name;
     }
     showWarnings();
 
@@ -260,8 +269,8 @@ int RunFeed(const Options& o, const Environment& env) {
     std::string sendError;
     try {
       if (replay) {
-        SendRecording(PathFromText(o.replayFile), summary, o.loop, o.duration, sink, recorder ? &*recorder : nullptr,
-                      *env.stop, stats);
+        SendRecording(PathFromText(o.replayFile), summary, o.loop, o.duration, sink,
+                      recorder ? &*recorder : nullptr, *env.stop, stats);
       } else {
         SendScenario(*scenario, o.fps, o.duration, sink, recorder ? &*recorder : nullptr, *env.stop, stats);
       }

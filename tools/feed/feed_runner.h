@@ -48,14 +48,15 @@ std::string FormatSummary(const SendStats& stats);
 // `duration` seconds of frames have gone (0: no end) or `stop` is set; a frame under way is
 // finished first. Every datagram also goes to `recorder` when there is one. `stats` holds what
 // was sent even when a recording error throws base::UserError.
-void SendScenario(const Scenario& scenario, double fps, double duration, DatagramSink& sink, RecordingWriter* recorder,
-                  const std::atomic<bool>& stop, SendStats& stats);
+void SendScenario(const Scenario& scenario, double fps, double duration, DatagramSink& sink,
+                  RecordingWriter* recorder, const std::atomic<bool>& stop, SendStats& stats);
 
 // Sends a recording at its recorded timing, from its first datagram on, repeating it with
 // `loop`. Stops at a frame boundary once `stop` is set or the next frame would start after
 // `duration` seconds (0: no limit). Throws base::UserError for a bad line.
-void SendRecording(const std::filesystem::path& file, const RecordingSummary& summary, bool loop, double duration,
-                   DatagramSink& sink, RecordingWriter* recorder, const std::atomic<bool>& stop, SendStats& stats);
+void SendRecording(const std::filesystem::path& file, const RecordingSummary& summary, bool loop,
+                   double duration, DatagramSink& sink, RecordingWriter* recorder,
+                   const std::atomic<bool>& stop, SendStats& stats);
 
 struct Environment {
   std::filesystem::path executableDir;  // may be empty

@@ -27,7 +27,8 @@ double AppendLeg(LoopPath& path, Vec2 at, double heading, Vec2 target, double ra
   const Vec2 toTarget = target - at;
   bool left = ahead.east * toTarget.north - ahead.north * toTarget.east > 0;
   const auto centreFor = [&](bool turnLeft) {
-    return turnLeft ? at + Vec2{-ahead.north, ahead.east} * radius : at + Vec2{ahead.north, -ahead.east} * radius;
+    return turnLeft ? at + Vec2{-ahead.north, ahead.east} * radius
+                    : at + Vec2{ahead.north, -ahead.east} * radius;
   };
   Vec2 centre = centreFor(left);
   // A target inside the turn circle on its own side is reached by turning the other way round.
@@ -106,8 +107,8 @@ PathPoint LoopPath::At(double distance) const {
   if (pieces_.empty()) return {};
   double s = std::fmod(distance, length_);
   if (s < 0) s += length_;
-  auto it =
-      std::upper_bound(pieces_.begin(), pieces_.end(), s, [](double value, const Piece& p) { return value < p.begin; });
+  auto it = std::upper_bound(pieces_.begin(), pieces_.end(), s,
+                             [](double value, const Piece& p) { return value < p.begin; });
   const Piece& p = *std::prev(it);
   const double along = std::clamp(s - p.begin, 0.0, p.length);
   if (!p.arc) {
@@ -121,7 +122,8 @@ PathPoint LoopPath::At(double distance) const {
   return {p.centre + radial * p.radius, HeadingOf(motion)};
 }
 
-LoopPath LoopPath::Racetrack(Vec2 centre, double axisHeading, double straightLength, double radius, bool clockwise) {
+LoopPath LoopPath::Racetrack(Vec2 centre, double axisHeading, double straightLength, double radius,
+                             bool clockwise) {
   const Vec2 axis = HeadingVector(axisHeading);
   const Vec2 right{axis.north, -axis.east};
   // A right-turning loop has its inside to the right of the first straight.

@@ -44,7 +44,8 @@ class LoopPath {
 
   // Two straights of `straightLength` joined by half circles of `radius`, centred on `centre`; the
   // first straight runs along `axisHeading` (degrees). Clockwise loops turn right.
-  static LoopPath Racetrack(Vec2 centre, double axisHeading, double straightLength, double radius, bool clockwise);
+  static LoopPath Racetrack(Vec2 centre, double axisHeading, double straightLength, double radius,
+                            bool clockwise);
   static LoopPath Orbit(Vec2 centre, double radius, double startAngle, bool clockwise);
   // A loop that passes over every waypoint in order and back to the first: at each one it turns
   // with `turnRadius` towards the next and flies straight at it. The heading over the first

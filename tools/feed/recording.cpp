@@ -81,7 +81,8 @@ void RecordingWriter::Commit() {
 RecordingReader::RecordingReader(const std::filesystem::path& file)
     : name_(DisplayPath(file)), in_(file, std::ios::binary), buffer_(kMaxLineBytes + kReadChunk) {
   std::error_code ec;
-  if (!in_ || std::filesystem::is_directory(file, ec)) throw base::UserError("cannot open the recording " + name_);
+  if (!in_ || std::filesystem::is_directory(file, ec))
+    throw base::UserError("cannot open the recording " + name_);
 }
 
 bool RecordingReader::NextLine(std::string_view& line) {
@@ -92,7 +93,8 @@ bool RecordingReader::NextLine(std::string_view& line) {
     if (newline != last || (eof_ && begin_ < end_)) {
       const auto length = static_cast<std::size_t>(newline - first);
       ++line_;
-      if (length > kMaxLineBytes) FailAt(name_, line_, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      if (length > kMaxLineBytes)
+        FailAt(name_, line_, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
       line = std::string_view(buffer_.data() + begin_, length);
       begin_ += newline != last ? length + 1 : length;
       return true;
@@ -121,11 +123,12 @@ bool RecordingReader::Next(RecordedDatagram& datagram) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (line.empty()) FailAt(name_, line_, "empty line");
   const auto tab = line.find('\t');
-  if (tab == std::string_view::npos) FailAt(name_, line_, "expected '<milliseconds><TAB><datagram>', found no tab");
+  if (tab == std::string_view::npos)
+    FailAt(name_, line_, "expected '<milliseconds><TAB><datagram>', found no tab");
   const std::string_view time = line.substr(0, tab);
   std::uint64_t ms = 0;
-  const bool digits =
-      !time.empty() && time.size() <= kMaxTimeDigits && time.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool digits = !time.empty() && time.size() <= kMaxTimeDigits &&
+                      time.find_first_not_of("0123456789") == std::string_view::npos;
   if (!digits || std::from_chars(time.data(), time.data() + time.size(), ms).ec != std::errc()) {
     FailAt(name_, line_,
            "time '" + Excerpt(time) + "' is not a whole number of milliseconds (at most " +
@@ -133,11 +136,13 @@ bool RecordingReader::Next(RecordedDatagram& datagram) {
   }
   if (ms < previous_) {
     FailAt(name_, line_,
-           "time " + std::to_string(ms) + " ms is earlier than the line before (" + std::to_string(previous_) + " ms)");
+           "time " + std::to_string(ms) + " ms is earlier than the line before (" +
+               std::to_string(previous_) + " ms)");
   }
   const std::string_view text = line.substr(tab + 1);
   if (text.empty()) FailAt(name_, line_, "empty datagram");
-  if (text.find('\r') != std::string_view::npos) FailAt(name_, line_, "datagram holds a carriage return (CR)");
+  if (text.find('\r') != std::string_view::npos)
+    FailAt(name_, line_, "datagram holds a carriage return (CR)");
   if (text.size() > kMaxDatagramBytes) {
     FailAt(name_, line_,
            "datagram of " + std::to_string(text.size()) + " bytes is longer than a UDP datagram (" +

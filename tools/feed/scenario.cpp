@@ -31,7 +31,9 @@ class Random {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
-  double Uniform(double low, double high) { return low + (high - low) * static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+  double Uniform(double low, double high) {
+    return low + (high - low) * static_cast<double>(Next() >> 11) * 0x1.0p-53;
+  }
   bool Coin() { return (Next() >> 63) != 0; }
   Vec2 In(const Box& box) { return {Uniform(box.west, box.east), Uniform(box.south, box.north)}; }
 
@@ -39,11 +41,13 @@ class Random {
   std::uint64_t state_;
 };
 
-std::uint64_t GroupSeed(std::uint64_t seed, Terrain terrain, Category category, char coalition, std::size_t group) {
+std::uint64_t GroupSeed(std::uint64_t seed, Terrain terrain, Category category, char coalition,
+                        std::size_t group) {
   Random mix(seed);
   std::uint64_t h = mix.Next();
-  for (const std::uint64_t part : {static_cast<std::uint64_t>(terrain), static_cast<std::uint64_t>(category),
-                                   static_cast<std::uint64_t>(coalition), static_cast<std::uint64_t>(group)}) {
+  for (const std::uint64_t part :
+       {static_cast<std::uint64_t>(terrain), static_cast<std::uint64_t>(category),
+        static_cast<std::uint64_t>(coalition), static_cast<std::uint64_t>(group)}) {
     Random step(h ^ (part * 0xD6E8FEB86659FD93ULL));
     h = step.Next();
   }
@@ -52,7 +56,8 @@ std::uint64_t GroupSeed(std::uint64_t seed, Terrain terrain, Category category, 
 
 // Unit counts per category for `total` units: shares by largest remainder, so the counts add
 // up exactly and follow the shares at every size.
-std::array<std::size_t, kCategoryCount> SplitByShares(std::size_t total, std::array<double, kCategoryCount> shares) {
+std::array<std::size_t, kCategoryCount> SplitByShares(std::size_t total,
+                                                      std::array<double, kCategoryCount> shares) {
   std::array<std::size_t, kCategoryCount> counts{};
   const double sum = std::accumulate(shares.begin(), shares.end(), 0.0);
   if (sum <= 0 || total == 0) return counts;
@@ -81,8 +86,8 @@ double OffLine(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 // Racetrack or orbit inside `box` (the whole loop, not only its centre).
-LoopPath LoopIn(Random& rng, const Box& box, bool racetrack, double lengthLow, double lengthHigh, double radiusLow,
-                double radiusHigh) {
+LoopPath LoopIn(Random& rng, const Box& box, bool racetrack, double lengthLow, double lengthHigh,
+                double radiusLow, double radiusHigh) {
   const double radius = rng.Uniform(radiusLow, radiusHigh);
   const bool clockwise = rng.Coin();
   if (!racetrack) {
@@ -118,28 +123,21 @@ struct Motion {
 
 Motion MotionOf(Category category) {
   switch (category) {
-    case Category::Air:
-      return {0.17, 0.26, 0};
-    case Category::Heli:
-      return {0.035, 0.07, 0};
-    case Category::Tank:
-      return {0.006, 0.010, 0.2};
-    case Category::Armour:
-      return {0.008, 0.014, 0.2};
-    case Category::Truck:
-      return {0.010, 0.018, 0.15};
-    case Category::Infantry:
-      return {0.0010, 0.0018, 0.02};
-    case Category::Ship:
-      return {0.005, 0.012, 0};
-    default:
-      return {0, 0, 0};
+    case Category::Air: return {0.17, 0.26, 0};
+    case Category::Heli: return {0.035, 0.07, 0};
+    case Category::Tank: return {0.006, 0.010, 0.2};
+    case Category::Armour: return {0.008, 0.014, 0.2};
+    case Category::Truck: return {0.010, 0.018, 0.15};
+    case Category::Infantry: return {0.0010, 0.0018, 0.02};
+    case Category::Ship: return {0.005, 0.012, 0};
+    default: return {0, 0, 0};
   }
 }
 
 void AppendFixed(std::string& out, double value, int decimals) {
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   std::string_view text(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
   // "-0.000" would read back fine but looks odd in a recording.
   if (text.size() > 1 && text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos)
@@ -155,8 +153,8 @@ void AppendInteger(std::string& out, int value) {
 
 }  // namespace
 
-Scenario::Scenario(Terrain terrain, const UnitCatalog& catalog, const std::vector<Airfield>& airfields, int unitCount,
-                   std::uint64_t seed)
+Scenario::Scenario(Terrain terrain, const UnitCatalog& catalog, const std::vector<Airfield>& airfields,
+                   int unitCount, std::uint64_t seed)
     : terrain_(terrain) {
   if (unitCount < 1 || unitCount > kMaxUnits)
     throw base::UserError("the unit count must be 1.." + std::to_string(kMaxUnits));
@@ -190,12 +188,14 @@ void Scenario::PlaceOwnAircraft(const UnitCatalog& catalog, const std::vector<Ai
   if (circuit_.size() < 2) {
     throw base::UserError("the " + std::string(TerrainName(terrain_)) +
                           " airfields give no circuit: it needs two airfields at least " +
-                          std::to_string(static_cast<int>(kCircuitSpacing)) + " km apart inside the default view");
+                          std::to_string(static_cast<int>(kCircuitSpacing)) +
+                          " km apart inside the default view");
   }
   // Round the airfields' centre in turn (anticlockwise), so the legs never cross; the flight
   // starts at the airfield nearest the middle of the view.
   Vec2 centre;
-  for (const Airfield& a : circuit_) centre = centre + a.position * (1.0 / static_cast<double>(circuit_.size()));
+  for (const Airfield& a : circuit_)
+    centre = centre + a.position * (1.0 / static_cast<double>(circuit_.size()));
   const Vec2 firstAt = circuit_.front().position;
   const auto angle = [&](const Airfield& a) {
     return std::atan2(a.position.north - centre.north, a.position.east - centre.east);
@@ -274,7 +274,8 @@ void Scenario::PlaceUnits(const UnitCatalog& catalog, const std::vector<Airfield
         const std::size_t ring = i / beaconSites.size();
         // Further beacons of one airfield stand round it on a widening spiral.
         const Vec2 offset =
-            ring == 0 ? Vec2{} : HeadingVector(137.5 * static_cast<double>(ring)) * (3.0 * static_cast<double>(ring));
+            ring == 0 ? Vec2{}
+                      : HeadingVector(137.5 * static_cast<double>(ring)) * (3.0 * static_cast<double>(ring));
         unit.fixed.position = layout.region.Clamp(airfield + offset);
         const bool nearerRed =
             Distance(airfield, layout.red.ground.Centre()) <= Distance(airfield, layout.blue.ground.Centre());
@@ -296,20 +297,14 @@ void Scenario::PlaceUnits(const UnitCatalog& catalog, const std::vector<Airfield
           case Category::Air:
             paths_.push_back(LoopIn(rng, side.air, (index / groupSize) % 2 == 0, 30, 70, 6, 10));
             break;
-          case Category::Heli:
-            paths_.push_back(LoopIn(rng, side.heli, true, 8, 20, 1.5, 3));
-            break;
+          case Category::Heli: paths_.push_back(LoopIn(rng, side.heli, true, 8, 20, 1.5, 3)); break;
           case Category::Tank:
           case Category::Armour:
-          case Category::Truck:
-            paths_.push_back(LoopIn(rng, side.ground, true, 8, 25, 0.15, 0.15));
-            break;
+          case Category::Truck: paths_.push_back(LoopIn(rng, side.ground, true, 8, 25, 0.15, 0.15)); break;
           case Category::Infantry:
             paths_.push_back(LoopIn(rng, side.ground, true, 1.5, 4, 0.03, 0.03));
             break;
-          case Category::Ship:
-            paths_.push_back(SeaLane(rng, side.sea));
-            break;
+          case Category::Ship: paths_.push_back(SeaLane(rng, side.sea)); break;
           default:  // air defence: a site on the ground
             group.site = rng.In(side.ground.Shrunk(3));
             group.heading = 5 * std::floor(rng.Uniform(0, 72));
@@ -325,9 +320,10 @@ void Scenario::PlaceUnits(const UnitCatalog& catalog, const std::vector<Airfield
         unit.path = group.path;
         unit.speed = group.speed;
         // Ships of a flotilla spread round their lane; column vehicles follow one another.
-        const double gap = category == Category::Ship
-                               ? paths_[static_cast<std::size_t>(group.path)].Length() / static_cast<double>(groupSize)
-                               : motion.spacing;
+        const double gap =
+            category == Category::Ship
+                ? paths_[static_cast<std::size_t>(group.path)].Length() / static_cast<double>(groupSize)
+                : motion.spacing;
         unit.offset = group.offset - gap * static_cast<double>(member);
       } else {
         // Launchers close round the site's centre, guns on a wider ring.

@@ -27,7 +27,9 @@ const TerrainLayout kNttr{
 }  // namespace
 
 std::string_view TerrainName(Terrain terrain) { return terrain == Terrain::Nttr ? "nttr" : "caucasus"; }
-std::string_view TerrainFolder(Terrain terrain) { return terrain == Terrain::Nttr ? "QEL_NTTR" : "QEL_CAUCASUS"; }
+std::string_view TerrainFolder(Terrain terrain) {
+  return terrain == Terrain::Nttr ? "QEL_NTTR" : "QEL_CAUCASUS";
+}
 
 Box Box::Shrunk(double margin) const {
   const double dx = std::min(margin, Width() / 2);

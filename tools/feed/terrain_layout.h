@@ -17,7 +17,9 @@ std::string_view TerrainFolder(Terrain terrain);  // "QEL_CAUCASUS", "QEL_NTTR"
 // An axis-aligned box of map kilometres.
 struct Box {
   double west = 0, east = 0, south = 0, north = 0;
-  bool Contains(Vec2 p) const { return p.east >= west && p.east <= east && p.north >= south && p.north <= north; }
+  bool Contains(Vec2 p) const {
+    return p.east >= west && p.east <= east && p.north >= south && p.north <= north;
+  }
   Vec2 Centre() const { return {(west + east) / 2, (south + north) / 2}; }
   double Width() const { return east - west; }
   double Height() const { return north - south; }

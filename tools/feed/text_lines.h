@@ -20,7 +20,8 @@ std::string AtLine(std::string_view fileName, std::size_t line, std::string_view
 using base::SplitBlanks;
 using base::TrimBlanks;
 // Every line of a text, as base::ForEachTextLine gives them.
-inline void ForEachLine(std::string_view text, const std::function<void(std::size_t, std::string_view)>& onLine) {
+inline void ForEachLine(std::string_view text,
+                        const std::function<void(std::size_t, std::string_view)>& onLine) {
   base::ForEachTextLine(text, onLine);
 }
 

@@ -19,8 +19,8 @@ UnitCatalog UnitCatalog::Parse(std::string_view text, std::string_view fileName)
 UnitCatalog UnitCatalog::BuiltIn() {
   UnitCatalog catalog;
   const auto add = [&](int l2, int l3, int l4, const char* stem, Category category) {
-    catalog.types_.push_back(
-        {static_cast<std::int16_t>(l2), static_cast<std::int16_t>(l3), static_cast<std::int16_t>(l4), stem, category});
+    catalog.types_.push_back({static_cast<std::int16_t>(l2), static_cast<std::int16_t>(l3),
+                              static_cast<std::int16_t>(l4), stem, category});
   };
   add(1, 1, 1, "aviaA", Category::Air);
   add(1, 2, 1, "aviaB", Category::Air);
@@ -45,8 +45,9 @@ std::vector<const UnitType*> UnitCatalog::OfCategory(Category category) const {
   std::vector<std::vector<const UnitType*>> byStem;
   for (const UnitType& t : types_) {
     if (t.category != category) continue;
-    auto group = std::find_if(byStem.begin(), byStem.end(),
-                              [&](const std::vector<const UnitType*>& g) { return g.front()->stem == t.stem; });
+    auto group = std::find_if(byStem.begin(), byStem.end(), [&](const std::vector<const UnitType*>& g) {
+      return g.front()->stem == t.stem;
+    });
     if (group == byStem.end()) {
       byStem.push_back({&t});
     } else {

@@ -45,7 +45,9 @@ void RenderPreview(const std::filesystem::path& folder, const std::filesystem::p
   const maps::Terrain id = terrain == "nttr" ? maps::Terrain::Nttr : maps::Terrain::Caucasus;
   const maps::TerrainProfile& profile = maps::ProfileOf(id);
   maps::TerrainData data = maps::NewTerrainData(id);
-  auto plain = [&](std::string_view name) { return maps::UnscrambleMapFile(folder / name, maps::BuildShift()); };
+  auto plain = [&](std::string_view name) {
+    return maps::UnscrambleMapFile(folder / name, maps::BuildShift());
+  };
 
   const double zoom = options.zoom;
   const double cx = options.centreX.value_or(-static_cast<double>(data.offsetX) + 813.0 / 2);
@@ -64,7 +66,8 @@ void RenderPreview(const std::filesystem::path& folder, const std::filesystem::p
   maps::ReadPolygons(plain(maps::kPolygonFileName), data);
   std::vector<const maps::AreaLayerData*> layers;
   for (const maps::AreaLayerData& area : data.areas) layers.push_back(&area);
-  std::stable_sort(layers.begin(), layers.end(), [](const auto* a, const auto* b) { return a->depth < b->depth; });
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const auto* a, const auto* b) { return a->depth < b->depth; });
   painter.setPen(Qt::NoPen);
   for (const maps::AreaLayerData* area : layers) {
     painter.setBrush(ToQColor(area->colour.value_or(maps::Colour{})));

@@ -100,8 +100,8 @@ std::string BuildAreas(const Context& ctx, const std::vector<Place>* places) {
   }
 
   // A mistyped clip box or cell size should fail with a message, not exhaust the memory.
-  const double cellCount = std::floor((ctx.clip.xMax - ctx.clip.xMin) / cell) *
-                           std::floor((ctx.clip.yMax - ctx.clip.yMin) / cell);
+  const double cellCount =
+      std::floor((ctx.clip.xMax - ctx.clip.xMin) / cell) * std::floor((ctx.clip.yMax - ctx.clip.yMin) / cell);
   if (cellCount > 5e7) {
     r.Fail(r.Find("area.cell") ? *r.Find("area.cell") : r.Require("clip"),
            "the clip box holds " + std::to_string(static_cast<long long>(cellCount)) +

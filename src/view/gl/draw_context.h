@@ -26,8 +26,8 @@ struct RenderCounters {
 
 // Where a layer's local coordinates land in the window.
 struct Placement {
-  float originX = 0, originY = 0;  // window pixels of the layer's origin
-  float scaleX = 1, scaleY = 1;    // window pixels per layer unit (y negative: scene y is up)
+  float originX = 0, originY = 0;          // window pixels of the layer's origin
+  float scaleX = 1, scaleY = 1;            // window pixels per layer unit (y negative: scene y is up)
   float glyphScaleX = 1, glyphScaleY = 1;  // how much glyphs grow with the layer's scale
   float depthBase = 0, depthScale = 1;
 

@@ -1,7 +1,7 @@
 #include "view/gl/line_layer.h"
 
-#include <QOpenGLShaderProgram>
 #include <qopengl.h>
+#include <QOpenGLShaderProgram>
 
 #include <algorithm>
 #include <cmath>
@@ -73,29 +73,37 @@ void LineLayer::Draw(const SceneObject& layer, DrawContext& ctx) {
   key.colour = layer.LineColour();
   key.width = layer.LineWidth();
   key.antialiased = layer.Antialiased();
-  QuadBatch& batch = cache_.Refresh(layer, key, ctx, [&](auto& entry) {
-    std::vector<LineVertex> vertices;
-    std::vector<std::array<float, 3>> nodes;
-    entry.batch.items.clear();
-    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
-      if (object.Nodes().size() < 2) return;
-      nodes.clear();
-      Bounds bounds;
-      for (const Vec3& n : object.Nodes()) {
-        nodes.push_back({frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
-        bounds.Add(nodes.back()[0], nodes.back()[1]);
-      }
-      const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
-      AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(), object.Antialiased());
-      if (bounds.empty) return;  // never reaches the view
-      // Half the drawn width, the feather, rounding.
-      const float reach = 0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
-      entry.batch.items.push_back(QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first,
-                                           bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach});
-    };
-    ForEachShown(layer, LocalFrame{}, visit);
-    ctx.quads.Upload(entry.batch, vertices, false);
-  }).batch;
+  QuadBatch& batch =
+      cache_
+          .Refresh(layer, key, ctx,
+                   [&](auto& entry) {
+                     std::vector<LineVertex> vertices;
+                     std::vector<std::array<float, 3>> nodes;
+                     entry.batch.items.clear();
+                     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+                       if (object.Nodes().size() < 2) return;
+                       nodes.clear();
+                       Bounds bounds;
+                       for (const Vec3& n : object.Nodes()) {
+                         nodes.push_back(
+                             {frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
+                         bounds.Add(nodes.back()[0], nodes.back()[1]);
+                       }
+                       const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
+                       AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(),
+                                      object.Antialiased());
+                       if (bounds.empty) return;  // never reaches the view
+                       // Half the drawn width, the feather, rounding.
+                       const float reach =
+                           0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
+                       entry.batch.items.push_back(
+                           QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first,
+                                    bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach});
+                     };
+                     ForEachShown(layer, LocalFrame{}, visit);
+                     ctx.quads.Upload(entry.batch, vertices, false);
+                   })
+          .batch;
   DrawBatch(batch, ctx.PlaceLayer(layer), ctx);
 }
 

@@ -1,7 +1,7 @@
 #include "view/gl/mesh_layer.h"
 
-#include <QOpenGLShaderProgram>
 #include <qopengl.h>
+#include <QOpenGLShaderProgram>
 
 #include <algorithm>
 #include <cmath>
@@ -88,17 +88,20 @@ void MeshLayer::KeepOnly(const std::unordered_set<const SceneObject*>& present, 
 }
 
 void MeshLayer::Draw(const SceneObject& mesh, DrawContext& ctx) {
-  QuadBatch& batch = cache_.Refresh(mesh, mesh.GeometryVersion(), ctx, [&](auto& entry) {
-    const auto& vertices = mesh.Vertices();
-    if (vertices.size() / 4 >= 2 * kCellQuads) {
-      std::vector<Vec3> sorted;
-      SortIntoCells(vertices, sorted, entry.batch.items);
-      ctx.quads.Upload(entry.batch, sorted, false);
-    } else {
-      entry.batch.items.clear();  // small: always drawn whole
-      ctx.quads.Upload(entry.batch, vertices, false);
-    }
-  }).batch;
+  QuadBatch& batch = cache_
+                         .Refresh(mesh, mesh.GeometryVersion(), ctx,
+                                  [&](auto& entry) {
+                                    const auto& vertices = mesh.Vertices();
+                                    if (vertices.size() / 4 >= 2 * kCellQuads) {
+                                      std::vector<Vec3> sorted;
+                                      SortIntoCells(vertices, sorted, entry.batch.items);
+                                      ctx.quads.Upload(entry.batch, sorted, false);
+                                    } else {
+                                      entry.batch.items.clear();  // small: always drawn whole
+                                      ctx.quads.Upload(entry.batch, vertices, false);
+                                    }
+                                  })
+                         .batch;
   if (batch.quads == 0) return;
   const Placement placement = ctx.PlaceLayer(mesh);
   UseProgram(*program_, placement, ctx);

@@ -126,18 +126,10 @@ void SceneRenderer::DrawObjects(const Scene& scene, std::size_t first, std::size
     const SceneObject& object = scene.Root().Child(i);
     if (&object == &scene.hoverText || !EffectivelyVisible(object)) continue;
     switch (object.Kind()) {
-      case ObjectKind::Mesh:
-        meshes_.Draw(object, ctx);
-        break;
-      case ObjectKind::Lines:
-        lines_.Draw(object, ctx);
-        break;
-      case ObjectKind::FlatText:
-        texts_.Draw(object, true, ctx);
-        break;
-      case ObjectKind::Sprite:
-        sprites_.Draw(object, scene, ctx);
-        break;
+      case ObjectKind::Mesh: meshes_.Draw(object, ctx); break;
+      case ObjectKind::Lines: lines_.Draw(object, ctx); break;
+      case ObjectKind::FlatText: texts_.Draw(object, true, ctx); break;
+      case ObjectKind::Sprite: sprites_.Draw(object, scene, ctx); break;
       case ObjectKind::Camera:
       case ObjectKind::Light:
       case ObjectKind::DirectOpenGL:  // the window's overlay, drawn after the scene

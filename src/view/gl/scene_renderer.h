@@ -39,7 +39,8 @@ class SceneRenderer {
 
   // Draws one frame into the bound framebuffer. width and height are the view size in scene
   // units (logical pixels); devicePixelRatio scales them to the framebuffer.
-  void Render(const Scene& scene, int width, int height, double devicePixelRatio, const OverlayCallback& overlay);
+  void Render(const Scene& scene, int width, int height, double devicePixelRatio,
+              const OverlayCallback& overlay);
 
   // How an icon texel combines with its material's lit colour; Modulate unless set.
   void SetTextureMode(telemetry::TextureMode mode) { sprites_.SetTextureMode(mode); }

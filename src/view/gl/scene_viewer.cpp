@@ -42,7 +42,8 @@ void SceneViewer::ReleaseGl() {
 
 void SceneViewer::initializeGL() {
   // A reparented widget gets a new context: free the old objects while theirs is still current.
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SceneViewer::ReleaseGl, Qt::UniqueConnection);
+  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &SceneViewer::ReleaseGl,
+          Qt::UniqueConnection);
   renderer_.Initialize();
 }
 

@@ -173,14 +173,10 @@ struct ShaderSource {
 
 ShaderSource SourceOf(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Mesh:
-      return {kMeshVertex, kMeshFragment, "mesh"};
-    case ShaderKind::Line:
-      return {kLineVertex, kLineFragment, "line"};
-    case ShaderKind::Text:
-      return {kTextVertex, kTextFragment, "text"};
-    case ShaderKind::Sprite:
-      return {kSpriteVertex, kSpriteFragment, "sprite"};
+    case ShaderKind::Mesh: return {kMeshVertex, kMeshFragment, "mesh"};
+    case ShaderKind::Line: return {kLineVertex, kLineFragment, "line"};
+    case ShaderKind::Text: return {kTextVertex, kTextFragment, "text"};
+    case ShaderKind::Sprite: return {kSpriteVertex, kSpriteFragment, "sprite"};
   }
   return {kMeshVertex, kMeshFragment, "mesh"};
 }

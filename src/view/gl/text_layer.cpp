@@ -33,8 +33,10 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
   v.depth = depth;
   PackColour(colour, v.colour);
   for (const GlyphQuad& q : LayoutText(text, metrics, layout)) {
-    const float corners[4][4] = {{q.x0, q.y0, q.u0, q.v0}, {q.x1, q.y0, q.u1, q.v0},
-                                 {q.x1, q.y1, q.u1, q.v1}, {q.x0, q.y1, q.u0, q.v1}};
+    const float corners[4][4] = {{q.x0, q.y0, q.u0, q.v0},
+                                 {q.x1, q.y0, q.u1, q.v0},
+                                 {q.x1, q.y1, q.u1, q.v1},
+                                 {q.x0, q.y1, q.u0, q.v1}};
     for (const auto& c : corners) {
       v.offset[0] = c[0] * scaleX;
       v.offset[1] = c[1] * scaleY;

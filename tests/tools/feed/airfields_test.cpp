@@ -20,8 +20,8 @@ TEST(Airfields, BundledFilesRead) {
   EXPECT_EQ(BundledAirfields(Terrain::Nttr).size(), 16u);
   // The check points of the frames: Batumi and Nellis.
   const auto caucasus = BundledAirfields(Terrain::Caucasus);
-  const auto batumi =
-      std::find_if(caucasus.begin(), caucasus.end(), [](const Airfield& a) { return a.name == "Batumi UGSB"; });
+  const auto batumi = std::find_if(caucasus.begin(), caucasus.end(),
+                                   [](const Airfield& a) { return a.name == "Batumi UGSB"; });
   ASSERT_NE(batumi, caucasus.end());
   EXPECT_LT(Distance(batumi->position, {617.309, -355.740}), 0.2);
   const auto nttr = BundledAirfields(Terrain::Nttr);
@@ -65,7 +65,11 @@ TEST(Airfields, BadMarkersAreLeftOutWithFileAndLine) {
   EXPECT_TRUE(ParseAirfields(std::string("\0\x01garbage\xFF", 11), "x.ini", warnings).empty());
   std::string many = "[SETUP]\nN=150\n";
   for (int i = 1; i <= 150; ++i)
-    many.append("[").append(std::to_string(1000 + i)).append("]\nx=").append(std::to_string(i)).append("\ny=0\n");
+    many.append("[")
+        .append(std::to_string(1000 + i))
+        .append("]\nx=")
+        .append(std::to_string(i))
+        .append("\ny=0\n");
   EXPECT_EQ(ParseAirfields(many, "many.ini", warnings).size(), 100u);
 }
 

@@ -37,7 +37,8 @@ TEST(Options, Accepted) {
   EXPECT_EQ(o.settingsFile, "s.ini");
   EXPECT_TRUE(o.quiet);
 
-  const Options r = ParseOptions({"--replay=x.txt", "--loop", "--host=localhost", "--port=1", "--duration", "0"});
+  const Options r =
+      ParseOptions({"--replay=x.txt", "--loop", "--host=localhost", "--port=1", "--duration", "0"});
   EXPECT_EQ(r.replayFile, "x.txt");
   EXPECT_TRUE(r.loop);
   EXPECT_EQ(r.address, 0x7F000001u);

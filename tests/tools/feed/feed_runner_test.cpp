@@ -175,7 +175,8 @@ TEST(Program, TerrainFromSettingsAndWarnings) {
   ASSERT_EQ(receiver.Bind(0, error), telemetry::BindResult::Ok) << error;
   std::atomic<bool> stop{false};
   const auto run = [&](std::vector<std::string> args, std::string& out, std::string& err) {
-    args.insert(args.end(), {"--port", std::to_string(receiver.LocalPort()), "--fps", "1000", "--duration", "0.002"});
+    args.insert(args.end(),
+                {"--port", std::to_string(receiver.LocalPort()), "--fps", "1000", "--duration", "0.002"});
     std::ostringstream o, e;
     Environment env;
     env.workingDir = folder.Path();

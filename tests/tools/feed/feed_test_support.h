@@ -80,7 +80,9 @@ class TerrainCells {
 
  private:
   static constexpr int kWest = -1000, kSouth = -1000, kWidth = 2200, kHeight = 1400;
-  static bool Inside(int x, int y) { return x >= kWest && x < kWest + kWidth && y >= kSouth && y < kSouth + kHeight; }
+  static bool Inside(int x, int y) {
+    return x >= kWest && x < kWest + kWidth && y >= kSouth && y < kSouth + kHeight;
+  }
   static std::size_t Index(int x, int y) {
     return static_cast<std::size_t>(y - kSouth) * kWidth + static_cast<std::size_t>(x - kWest);
   }

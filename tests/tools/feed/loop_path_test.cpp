@@ -45,7 +45,8 @@ TEST(LoopPath, ContinuousWithHeadingAlongTheMotion) {
       const PathPoint b = path.At((i + 1) * step);
       const PathPoint mid = path.At((i + 0.5) * step);
       ASSERT_NEAR(Distance(a.position, b.position), step, step * 1e-3) << "at " << i * step;
-      ASSERT_LT(AngleBetween(a.heading, b.heading), step / c.minRadius * 57.3 * 1.01 + 1e-6) << "at " << i * step;
+      ASSERT_LT(AngleBetween(a.heading, b.heading), step / c.minRadius * 57.3 * 1.01 + 1e-6)
+          << "at " << i * step;
       // The chord over a join of straight and turn leans by at most step / (8 radius).
       ASSERT_LT(AngleBetween(HeadingOf(b.position - a.position), mid.heading),
                 step / c.minRadius * 57.3 / 8 * 1.2 + 1e-6)

@@ -31,7 +31,8 @@ struct ProgramRun {
 };
 
 ProgramRun RunProgram(const std::string& args, const fs::path& log) {
-  const std::string command = std::string("\"") + VOSTRELL_FEED_EXE + "\" " + args + " > \"" + log.string() + "\" 2>&1";
+  const std::string command =
+      std::string("\"") + VOSTRELL_FEED_EXE + "\" " + args + " > \"" + log.string() + "\" 2>&1";
   int status = std::system(command.c_str());
 #ifndef _WIN32
   status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -44,8 +45,8 @@ TEST(Program, ExitCodes) {
   const fs::path log = folder.Path() / "log.txt";
   const ProgramRun help = RunProgram("--help", log);
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* name : {"--host", "--port", "--terrain", "--settings", "--fps", "--units", "--duration", "--record",
-                           "--replay", "--loop", "--types", "--airfields", "--quiet", "--help"})
+  for (const char* name : {"--host", "--port", "--terrain", "--settings", "--fps", "--units", "--duration",
+                           "--record", "--replay", "--loop", "--types", "--airfields", "--quiet", "--help"})
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
 
   for (const char* bad : {"--units 0", "--loop", "--frobnicate", "--fps fast", "--port 70000", "extra"}) {

@@ -50,8 +50,8 @@ TEST(Recording, RefusesLineBreaksAndKeepsAnOlderFile) {
   TempFolder folder;
   const fs::path file = folder.Path() / "rec.txt";
   folder.WriteFile("rec.txt", "0\told\n");
-  for (const std::string& bad : {std::string("a\nb"), std::string("a\rb"), std::string("end\r"), std::string(),
-                                 std::string(kMaxDatagramBytes + 1, 'x')}) {
+  for (const std::string& bad : {std::string("a\nb"), std::string("a\rb"), std::string("end\r"),
+                                 std::string(), std::string(kMaxDatagramBytes + 1, 'x')}) {
     RecordingWriter writer(file);
     writer.Write(0, "fine");
     EXPECT_THROW(writer.Write(1, bad), base::UserError);
@@ -92,7 +92,8 @@ TEST(Recording, BadFilesNameFileAndLine) {
       {" 5\t*\n", "1: time ' 5' is not a whole number of milliseconds (at most 15 digits)"},
       {"1.5\t*\n", "1: time '1.5' is not a whole number of milliseconds (at most 15 digits)"},
       {"\t*\n", "1: time '' is not a whole number of milliseconds (at most 15 digits)"},
-      {"1234567890123456\t*\n", "1: time '1234567890123456' is not a whole number of milliseconds (at most 15 digits)"},
+      {"1234567890123456\t*\n",
+       "1: time '1234567890123456' is not a whole number of milliseconds (at most 15 digits)"},
       {"10\t*\n20\t*\n15\t*\n", "3: time 15 ms is earlier than the line before (20 ms)"},
       {"0\t*\n\n1\t*\n", "2: empty line"},
       {"0\t*\n1\t\n", "2: empty datagram"},

@@ -39,7 +39,8 @@ void PrintTo(const TrafficCase& c, std::ostream* os) {
 class Traffic : public ::testing::TestWithParam<TrafficCase> {
  protected:
   Scenario Make() const {
-    return Scenario(GetParam().terrain, BundledCatalog(), BundledAirfields(GetParam().terrain), GetParam().units);
+    return Scenario(GetParam().terrain, BundledCatalog(), BundledAirfields(GetParam().terrain),
+                    GetParam().units);
   }
 };
 
@@ -48,8 +49,10 @@ std::string TrafficName(const ::testing::TestParamInfo<TrafficCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTerrains, Traffic,
-                         ::testing::Values(TrafficCase{Terrain::Caucasus, 1}, TrafficCase{Terrain::Caucasus, 7},
-                                           TrafficCase{Terrain::Caucasus, 60}, TrafficCase{Terrain::Caucasus, 1000},
+                         ::testing::Values(TrafficCase{Terrain::Caucasus, 1},
+                                           TrafficCase{Terrain::Caucasus, 7},
+                                           TrafficCase{Terrain::Caucasus, 60},
+                                           TrafficCase{Terrain::Caucasus, 1000},
                                            TrafficCase{Terrain::Nttr, 1}, TrafficCase{Terrain::Nttr, 7},
                                            TrafficCase{Terrain::Nttr, 60}, TrafficCase{Terrain::Nttr, 1000}),
                          TrafficName);
@@ -90,7 +93,8 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
     EXPECT_EQ(assembly.FrameUnitCount, static_cast<std::uint16_t>(GetParam().units));
     // One own aircraft, sent first.
     EXPECT_EQ(frame.front().front(), '0');
-    EXPECT_EQ(std::count_if(frame.begin(), frame.end(), [](const std::string& d) { return d.front() == '0'; }), 1);
+    EXPECT_EQ(
+        std::count_if(frame.begin(), frame.end(), [](const std::string& d) { return d.front() == '0'; }), 1);
   }
 }
 
@@ -117,8 +121,8 @@ TEST_P(Traffic, MotionOverAMinute) {
     scenario.StatesAt(t + dt / 2, mid);
     for (std::size_t i = 0; i < now.size(); ++i) {
       const UnitState& u = now[i];
-      SCOPED_TRACE(std::string(CategoryName(u.category)) + " " + u.coalition + " unit " + std::to_string(i) + " at " +
-                   std::to_string(t) + " s");
+      SCOPED_TRACE(std::string(CategoryName(u.category)) + " " + u.coalition + " unit " + std::to_string(i) +
+                   " at " + std::to_string(t) + " s");
       ASSERT_TRUE(layout.region.Contains(u.position)) << u.position.east << " " << u.position.north;
       if (u.coalition != '0' && u.category != Category::Beacon) {
         const SideLayout& side = u.coalition == '1' ? layout.red : layout.blue;
@@ -168,8 +172,8 @@ TEST_P(Traffic, TypeCodesFromTheTable) {
 
 TEST_P(Traffic, SameOptionsSameTraffic) {
   const Scenario a = Make(), b = Make();
-  const Scenario other(GetParam().terrain, BundledCatalog(), BundledAirfields(GetParam().terrain), GetParam().units,
-                       Scenario::kDefaultSeed + 1);
+  const Scenario other(GetParam().terrain, BundledCatalog(), BundledAirfields(GetParam().terrain),
+                       GetParam().units, Scenario::kDefaultSeed + 1);
   std::vector<std::string> fa, fb, fo;
   bool seedMatters = false;
   for (const double t : {0.0, 7.3, 61.0}) {
@@ -256,7 +260,8 @@ TEST(OwnAircraft, FliesTheCircuitOverRealAirfields) {
     }
     // The start is the first airfield; the others follow in the circuit's order.
     EXPECT_EQ(firstPass[0], 0);
-    for (std::size_t i = 1; i < circuit.size(); ++i) EXPECT_GT(firstPass[i], firstPass[i - 1]) << circuit[i].name;
+    for (std::size_t i = 1; i < circuit.size(); ++i)
+      EXPECT_GT(firstPass[i], firstPass[i - 1]) << circuit[i].name;
   }
 }
 

@@ -24,9 +24,9 @@ TEST(UnitTypes, BundledTableHasEveryCategory) {
   std::set<std::string> firstStems;
   for (std::size_t i = 0; i < 9 && i < air.size(); ++i) firstStems.insert(air[i]->stem);
   EXPECT_EQ(firstStems.size(), std::min<std::size_t>(9, air.size()));
-  EXPECT_EQ(air.size(),
-            static_cast<std::size_t>(std::count_if(catalog.Types().begin(), catalog.Types().end(),
-                                                   [](const UnitType& t) { return t.category == Category::Air; })));
+  EXPECT_EQ(air.size(), static_cast<std::size_t>(
+                            std::count_if(catalog.Types().begin(), catalog.Types().end(),
+                                          [](const UnitType& t) { return t.category == Category::Air; })));
 }
 
 // The built-in list, used without the table file, is a part of the table.
@@ -54,7 +54,8 @@ TEST(UnitTypes, BadRowsNameFileAndLine) {
       {"1 x 1 aviaA air\n", "types.txt:1: l3 'x' is not in 1..105"},
       {"1 1 1 aviaZ air\n", "types.txt:1: unknown icon stem 'aviaZ'"},
       {"10 2 4 majak4 beacon\n",
-       "types.txt:1: stem 'majak4' cannot start a record: the three materials from it run past the end of the "
+       "types.txt:1: stem 'majak4' cannot start a record: the three materials from it run past the end of "
+       "the "
        "library"},
       {"1 1 1 aviaA plane\n", "types.txt:1: unknown category 'plane'"},
       {"1 1 1 aviaA air\r\n1 1 1 aviaB air\r\n", "types.txt:2: type code 1 1 1 already listed on line 1"},

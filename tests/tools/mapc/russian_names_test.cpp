@@ -83,9 +83,9 @@ TEST(RussianNames, LatinNamesAreSpeltInCyrillic) {
       {u"İsmayıllı", kTurkic, u"Исмайыллы"},
       {u"Vezirköprü", kTurkic, u"Везиркепрю"},  // ö after a consonant: ё, written е
       {u"Ödemiş", kTurkic, u"Эдемиш"},
-      {u"Erzurum", kTurkic, u"Эрзурум"},    // e at the start: э
-      {u"Kocaeli", kTurkic, u"Коджаэли"},   // e after a vowel: э
-      {u"Konya", kTurkic, u"Конья"},        // y after a consonant: soft sign
+      {u"Erzurum", kTurkic, u"Эрзурум"},   // e at the start: э
+      {u"Kocaeli", kTurkic, u"Коджаэли"},  // e after a vowel: э
+      {u"Konya", kTurkic, u"Конья"},       // y after a consonant: soft sign
       {u"Ünye", kTurkic, u"Юнье"},
       {u"Yenice", kTurkic, u"Енидже"},
       {u"Yozgat", kTurkic, u"Йозгат"},
@@ -102,9 +102,9 @@ TEST(RussianNames, LatinNamesAreSpeltInCyrillic) {
       {u"Timashyovsk", kRomanised, u"Тимашевск"},
       {u"Kushchyovskaya", kRomanised, u"Кущевская"},  // shch, ya
       {u"Zheleznovodsk", kRomanised, u"Железноводск"},
-      {u"Akhaltsikhe", kRomanised, u"Ахалцихе"},  // kh, ts
+      {u"Akhaltsikhe", kRomanised, u"Ахалцихе"},     // kh, ts
       {u"Vagharshapat", kRomanised, u"Вагаршапат"},  // gh
-      {u"Nakhchivan", kRomanised, u"Нахчиван"},  // ch
+      {u"Nakhchivan", kRomanised, u"Нахчиван"},      // ch
       {u"Yerevan", kRomanised, u"Ереван"},
       {u"Georgiyevsk", kRomanised, u"Георгиевск"},
       {u"Yoshkar-Ola", kRomanised, u"Йошкар-Ола"},
@@ -119,8 +119,8 @@ TEST(RussianNames, LatinNamesAreSpeltInCyrillic) {
       {u"Pārsābād", kRomanised, u"Парсабад"},  // accents
       {u"Ozurgeti 2", kRomanised, u"Озургети 2"},
       {u"Sukhumi\u2013Gulripshi", kRomanised, u"Сухуми-Гулрипши"},  // en dash
-      {u"Batumi\u2122", kRomanised, u"Батуми"},  // beyond the font: left out
-      {u"Ёлки-Sochi", kRomanised, u"Елки-Сочи"},  // Cyrillic stays, ё written е
+      {u"Batumi\u2122", kRomanised, u"Батуми"},                     // beyond the font: left out
+      {u"Ёлки-Sochi", kRomanised, u"Елки-Сочи"},                    // Cyrillic stays, ё written е
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(base::Utf16ToUtf8(c.name));

@@ -170,8 +170,8 @@ TEST(MiniTerrainRussianNames, EveryRussianLabelIsCyrillic) {
       {"999102", "Yolkino", "Yolkino", "RU", "Ёлкино", u"Елкино"},
       {"999103", "Çayeli", "Cayeli", "TR", nullptr, u"Чайели"},  // the name is spelt, not the ASCII name
       {"999104", "Alaca", "Alaca", "TR", nullptr, u"Аладжа"},
-      {"999105", "Tovuz", "Tovuz", "AZ", "Tovuz", u"Товуз"},       // a Latin translation
-      {"999106", "Magas", "Magas", "RU", "МагӀас", u"Магас"},      // a letter beyond the font
+      {"999105", "Tovuz", "Tovuz", "AZ", "Tovuz", u"Товуз"},   // a Latin translation
+      {"999106", "Magas", "Magas", "RU", "МагӀас", u"Магас"},  // a letter beyond the font
       {"999107", "Sochi", "Sochi", "RU", "Сочи", u"Сочи"},
   };
   std::string places, names;

@@ -20,7 +20,8 @@ TEST_F(SceneViewerTest, ClearsToTheBackground) {
   for (const Scene::Rgb8 c : {Scene::Rgb8{17, 136, 255}, Scene::Rgb8{0, 0, 0}, Scene::Rgb8{255, 254, 1}}) {
     scene.SetBackground(c);
     const QImage image = Render();
-    for (const QPoint p : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(kWidth / 2, kHeight / 2), QPoint(0, kHeight - 1)})
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(kWidth / 2, kHeight / 2), QPoint(0, kHeight - 1)})
       EXPECT_TRUE(PixelNear(image, p.x(), p.y(), QColor(c.r, c.g, c.b), 0));
   }
 }
@@ -44,10 +45,12 @@ TEST_P(MeshPlacementTest, QuadCoversItsWindowRectangle) {
   const QImage image = Render();
   const QColor orange(255, 128, 0);
   const int left = static_cast<int>(c.x0 - c.camera.x), right = static_cast<int>(c.x1 - c.camera.x) - 1;
-  const int top = kHeight - static_cast<int>(c.y1 - c.camera.y), bottom = kHeight - static_cast<int>(c.y0 - c.camera.y) - 1;
+  const int top = kHeight - static_cast<int>(c.y1 - c.camera.y),
+            bottom = kHeight - static_cast<int>(c.y0 - c.camera.y) - 1;
   for (const QPoint p : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
     EXPECT_TRUE(PixelNear(image, p.x(), p.y(), orange)) << "corner";
-  for (const QPoint p : {QPoint(left - 1, top), QPoint(right + 1, bottom), QPoint(left, top - 1), QPoint(right, bottom + 1)})
+  for (const QPoint p :
+       {QPoint(left - 1, top), QPoint(right + 1, bottom), QPoint(left, top - 1), QPoint(right, bottom + 1)})
     EXPECT_TRUE(PixelNear(image, p.x(), p.y(), kBackground)) << "outside";
 }
 
@@ -55,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Cameras, MeshPlacementTest,
                          ::testing::Values(QuadCase{"Origin", {0, 0, 1}, 10, 20, 50, 60},
                                            QuadCase{"CameraRight", {30, 0, 1}, 40, 20, 90, 30},
                                            QuadCase{"CameraUp", {0, 100, 1}, 10, 110, 20, 180},
-                                           QuadCase{"CameraNegative", {-500, -300, 1}, -490, -290, -400, -200}),
+                                           QuadCase{
+                                               "CameraNegative", {-500, -300, 1}, -490, -290, -400, -200}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A zoom changes the layer's scale only: the map point moves to scale * point, and the vertices
@@ -118,7 +122,8 @@ TEST_P(DepthOrderTest, LargerDepthCovers) {
   AddQuad(scene.areaMesh2, 40, 40, 90, 90, c.secondZ);
   const QImage image = Render();
   const QPoint overlap = WindowPixel(50, 50);
-  EXPECT_TRUE(PixelNear(image, overlap.x(), overlap.y(), c.firstVisible ? QColor(255, 0, 0) : QColor(0, 0, 255)));
+  EXPECT_TRUE(
+      PixelNear(image, overlap.x(), overlap.y(), c.firstVisible ? QColor(255, 0, 0) : QColor(0, 0, 255)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DepthOrderTest,
@@ -151,10 +156,11 @@ TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
   scene.areaMesh2.SetMeshColour({0, 0, 1, 1});
   for (int row = 0; row < kCells; ++row)
     for (int col = 0; col < kCells; ++col)
-      AddQuad((row + col) % 2 ? scene.areaMesh2 : scene.areaMesh1, col * kCell, row * kCell, (col + 1) * kCell,
-              (row + 1) * kCell, 0.1f);
+      AddQuad((row + col) % 2 ? scene.areaMesh2 : scene.areaMesh1, col * kCell, row * kCell,
+              (col + 1) * kCell, (row + 1) * kCell, 0.1f);
   const std::uint64_t total = kCells * kCells;
-  for (const Vec3 camera : {Vec3{0, 0, 1}, Vec3{-95, -72, 1}, Vec3{433, 281, 1}, Vec3{850, 880, 1}, Vec3{2000, 0, 1}}) {
+  for (const Vec3 camera :
+       {Vec3{0, 0, 1}, Vec3{-95, -72, 1}, Vec3{433, 281, 1}, Vec3{850, 880, 1}, Vec3{2000, 0, 1}}) {
     scene.camera.SetPosition(camera);
     const QImage image = Render();
     int wrong = 0;
@@ -167,7 +173,8 @@ TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
           want = (row + col) % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0);
         }
         if (!PixelNear(image, x, y, want) && ++wrong <= 3)
-          ADD_FAILURE() << PixelNear(image, x, y, want).message() << " camera " << camera.x << ", " << camera.y;
+          ADD_FAILURE() << PixelNear(image, x, y, want).message() << " camera " << camera.x << ", "
+                        << camera.y;
       }
     }
     EXPECT_EQ(wrong, 0);
@@ -251,7 +258,8 @@ TEST_F(SceneViewerTest, ForwardsMouseInput) {
   Render();
   std::vector<std::string> calls;
   auto text = [](const char* what, int button, int x, int y) {
-    return std::string(what) + " " + std::to_string(button) + " " + std::to_string(x) + " " + std::to_string(y);
+    return std::string(what) + " " + std::to_string(button) + " " + std::to_string(x) + " " +
+           std::to_string(y);
   };
   viewer->onMouseDown = [&](Qt::MouseButton b, int x, int y) { calls.push_back(text("down", b, x, y)); };
   viewer->onMouseMove = [&](int x, int y) { calls.push_back(text("move", 0, x, y)); };
@@ -271,9 +279,9 @@ TEST_F(SceneViewerTest, ForwardsMouseInput) {
   send(QEvent::MouseButtonDblClick, {3, 4}, Qt::RightButton, Qt::RightButton);
   const int left = Qt::LeftButton, right = Qt::RightButton;
   EXPECT_EQ(calls, (std::vector<std::string>{text("down", left, 10, 20), text("move", 0, 15, 25),
-                                              text("up", left, 15, 25), "double", text("down", left, 15, 25),
-                                              text("up", left, 15, 25), text("down", right, 3, 4),
-                                              text("up", right, 3, 4), text("down", right, 3, 4)}));
+                                             text("up", left, 15, 25), "double", text("down", left, 15, 25),
+                                             text("up", left, 15, 25), text("down", right, 3, 4),
+                                             text("up", right, 3, 4), text("down", right, 3, 4)}));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ class SpriteTest : public ViewerTest {
     const double a = degrees * std::numbers::pi / 180.0;
     const double u = tx + 0.5 - tm::kPictureSize / 2.0, v = tm::kPictureSize / 2.0 - ty - 0.5;
     const double x = u * std::cos(a) - v * std::sin(a), y = u * std::sin(a) + v * std::cos(a);
-    return QPoint(static_cast<int>(std::floor(kCentreX + x)), static_cast<int>(std::floor(kHeight - (kCentreY + y))));
+    return QPoint(static_cast<int>(std::floor(kCentreX + x)),
+                  static_cast<int>(std::floor(kHeight - (kCentreY + y))));
   }
 
   // What a texel must look like: the shading helpers' colour, blended over the ground.
@@ -69,7 +70,8 @@ class SpriteTest : public ViewerTest {
         opaque += transparent ? 0 : 1;
         const QPoint p = TexelPixel(tx, ty, degrees);
         const auto near = PixelNear(image, p.x(), p.y(), Expected(material, texel, transparent, mode));
-        if (!near && ++failures <= 5) ADD_FAILURE() << "texel (" << tx << ", " << ty << "): " << near.message();
+        if (!near && ++failures <= 5)
+          ADD_FAILURE() << "texel (" << tx << ", " << ty << "): " << near.message();
       }
     }
     EXPECT_EQ(failures, 0);
@@ -171,7 +173,8 @@ TEST_P(HiddenSpriteTest, HiddenIconLeavesTheGround) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visibility, HiddenSpriteTest,
-                         ::testing::Values(HiddenCase{"IconHidden", false, true}, HiddenCase{"LayerHidden", true, false}),
+                         ::testing::Values(HiddenCase{"IconHidden", false, true},
+                                           HiddenCase{"LayerHidden", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The icons of the unit pool and the airfield markers share one buffer and one draw call; the

@@ -50,15 +50,16 @@ TEST_P(LabelPixelTest, GlyphsMatchTheAtlas) {
   EXPECT_GT(ExpectText(image, kLabelText, anchor.x(), anchor.y(), ToQColor(c.colour)), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, LabelPixelTest,
-                         ::testing::Values(LabelCase{"White", {20, 100, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}},
-                                           LabelCase{"Blue", {20, 100, 0.03f}, {0, 0, 1}, {0, 0, 1, 1}},
-                                           LabelCase{"FractionalPosition", {40.3f, 80.7f, 0.03f}, {0, 0, 1}, {1, 1, 0, 1}},
-                                           LabelCase{"Camera", {520, 340, 0.03f}, {500, 300, 1}, {1, 1, 1, 1}},
-                                           LabelCase{"AcrossLeftEdge", {-20, 100, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}},
-                                           LabelCase{"AcrossBottomEdge", {60, 6, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}},
-                                           LabelCase{"AcrossTopEdge", {60, 154, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LabelPixelTest,
+    ::testing::Values(LabelCase{"White", {20, 100, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}},
+                      LabelCase{"Blue", {20, 100, 0.03f}, {0, 0, 1}, {0, 0, 1, 1}},
+                      LabelCase{"FractionalPosition", {40.3f, 80.7f, 0.03f}, {0, 0, 1}, {1, 1, 0, 1}},
+                      LabelCase{"Camera", {520, 340, 0.03f}, {500, 300, 1}, {1, 1, 1, 1}},
+                      LabelCase{"AcrossLeftEdge", {-20, 100, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}},
+                      LabelCase{"AcrossBottomEdge", {60, 6, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}},
+                      LabelCase{"AcrossTopEdge", {60, 154, 0.03f}, {0, 0, 1}, {1, 1, 1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Labels out of view are left out of the draw; the ones in view, scattered through the layer's
 // children, still come out glyph for glyph.
@@ -74,7 +75,8 @@ TEST_F(TextTest, ScatteredLabelsInViewAreDrawn) {
   }
   const QImage image = Render();
   for (const QPoint& anchor : shown) EXPECT_GT(ExpectText(image, text, anchor.x(), anchor.y(), Qt::white), 5);
-  const auto glyphs = static_cast<std::uint64_t>(LayoutText(text, GlyphAtlas::Shared().Metrics(), TextLayout::Top).size());
+  const auto glyphs =
+      static_cast<std::uint64_t>(LayoutText(text, GlyphAtlas::Shared().Metrics(), TextLayout::Top).size());
   EXPECT_EQ(viewer->Renderer().Stats().quadsDrawn, glyphs * shown.size());
 }
 
@@ -84,7 +86,9 @@ TEST_F(TextTest, CentreLayoutCentresTheBlock) {
   const QImage image = Render();
   const QPoint anchor = Anchor(30, 75);
   const float block = static_cast<float>(LineCount(text)) * GlyphAtlas::Shared().Metrics().lineHeight;
-  EXPECT_GT(ExpectText(image, text, anchor.x(), anchor.y() - static_cast<int>(std::floor(block / 2)), Qt::white), 10);
+  EXPECT_GT(
+      ExpectText(image, text, anchor.x(), anchor.y() - static_cast<int>(std::floor(block / 2)), Qt::white),
+      10);
 }
 
 // Labels grow with the zoom (the layer's scale) and with their own size factor.
@@ -136,7 +140,8 @@ TEST_F(TextTest, InfoTextInFrontOfEverything) {
   const QImage image = Render();
   EXPECT_TRUE(InkBounds(image, QRect(0, 0, kWidth, 50), ToQColor(cover)).isNull());  // the label is covered
   const QPoint anchor = Anchor(30, 60);
-  EXPECT_GT(ExpectText(image, u"Info\rtext", anchor.x(), anchor.y(), QColor(255, 255, 0), ToQColor(cover)), 10);
+  EXPECT_GT(ExpectText(image, u"Info\rtext", anchor.x(), anchor.y(), QColor(255, 255, 0), ToQColor(cover)),
+            10);
 }
 
 TEST_F(TextTest, RouteLegLabelsFollowTheirLayer) {

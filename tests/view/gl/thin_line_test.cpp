@@ -17,13 +17,14 @@ namespace {
 const QColor kLineColour(255, 255, 0);
 
 // Camera offsets of a fraction of a pixel, as a pan leaves them.
-constexpr Vec3 kPans[] = {{0, 0, 1}, {0.5f, 0, 1}, {0, 0.5f, 1}, {0.5f, 0.5f, 1}, {0.25f, 0.75f, 1}, {-0.3f, 0.1f, 1}};
+constexpr Vec3 kPans[] = {{0, 0, 1},       {0.5f, 0, 1},      {0, 0.5f, 1},
+                          {0.5f, 0.5f, 1}, {0.25f, 0.75f, 1}, {-0.3f, 0.1f, 1}};
 
 struct LineCase {
   const char* name;
   float width;
   bool antialiased;
-  float x0, y0, x1, y1;  // scene units, scale 1
+  float x0, y0, x1, y1;        // scene units, scale 1
   int minPerStep, maxPerStep;  // lit pixels across the line at each step along it
 };
 
@@ -74,7 +75,8 @@ TEST_P(LineWidthTest, LitPixelsAcrossTheLineAtEveryPan) {
     int outside = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {
       if ((counts[i] < c.minPerStep || counts[i] > c.maxPerStep) && ++outside <= 3)
-        ADD_FAILURE() << counts[i] << " lit pixels across at step " << i << ", camera " << camera.x << ", " << camera.y;
+        ADD_FAILURE() << counts[i] << " lit pixels across at step " << i << ", camera " << camera.x << ", "
+                      << camera.y;
     }
     EXPECT_EQ(outside, 0) << "camera " << camera.x << ", " << camera.y;
   }

@@ -50,7 +50,8 @@ class ViewerTest : public ::testing::Test {
   // The window pixel whose centre shows scene point (x, y) under the current camera.
   QPoint WindowPixel(float x, float y) const {
     const Vec3& cam = scene.camera.Position();
-    return QPoint(static_cast<int>(std::floor(x - cam.x)), static_cast<int>(std::floor(kHeight - (y - cam.y))));
+    return QPoint(static_cast<int>(std::floor(x - cam.x)),
+                  static_cast<int>(std::floor(kHeight - (y - cam.y))));
   }
 
   // Adds a quad with corners (x0, y0) and (x1, y1) in the mesh's own units at depth z.
@@ -61,7 +62,7 @@ class ViewerTest : public ::testing::Test {
     mesh.AddVertex({x0, y1, z});
   }
 
-  Scene scene;                           // declared first: the viewer refers to it
+  Scene scene;  // declared first: the viewer refers to it
   std::unique_ptr<SceneViewer> viewer;
 };
 
@@ -72,12 +73,13 @@ inline ::testing::AssertionResult PixelNear(const QImage& image, int x, int y, c
   if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
     return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is outside the image";
   const QColor got = image.pixelColor(x, y);
-  if (std::abs(got.red() - expected.red()) <= tolerance && std::abs(got.green() - expected.green()) <= tolerance &&
+  if (std::abs(got.red() - expected.red()) <= tolerance &&
+      std::abs(got.green() - expected.green()) <= tolerance &&
       std::abs(got.blue() - expected.blue()) <= tolerance)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << got.red() << ", " << got.green()
-                                       << ", " << got.blue() << "), expected (" << expected.red() << ", "
-                                       << expected.green() << ", " << expected.blue() << ")";
+  return ::testing::AssertionFailure()
+         << "pixel (" << x << ", " << y << ") is (" << got.red() << ", " << got.green() << ", " << got.blue()
+         << "), expected (" << expected.red() << ", " << expected.green() << ", " << expected.blue() << ")";
 }
 
 // The rectangle of pixels that differ from the background (null when there are none).
@@ -91,10 +93,10 @@ inline QRect InkBounds(const QImage& image, const QRect& area, const QColor& bac
 
 // Checks the pixels of a text drawn at scale 1 against the atlas: the glyphs' coverage blended
 // from the background to the text colour, the first line's top-left corner at (anchorX,
-// anchorY), and nothing but background around them. Returns the number of fully covered pixels it saw, so a caller can tell that the
-// text was really there.
-inline int ExpectText(const QImage& image, std::u16string_view text, int anchorX, int anchorY, const QColor& colour,
-                      const QColor& background = kBackground) {
+// anchorY), and nothing but background around them. Returns the number of fully covered pixels it saw, so a
+// caller can tell that the text was really there.
+inline int ExpectText(const QImage& image, std::u16string_view text, int anchorX, int anchorY,
+                      const QColor& colour, const QColor& background = kBackground) {
   const GlyphAtlas& atlas = GlyphAtlas::Shared();
   struct Mix {
     float r, g, b;
@@ -109,11 +111,13 @@ inline int ExpectText(const QImage& image, std::u16string_view text, int anchorX
       for (int dx = 0; dx < static_cast<int>(q.x1 - q.x0); ++dx) {
         const int x = anchorX + static_cast<int>(q.x0) + dx, y = anchorY + static_cast<int>(q.y0) + dy;
         if (x < 0 || y < 0 || x >= w || y >= h) continue;
-        const int cover = qGray(atlas.Image().pixel(static_cast<int>(q.u0) + dx, static_cast<int>(q.v0) + dy));
+        const int cover =
+            qGray(atlas.Image().pixel(static_cast<int>(q.u0) + dx, static_cast<int>(q.v0) + dy));
         if (cover == 0) continue;
         const float a = static_cast<float>(cover) / 255.0f;
         Mix& m = expected[static_cast<std::size_t>(y * w + x)];
-        m = {m.r * (1 - a) + static_cast<float>(colour.red()) * a, m.g * (1 - a) + static_cast<float>(colour.green()) * a,
+        m = {m.r * (1 - a) + static_cast<float>(colour.red()) * a,
+             m.g * (1 - a) + static_cast<float>(colour.green()) * a,
              m.b * (1 - a) + static_cast<float>(colour.blue()) * a};
         if (cover == 255) ++solid;
       }
@@ -122,8 +126,8 @@ inline int ExpectText(const QImage& image, std::u16string_view text, int anchorX
   // Around the glyphs, within two pixels of their cells, only the background may show.
   QRect area;
   for (const GlyphQuad& q : LayoutText(text, atlas.Metrics(), TextLayout::Top))
-    area |= QRect(anchorX + static_cast<int>(q.x0), anchorY + static_cast<int>(q.y0), static_cast<int>(q.x1 - q.x0),
-                  static_cast<int>(q.y1 - q.y0));
+    area |= QRect(anchorX + static_cast<int>(q.x0), anchorY + static_cast<int>(q.y0),
+                  static_cast<int>(q.x1 - q.x0), static_cast<int>(q.y1 - q.y0));
   area = area.adjusted(-2, -2, 2, 2).intersected(image.rect());
   int failures = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
