@@ -5,6 +5,7 @@
 //     alternate several times and the median and range of the ratios are printed, since a single
 //     pair moves with the load of the machine;
 //  3. loss at 60,000 datagrams per second (1000 units at 60 frames per second).
+// `--parse-only` prints the first figure alone.
 // Every figure is a line "name: value", so scripts can read them.
 #include <QCoreApplication>
 #include <QEvent>
@@ -239,9 +240,12 @@ void BurstBench(const char* self) {
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--send") == 0)
     return Send(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  // `--parse-only`: the parsing figures alone, without the loopback runs.
+  const bool parseOnly = argc == 2 && std::strcmp(argv[1], "--parse-only") == 0;
   QCoreApplication app(argc, argv);
   ParseBench();
   std::fflush(stdout);
+  if (parseOnly) return 0;
   BurstBench(argv[0]);
 
   // Paced: 1000 units at 60 frames per second for 10 seconds.
