@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "feed/loop_path.h"
+#include "maps/terrain_profile.h"
 
 namespace vostrell::feed {
 
-enum class Terrain { Caucasus, Nttr };
+// The viewer's own terrains and their profiles (folder, map offsets).
+using Terrain = maps::Terrain;
 
 std::string_view TerrainName(Terrain terrain);    // "caucasus", "nttr"
 std::string_view TerrainFolder(Terrain terrain);  // "QEL_CAUCASUS", "QEL_NTTR"
