@@ -261,6 +261,11 @@ int main(int argc, char** argv) {
               Fixed(fullOut.median / emptyOut.median).c_str());
   std::printf("  %-44s %8llu\n", "terrain uploads during the zoom steps",
               static_cast<unsigned long long>(zoomUploads));
+  // The figure lines, each "name: value", for scripts that collect the results.
+  std::printf("redraw ratio full/empty: %s\n", Fixed(fullRedraw.median / emptyRedraw.median, 3).c_str());
+  std::printf("whole-map ratio full/without-terrain: %s\n",
+              Fixed(fullOut.median / emptyOut.median, 3).c_str());
+  std::printf("zoom ratio full/without-terrain: %s\n", Fixed(fullZoom.median / emptyZoom.median, 3).c_str());
   target.release();
   renderer.Release();
   context.doneCurrent();

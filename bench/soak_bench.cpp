@@ -1,15 +1,20 @@
-// Soak: 1000 units at 60 frames per second for 60 seconds from the telemetry sender process into the
-// real window (run under xvfb-run). Reports frames handled against frames sent, the largest gap between
-// a completed frame and the redraw that shows it, and resident memory at 10 s and at 60 s.
+// Soak: 1000 units at 60 frames per second for 60 seconds (or the seconds given as the first argument)
+// from the telemetry sender process into the real window (run under xvfb-run). Reports frames handled
+// against frames sent, redraws per second, the latency from each completed frame to the redraw that
+// shows it, and resident memory at 10 s (a sixth of a shorter run) and at the end.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "view/gl/scene_viewer.h"
@@ -24,6 +29,21 @@ long ResidentKb() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return -1;
+}
+
+// Locale-free: the figure lines always print with a ".".
+std::string Fixed(double value, int decimals = 2) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+// Nearest-rank percentile of sorted values; 0 when there are none.
+double Percentile(const std::vector<double>& sorted, double percent) {
+  if (sorted.empty()) return 0;
+  const auto rank = static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
 }  // namespace
@@ -50,24 +70,30 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Every completed frame waits for the next swap; frames coalesced into one redraw each count from
+  // their own completion.
   long frames = 0, swaps = 0;
-  Clock::time_point pendingSince{};
-  bool pending = false;
-  double largestGapMs = 0;
+  // Redraws per second count from the first completed frame to the last redraw.
+  long swapsAtFirstFrame = 0;
+  Clock::time_point firstFrameAt{}, lastSwapAt{};
+  std::vector<Clock::time_point> pendingSince;
+  std::vector<double> latenciesMs;
+  latenciesMs.reserve(static_cast<std::size_t>(std::max(seconds, 1)) * 60 + 64);
   QObject::connect(&form, &vostrell::app::MainWindow::FrameCompleted, [&] {
-    ++frames;
-    if (!pending) {
-      pending = true;
-      pendingSince = Clock::now();
+    const auto now = Clock::now();
+    if (++frames == 1) {
+      firstFrameAt = now;
+      swapsAtFirstFrame = swaps;
     }
+    pendingSince.push_back(now);
   });
   QObject::connect(form.Viewer(), &QOpenGLWidget::frameSwapped, [&] {
     ++swaps;
-    if (pending) {
-      largestGapMs = std::max(largestGapMs,
-                              std::chrono::duration<double, std::milli>(Clock::now() - pendingSince).count());
-      pending = false;
-    }
+    const auto now = Clock::now();
+    lastSwapAt = now;
+    for (const auto& since : pendingSince)
+      latenciesMs.push_back(std::chrono::duration<double, std::milli>(now - since).count());
+    pendingSince.clear();
   });
 
   QProcess feed;
@@ -80,8 +106,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "soak: cannot start %s\n", feed.program().toStdString().c_str());
     return 1;
   }
+  // The early memory sample: at 10 s, or at a sixth of a run shorter than a minute.
+  const int earlySampleMs = std::min(10000, std::max(seconds, 0) * 1000 / 6);
   long rss10 = 0;
-  QTimer::singleShot(10000, [&] { rss10 = ResidentKb(); });
+  QTimer::singleShot(earlySampleMs, [&] { rss10 = ResidentKb(); });
   const auto start = Clock::now();
   while (feed.state() != QProcess::NotRunning || Clock::now() - start < std::chrono::seconds(seconds + 1)) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -94,12 +122,26 @@ int main(int argc, char** argv) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
   const long rssEnd = ResidentKb();
   const long sent = static_cast<long>(seconds) * 60;
+  const double runSeconds =
+      frames > 0 ? std::chrono::duration<double>(lastSwapAt - firstFrameAt).count() : 0.0;
+  const long runSwaps = swaps - swapsAtFirstFrame;
+  std::sort(latenciesMs.begin(), latenciesMs.end());
+  const double largestGapMs = latenciesMs.empty() ? 0 : latenciesMs.back();
+  const double growthPercent =
+      rss10 > 0 ? 100.0 * static_cast<double>(rssEnd - rss10) / static_cast<double>(rss10) : 0.0;
   std::printf(
       "soak %d s: frames handled %ld of %ld sent (%.2f %%), redraws %ld, largest gap from a frame to the "
-      "redraw showing it %.1f ms, resident memory %ld KB at 10 s and %ld KB at the end (%+.1f %%)\n",
-      seconds, frames, sent, 100.0 * frames / sent, swaps, largestGapMs, rss10, rssEnd,
-      rss10 > 0 ? 100.0 * (rssEnd - rss10) / rss10 : 0.0);
+      "redraw showing it %.1f ms, resident memory %ld KB at %.1f s and %ld KB at the end (%+.1f %%)\n",
+      seconds, frames, sent, sent > 0 ? 100.0 * static_cast<double>(frames) / static_cast<double>(sent) : 0.0,
+      swaps, largestGapMs, rss10, earlySampleMs / 1000.0, rssEnd, growthPercent);
   std::printf("feed: %s\n", feed.readAllStandardOutput().trimmed().toStdString().c_str());
+  // The figure lines, each "name: value", for scripts that collect the results.
+  std::printf("redraws per second: %s\n",
+              Fixed(runSeconds > 0 ? static_cast<double>(runSwaps) / runSeconds : 0.0).c_str());
+  std::printf("frame latency p50 ms: %s\n", Fixed(Percentile(latenciesMs, 50)).c_str());
+  std::printf("frame latency p99 ms: %s\n", Fixed(Percentile(latenciesMs, 99)).c_str());
+  std::printf("frames handled: %ld of %ld\n", frames, sent);
+  std::printf("memory growth percent: %s\n", Fixed(growthPercent).c_str());
   form.close();
   return 0;
 }
