@@ -140,21 +140,9 @@ TEST(PolygonReader, RereadingReplacesTheCorners) {
 }
 
 TEST(PolygonReader, DataEndingInsideAQuadKeepsEarlierCornersAndStops) {
-  // Each case: a first whole quad, then `extra` whole records of a second quad, then `tail`
-  // stray bytes. The reader stops only when a quad has begun and cannot be finished.
-  struct Case {
-    std::size_t extraRecords, tailBytes;
-    bool stops;
-    std::size_t corners;
-  } cases[] = {
-      {0, 0, false, 4}, {0, 23, false, 4},  // trailing bytes after whole quads are ignored
-      {1, 0, true, 5},  {3, 0, true, 7},   {2, 23, true, 6},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : test::kTruncatedQuadCases) {
     SCOPED_TRACE("extra " + std::to_string(c.extraRecords) + ", tail " + std::to_string(c.tailBytes));
-    std::string plain = SquareQuad(3);
-    plain += SquareQuad(3).substr(0, c.extraRecords * kPolygonRecordSize);
-    plain += std::string(c.tailBytes, '\x01');
+    const std::string plain = c.Bytes();
     TerrainData data = NewTerrainData(Terrain::Caucasus);
     EXPECT_EQ(ReadPolygons(plain, data), c.stops ? std::optional(kEndOfData) : std::nullopt);
     const std::vector<MapPoint> square = Square();
@@ -215,15 +203,9 @@ TEST(PolylineReader, KindRowGivesColourDepthAntialiasingAndDrawnWidth) {
 }
 
 TEST(PolylineReader, AddsToTheLinesThereAreAndKeepsWhatWasReadBeforeACut) {
-  struct Case {
-    std::size_t pointRecords, tailBytes;
-    bool stops;
-  } cases[] = {{2, 0, false}, {2, 39, false}, {1, 0, true}, {1, 39, true}};
-  for (const Case& c : cases) {
+  for (const auto& c : test::kCutPolylineCases) {
     SCOPED_TRACE("points " + std::to_string(c.pointRecords) + ", tail " + std::to_string(c.tailBytes));
-    std::string plain = Polylines({{0, 10, 1, 0, 0}, {0, 10, 3, 1, 1}});
-    for (std::size_t k = 0; k < c.pointRecords; ++k) plain += Polylines({{0, 0, 0, 2.0 + k, 2}});
-    plain += std::string(c.tailBytes, '\x7F');
+    const std::string plain = c.Bytes();
     TerrainData data = NewTerrainData(Terrain::Caucasus);
     data.polylines.push_back({kBlue, 0.5f, false, 3, {{9, 9}}});
     EXPECT_EQ(ReadPolylines(plain, data), c.stops ? std::optional(kEndOfData) : std::nullopt);

@@ -74,4 +74,69 @@ inline std::string Labels(std::initializer_list<LabelRecord> records) {
   return out;
 }
 
+// Inputs that the data readers and the scene builders are both run on, with what each must make
+// of them.
+
+// A whole quad, then `extraRecords` whole corners of a second one, then `tailBytes` stray bytes:
+// the reading stops only when a quad has begun and cannot be finished.
+struct TruncatedQuadCase {
+  std::size_t extraRecords, tailBytes;
+  bool stops;
+  std::size_t corners;
+  std::string Bytes() const {
+    std::string plain = SquareQuad(3);
+    plain += SquareQuad(3).substr(0, extraRecords * kPolygonRecordSize);
+    return plain + std::string(tailBytes, '\x01');
+  }
+};
+inline const TruncatedQuadCase kTruncatedQuadCases[] = {
+    {0, 0, false, 4}, {0, 23, false, 4},  // trailing bytes after whole quads are ignored
+    {1, 0, true, 5},  {3, 0, true, 7},   {2, 23, true, 6},
+};
+
+// Two lines, the second announcing three points of which `pointRecords` follow, then stray bytes.
+struct CutPolylineCase {
+  std::size_t pointRecords, tailBytes;
+  bool stops;
+  std::string Bytes() const {
+    std::string plain = Polylines({{0, 10, 1, 0, 0}, {0, 10, 3, 1, 1}});
+    for (std::size_t k = 0; k < pointRecords; ++k) plain += Polylines({{0, 0, 0, 2.0 + k, 2}});
+    return plain + std::string(tailBytes, '\x7F');
+  }
+};
+inline const CutPolylineCase kCutPolylineCases[] = {
+    {2, 0, false}, {2, 39, false}, {1, 0, true}, {1, 39, true}};
+
+// The marker count of [SETUP] N, kept in one byte and at most a hundred.
+struct MarkerCountCase {
+  const char* setup;
+  std::uint8_t count;
+};
+inline const MarkerCountCase kMarkerCountCases[] = {
+    {"[SETUP]\nN=3\n", 3},
+    {"[SETUP]\nN=0x3\n", 3},
+    {"[setup]\n n = 2 \n", 2},
+    {"[SETUP]\nN=0\n", 0},
+    {"[SETUP]\nN=abc\n", 0},
+    {"[OTHER]\nN=3\n", 0},
+    {"", 0},
+    {"[SETUP]\nN=258\n", 2},
+    {"[SETUP]\nN=256\n", 0},
+    {"[SETUP]\nN=150\n", 100},
+    {"[SETUP]\nN=-1\n", 100},
+};
+
+// A marker coordinate that is no number, and the error it raises.
+struct BadCoordinateCase {
+  const char* key;
+  const char* value;
+  std::string message;
+};
+inline const BadCoordinateCase kBadCoordinateCases[] = {
+    {"x", "12,5", "'12,5' is not a valid floating point value"},
+    {"y", "", "'' is not a valid floating point value"},
+    {"x", "1e", "'1e' is not a valid floating point value"},
+    {"y", "inf", "'inf' is not a valid floating point value"},
+};
+
 }  // namespace vostrell::maps::test

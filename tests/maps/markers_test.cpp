@@ -45,23 +45,7 @@ TEST(MarkerReader, KeepsBothDescriptionLinesPerLanguage) {
 }
 
 TEST(MarkerReader, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
-  struct Case {
-    const char* setup;
-    std::size_t count;
-  } cases[] = {
-      {"[SETUP]\nN=3\n", 3},
-      {"[SETUP]\nN=0x3\n", 3},
-      {"[setup]\n n = 2 \n", 2},
-      {"[SETUP]\nN=0\n", 0},
-      {"[SETUP]\nN=abc\n", 0},
-      {"[OTHER]\nN=3\n", 0},
-      {"", 0},
-      {"[SETUP]\nN=258\n", 2},
-      {"[SETUP]\nN=256\n", 0},
-      {"[SETUP]\nN=150\n", 100},
-      {"[SETUP]\nN=-1\n", 100},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : test::kMarkerCountCases) {
     SCOPED_TRACE(c.setup);
     // Sections without coordinates: every marker at (0, 0).
     const MarkerData data = Read(c.setup);
@@ -81,17 +65,7 @@ TEST(MarkerReader, MoreThanAHundredMarkersGiveTheFirstHundred) {
 }
 
 TEST(MarkerReader, CoordinateThatIsNoNumberStopsTheMarkersAfterTheOnesBefore) {
-  struct Case {
-    const char* key;
-    const char* value;
-    std::string message;
-  } cases[] = {
-      {"x", "12,5", "'12,5' is not a valid floating point value"},
-      {"y", "", "'' is not a valid floating point value"},
-      {"x", "1e", "'1e' is not a valid floating point value"},
-      {"y", "inf", "'inf' is not a valid floating point value"},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : test::kBadCoordinateCases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     const bool badX = c.key == std::string("x");
     const std::string bad = std::string(c.key) + "=" + c.value + "\n";

@@ -33,7 +33,6 @@ using maps::EncodeMarkerFile;
 using maps::kLabelFileName;
 using maps::kMarkerFileName;
 using maps::kPolygonFileName;
-using maps::kPolygonRecordSize;
 using maps::kPolylineFileName;
 using maps::MapState;
 using maps::MarkerEntry;
@@ -166,31 +165,18 @@ TEST(AreaMeshes, EmptyFileEmptiesTheMeshesAndStillSetsTheOffsets) {
 }
 
 TEST(AreaMeshes, FileEndingInsideAQuadKeepsEarlierCornersAndFails) {
-  // Each case: a first whole quad, then `extra` whole records of a second quad, then `tail`
-  // stray bytes. The reader fails only when a quad has begun and cannot be finished.
-  struct Case {
-    std::size_t extraRecords, tailBytes;
-    bool fails;
-    std::size_t vertices;
-  } cases[] = {
-      {0, 0, false, 4}, {0, 23, false, 4},  // trailing bytes after whole quads are ignored
-      {1, 0, true, 5},  {3, 0, true, 7},   {2, 23, true, 6},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : maps::test::kTruncatedQuadCases) {
     SCOPED_TRACE("extra " + std::to_string(c.extraRecords) + ", tail " + std::to_string(c.tailBytes));
-    std::string plain = SquareQuad(3);
-    plain += SquareQuad(3).substr(0, c.extraRecords * kPolygonRecordSize);
-    plain += std::string(c.tailBytes, '\x01');
     TempFolder folder;
-    folder.WriteMapFile(Terrain::Caucasus, kPolygonFileName, plain);
+    folder.WriteMapFile(Terrain::Caucasus, kPolygonFileName, c.Bytes());
     Scene scene;
     MapState state;
     const std::string error =
         UserErrorText([&] { ReadPolygonFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
-    EXPECT_EQ(error, c.fails ? "Read beyond end of file" : "(no error)");
-    EXPECT_EQ(scene.areaMesh3.Vertices().size(), c.vertices);
+    EXPECT_EQ(error, c.stops ? "Read beyond end of file" : "(no error)");
+    EXPECT_EQ(scene.areaMesh3.Vertices().size(), c.corners);
     // Caucasus stores its offsets only after a whole read.
-    EXPECT_EQ(state.MapOffsetX, c.fails ? 0 : -155);
+    EXPECT_EQ(state.MapOffsetX, c.stops ? 0 : -155);
   }
 }
 
@@ -285,23 +271,16 @@ TEST(MapLines, KindRowsSetColourDepthAntialiasingAndWidth) {
 }
 
 TEST(MapLines, AppendsToExistingLinesAndKeepsWhatWasReadBeforeACut) {
-  struct Case {
-    std::size_t pointRecords, tailBytes;
-    bool fails;
-  } cases[] = {{2, 0, false}, {2, 39, false}, {1, 0, true}, {1, 39, true}};
-  for (const Case& c : cases) {
+  for (const auto& c : maps::test::kCutPolylineCases) {
     SCOPED_TRACE("points " + std::to_string(c.pointRecords) + ", tail " + std::to_string(c.tailBytes));
-    std::string plain = Polylines({{0, 10, 1, 0, 0}, {0, 10, 3, 1, 1}});
-    for (std::size_t k = 0; k < c.pointRecords; ++k) plain += Polylines({{0, 0, 0, 2.0 + k, 2}});
-    plain += std::string(c.tailBytes, '\x7F');
     TempFolder folder;
-    folder.WriteMapFile(Terrain::Caucasus, kPolylineFileName, plain);
+    folder.WriteMapFile(Terrain::Caucasus, kPolylineFileName, c.Bytes());
     Scene scene;
     scene.mapLines.AddChild(ObjectKind::Lines, "earlier");
     MapState state;
     const std::string error = UserErrorText(
         [&] { ReadPolylineFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
-    EXPECT_EQ(error, c.fails ? "Read beyond end of file" : "(no error)");
+    EXPECT_EQ(error, c.stops ? "Read beyond end of file" : "(no error)");
     ASSERT_EQ(scene.mapLines.ChildCount(), 3u);
     EXPECT_EQ(scene.mapLines.Child(0).Name(), "earlier");
     EXPECT_EQ(scene.mapLines.Child(1).Nodes().size(), 1u);
@@ -534,23 +513,7 @@ TEST(MarkerSprites, KeepsBothDescriptionLinesPerLanguage) {
 }
 
 TEST(MarkerSprites, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
-  struct Case {
-    const char* setup;
-    std::uint8_t count;
-  } cases[] = {
-      {"[SETUP]\nN=3\n", 3},
-      {"[SETUP]\nN=0x3\n", 3},
-      {"[setup]\n n = 2 \n", 2},
-      {"[SETUP]\nN=0\n", 0},
-      {"[SETUP]\nN=abc\n", 0},
-      {"[OTHER]\nN=3\n", 0},
-      {"", 0},
-      {"[SETUP]\nN=258\n", 2},
-      {"[SETUP]\nN=256\n", 0},
-      {"[SETUP]\nN=150\n", 100},
-      {"[SETUP]\nN=-1\n", 100},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : maps::test::kMarkerCountCases) {
     SCOPED_TRACE(c.setup);
     Scene scene;
     MarkerTables tables;
@@ -591,17 +554,7 @@ TEST(MarkerSprites, NoFileMeansNoMarkersAndClearsThePreviousTerrain) {
 }
 
 TEST(MarkerSprites, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
-  struct Case {
-    const char* key;
-    const char* value;
-    std::string message;
-  } cases[] = {
-      {"x", "12,5", "'12,5' is not a valid floating point value"},
-      {"y", "", "'' is not a valid floating point value"},
-      {"x", "1e", "'1e' is not a valid floating point value"},
-      {"y", "inf", "'inf' is not a valid floating point value"},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : maps::test::kBadCoordinateCases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     const std::string bad = std::string(c.key) + "=" + c.value + "\n";
     const std::string file = "[SETUP]\nN=3\n[1001]\nx=1\ny=2\nstr1EN=first\n[1002]\n" +
