@@ -111,7 +111,6 @@ void MainWindow::Start() {
              session::RemoveStraySettingsTemporaries(file);
              std::optional<std::string> senders;
              session::Settings s = session::ReadSettings(file, &senders);
-             settingsRead_ = true;
              if (senders) {
                telemetry::SenderFilter filter;
                filter.SetAllowed(*senders);
@@ -128,6 +127,7 @@ void MainWindow::Start() {
                          telemetry::UdpListener::kReceiveBufferRequest);
              std::fflush(stdout);
            }});
+  settingsRead_ = result.settingsRead;
   SyncMenu();
   if (result.error) ShowError(QString::fromStdString(*result.error));
   startupEnded_ = true;
