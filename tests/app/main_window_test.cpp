@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -20,6 +21,14 @@ using vostrell::testing::ScratchFolder;
 
 const QColor kSea(17, 136, 255);
 const QColor kLowland(35, 142, 35);
+
+// A pointer move delivered to the widget itself rather than by moving the desktop pointer, which
+// may lie over a window of a test running beside this one.
+void MoveTo(QWidget* widget, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                   QGuiApplication::mouseButtons(), Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -125,14 +134,14 @@ TEST_F(MainWindowTest, MouseOnTheNetSetupPanelStaysWithThePanel) {
   // The panel's margin, left of the port field.
   const QPoint margin(10, 60);
   QTest::mousePress(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
-  QTest::mouseMove(form->NetSetupPanel(), margin + QPoint(30, 20));
+  MoveTo(form->NetSetupPanel(), margin + QPoint(30, 20));
   QTest::mouseRelease(form->NetSetupPanel(), Qt::LeftButton, {}, margin + QPoint(30, 20));
   QTest::mouseDClick(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
   EXPECT_EQ(form->Session().scene.camera.Position(), cam);
   EXPECT_EQ(form->Session().route.WaypointCount, 0);
   // The map beside the panel still pans.
   QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
-  QTest::mouseMove(viewer, QPoint(410, 300));
+  MoveTo(viewer, QPoint(410, 300));
   QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(410, 300));
   EXPECT_EQ(form->Session().scene.camera.Position().x, cam.x - 10);
 }
@@ -141,7 +150,7 @@ TEST_F(MainWindowTest, DraggingWithAnyButtonPansPixelForPixel) {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
     const auto cam = form->Session().scene.camera.Position();
     QTest::mousePress(viewer, button, {}, QPoint(300, 300));
-    QTest::mouseMove(viewer, QPoint(310, 310));
+    MoveTo(viewer, QPoint(310, 310));
     QTest::mouseRelease(viewer, button, {}, QPoint(310, 310));
     EXPECT_EQ(form->Session().scene.camera.Position().x, cam.x - 10);
     EXPECT_EQ(form->Session().scene.camera.Position().y, cam.y + 10);
@@ -153,7 +162,7 @@ TEST_F(MainWindowTest, DraggingWithAnyButtonPansPixelForPixel) {
 }
 
 TEST_F(MainWindowTest, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
-  QTest::mouseMove(viewer, QPoint(245, h - 165));
+  MoveTo(viewer, QPoint(245, h - 165));
   ASSERT_TRUE(ProcessEventsUntil([&] { return form->Session().scene.hoverText.Visible(); }));
   EXPECT_EQ(form->Session().scene.hoverText.Text(), u"Kutaisi\n\r2");
   // White text 15 pixels right of and below the pointer.
@@ -162,16 +171,16 @@ TEST_F(MainWindowTest, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
   for (int x = 260; x < 300; ++x)
     for (int y = h - 150; y < h - 128; ++y) white += img.pixelColor(x, y) == QColor(255, 255, 255);
   EXPECT_GT(white, 5);
-  QTest::mouseMove(viewer, QPoint(500, 100));
+  MoveTo(viewer, QPoint(500, 100));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Session().scene.hoverText.Visible(); }));
 
   // The waypoint goes where the pointer last moved to, as a user's pointer does before a click.
-  QTest::mouseMove(viewer, QPoint(400, h - 300));
+  MoveTo(viewer, QPoint(400, h - 300));
   QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(400, h - 300));
   EXPECT_EQ(form->Session().route.WaypointCount, 1);
   EXPECT_EQ(form->Session().scene.routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
   EXPECT_EQ(form->Session().route.WaypointLabels[0]->Text(), u"500.00");
-  QTest::mouseMove(viewer, QPoint(100, 100));
+  MoveTo(viewer, QPoint(100, 100));
   QTest::mouseDClick(viewer, Qt::RightButton, {}, QPoint(100, 100));
   EXPECT_EQ(form->Session().route.WaypointCount, 1);  // only the left button lays waypoints
 }
