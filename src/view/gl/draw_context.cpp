@@ -11,8 +11,9 @@ Placement DrawContext::PlaceLayer(const SceneObject& layer) const {
   sx *= layer.ScaleX();
   sy *= layer.ScaleY();
   Placement p;
-  p.originX = origin.x - cameraX;
-  p.originY = static_cast<float>(viewHeight) - (origin.y - cameraY);
+  // In double: the differences of these floats are exact.
+  p.originX = static_cast<double>(origin.x) - cameraX;
+  p.originY = viewHeight - (static_cast<double>(origin.y) - cameraY);
   p.scaleX = sx;
   p.scaleY = -sy;
   p.glyphScaleX = sx;
@@ -24,8 +25,8 @@ Placement DrawContext::PlaceLayer(const SceneObject& layer) const {
 
 Placement DrawContext::PlaceScene() const {
   Placement p;
-  p.originX = -cameraX;
-  p.originY = static_cast<float>(viewHeight) + cameraY;
+  p.originX = -static_cast<double>(cameraX);
+  p.originY = viewHeight + static_cast<double>(cameraY);
   p.scaleX = 1;
   p.scaleY = -1;
   return p;

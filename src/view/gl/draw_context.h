@@ -22,11 +22,13 @@ struct RenderCounters {
   std::uint64_t quadsDrawn = 0;  // quads sent to draw calls (the rest was outside the view)
   int spriteDrawCalls = 0;
   int spritesDrawn = 0;
+  bool mapCopied = false;        // the map layers came from the offscreen picture
+  std::uint64_t mapRedraws = 0;  // times the offscreen picture of the map layers was drawn
 };
 
 // Where a layer's local coordinates land in the window.
 struct Placement {
-  float originX = 0, originY = 0;          // window pixels of the layer's origin
+  double originX = 0, originY = 0;         // window pixels of the layer's origin
   float scaleX = 1, scaleY = 1;            // window pixels per layer unit (y negative: scene y is up)
   float glyphScaleX = 1, glyphScaleY = 1;  // how much glyphs grow with the layer's scale
   float depthBase = 0, depthScale = 1;

@@ -102,8 +102,9 @@ void QuadBuffers::DrawVisible(QuadBatch& batch, const Placement& p, DrawContext&
   std::size_t visibleQuads = 0;
   for (const QuadItem& item : batch.items) {
     if (item.quadCount == 0) continue;
-    float x0 = p.originX + p.scaleX * item.minX, x1 = p.originX + p.scaleX * item.maxX;
-    float y0 = p.originY + p.scaleY * item.minY, y1 = p.originY + p.scaleY * item.maxY;
+    const auto originX = static_cast<float>(p.originX), originY = static_cast<float>(p.originY);
+    float x0 = originX + p.scaleX * item.minX, x1 = originX + p.scaleX * item.maxX;
+    float y0 = originY + p.scaleY * item.minY, y1 = originY + p.scaleY * item.maxY;
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
     const float pad = item.padPixels;

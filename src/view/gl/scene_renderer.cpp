@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -18,9 +21,29 @@ std::size_t MapLayersEnd(const Scene& scene) {
   return static_cast<std::size_t>(scene.mapLabels.IndexInParent()) + 1;
 }
 
+// What the map layers' picture depends on apart from the camera: any change of a map layer object
+// (the camera excepted, whose position is the pan) moves the newest version among them.
+MapLayerCache::Key MapKeyOf(const Scene& scene, const DrawContext& ctx) {
+  MapLayerCache::Key key{.scene = &scene,
+                         .background = scene.backgroundVersion,
+                         .viewWidth = ctx.viewWidth,
+                         .viewHeight = ctx.viewHeight,
+                         .devicePixelRatio = ctx.devicePixelRatio};
+  for (std::size_t i = 0; i < MapLayersEnd(scene); ++i) {
+    const SceneObject& object = scene.Root().Child(i);
+    if (object.Kind() != ObjectKind::Camera) key.content = std::max(key.content, object.SubtreeVersion());
+  }
+  return key;
+}
+
+bool MapCacheWantedByEnvironment() {
+  const char* setting = std::getenv("VOSTRELL_MAP_CACHE");
+  return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
 }  // namespace
 
-SceneRenderer::SceneRenderer() = default;
+SceneRenderer::SceneRenderer() : mapCacheOn_(MapCacheWantedByEnvironment()) {}
 SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Initialize() {
@@ -49,6 +72,7 @@ void SceneRenderer::Initialize() {
 void SceneRenderer::Release() {
   if (!initialized_) return;
   initialized_ = false;
+  mapCache_.Release(gl_);
   if (!quads_.Initialized()) return;  // the context could not draw: nothing was made
   meshes_.Release(quads_);
   lines_.Release(quads_);
@@ -65,6 +89,9 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   stats_.quadsDrawn = 0;
   stats_.spriteDrawCalls = 0;
   stats_.spritesDrawn = 0;
+  stats_.mapCopied = false;
+  GLint target = 0;
+  gl_.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   const Vec3& camera = scene.camera.Position();
   DrawContext ctx{.gl = gl_,
                   .quads = quads_,
@@ -75,7 +102,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
                   .cameraX = camera.x,
                   .cameraY = camera.y};
   if (!BeginFrame(scene, ctx)) return;
-  DrawMapLayers(scene, ctx);
+  if (!mapCacheOn_ || !CopyMapLayers(scene, ctx, static_cast<unsigned>(target))) DrawMapLayers(scene, ctx);
   DrawMovingLayers(scene, ctx);
   ForgetOtherObjects(scene);
   gl_.glDisable(GL_DEPTH_TEST);
@@ -86,13 +113,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
 bool SceneRenderer::BeginFrame(const Scene& scene, const DrawContext& ctx) {
   gl_.glViewport(0, 0, static_cast<GLsizei>(std::lround(ctx.viewWidth * ctx.devicePixelRatio)),
                  static_cast<GLsizei>(std::lround(ctx.viewHeight * ctx.devicePixelRatio)));
-  const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
-  const Scene::Rgb8& background = scene.background;
-  gl_.glClearColor(channel(background.r), channel(background.g), channel(background.b), 1.0f);
-  gl_.glClearDepthf(1.0f);
-  gl_.glDepthMask(GL_TRUE);
-  gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearToBackground(scene);
   if (!usable_) return false;
 
   gl_.glDisable(GL_CULL_FACE);
@@ -107,9 +128,61 @@ bool SceneRenderer::BeginFrame(const Scene& scene, const DrawContext& ctx) {
   return true;
 }
 
+void SceneRenderer::ClearToBackground(const Scene& scene) {
+  const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
+  const Scene::Rgb8& background = scene.background;
+  gl_.glClearColor(channel(background.r), channel(background.g), channel(background.b), 1.0f);
+  gl_.glClearDepthf(1.0f);
+  gl_.glDepthMask(GL_TRUE);
+  gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void SceneRenderer::DrawMapLayers(const Scene& scene, DrawContext& ctx) {
   DrawObjects(scene, 0, MapLayersEnd(scene), ctx);
 }
+
+bool SceneRenderer::CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target) {
+  const MapLayerCache::Key key = MapKeyOf(scene, ctx);
+  const auto viewportWidth = static_cast<int>(std::lround(ctx.viewWidth * ctx.devicePixelRatio));
+  const auto viewportHeight = static_cast<int>(std::lround(ctx.viewHeight * ctx.devicePixelRatio));
+  std::optional<MapLayerCache::Offset> offset = mapCache_.Lookup(key, ctx.cameraX, ctx.cameraY);
+  if (!offset) {
+    const std::optional<MapLayerCache::Origin> origin = MapLayerCache::PlanFor(key, ctx.cameraX, ctx.cameraY);
+    if (!origin) return false;
+    if (!mapCache_.BeginDrawing(gl_, key, *origin)) {
+      gl_.glBindFramebuffer(GL_FRAMEBUFFER, target);
+      gl_.glViewport(0, 0, viewportWidth, viewportHeight);
+      return false;
+    }
+    ClearToBackground(scene);
+    DrawContext pictureCtx{.gl = gl_,
+                           .quads = quads_,
+                           .counters = stats_,
+                           .viewWidth = origin->width,
+                           .viewHeight = origin->height,
+                           .devicePixelRatio = ctx.devicePixelRatio,
+                           .cameraX = origin->cameraX,
+                           .cameraY = origin->cameraY};
+    DrawMapLayers(scene, pictureCtx);
+    mapCache_.FinishDrawing(key, *origin);
+    ++stats_.mapRedraws;
+    offset = mapCache_.Lookup(key, ctx.cameraX, ctx.cameraY);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, target);
+    gl_.glViewport(0, 0, viewportWidth, viewportHeight);
+    if (!offset) return false;
+  }
+  if (!mapCache_.CopyTo(gl_, target, *offset, viewportWidth, viewportHeight)) {
+    // This target cannot take the copy: draw the map directly from now on.
+    qWarning("SceneRenderer: the map layers cannot be copied into this view; drawing them directly");
+    mapCacheOn_ = false;
+    return false;
+  }
+  stats_.mapCopied = true;
+  return true;
+}
+
+void SceneRenderer::SetMapLayerCache(bool on) { mapCacheOn_ = on; }
 
 void SceneRenderer::DrawMovingLayers(const Scene& scene, DrawContext& ctx) {
   DrawObjects(scene, MapLayersEnd(scene), scene.Root().ChildCount(), ctx);

@@ -9,6 +9,7 @@
 #include "telemetry/icon_shading.h"
 #include "view/gl/draw_context.h"
 #include "view/gl/line_layer.h"
+#include "view/gl/map_layer_cache.h"
 #include "view/gl/mesh_layer.h"
 #include "view/gl/overlay_layer.h"
 #include "view/gl/overlay_painter.h"
@@ -48,13 +49,25 @@ class SceneRenderer {
 
   const Counters& Stats() const { return stats_; }
 
+  // Whether the map layers are drawn through the offscreen copy (see MapLayerCache). On unless
+  // the environment variable VOSTRELL_MAP_CACHE is "0" when the renderer is made; the picture
+  // is the same either way. Switching it off keeps the picture, which serves again once it is
+  // switched back on if nothing it shows has changed.
+  void SetMapLayerCache(bool on);
+  bool MapLayerCacheOn() const { return mapCacheOn_; }
+
  private:
   // Clears to the background and sets the state every layer draws with; false when the
   // context cannot draw more than the background.
   bool BeginFrame(const Scene& scene, const DrawContext& ctx);
+  // Clears the bound framebuffer to the background and the farthest depth.
+  void ClearToBackground(const Scene& scene);
   // The area meshes, map lines and labels: first in scene order and below everything that
   // moves, so one call draws them all and nothing else.
   void DrawMapLayers(const Scene& scene, DrawContext& ctx);
+  // The map layers copied from the offscreen picture, which is redrawn first when it cannot serve
+  // this view; false when this view cannot be cached (nothing is drawn then).
+  bool CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target);
   // The icons, the route and its labels, then the hover text over all of them.
   void DrawMovingLayers(const Scene& scene, DrawContext& ctx);
   // The root's children in [first, end), each by the layer painter of its kind.
@@ -71,6 +84,8 @@ class SceneRenderer {
   TextLayer texts_;
   SpriteLayer sprites_;
   OverlayLayer overlay_;
+  MapLayerCache mapCache_;
+  bool mapCacheOn_ = true;
   Counters stats_;
 };
 

@@ -27,6 +27,8 @@ class SceneViewer : public QOpenGLWidget {
   void SetOverlay(OverlayCallback overlay);
   void SetIconTextureMode(telemetry::TextureMode mode);
   const SceneRenderer& Renderer() const { return renderer_; }
+  // Draws the map layers through the renderer's offscreen copy or directly (the same picture).
+  void SetMapLayerCache(bool on) { renderer_.SetMapLayerCache(on); }
 
   // The current picture: paints a frame and reads it back (exact pixels, also under Xvfb).
   QImage RenderToImage() { return grabFramebuffer(); }

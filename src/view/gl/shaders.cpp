@@ -4,6 +4,8 @@
 #include <QOpenGLShaderProgram>
 #include <QtDebug>
 
+#include <cmath>
+
 #include "view/gl/draw_context.h"
 
 namespace vostrell::view {
@@ -11,13 +13,19 @@ namespace {
 
 // Every shader maps its layer's coordinates to window pixels (uOrigin + uScale * p) and then to
 // clip space. A larger scene depth is nearer: depths 0..2 map onto the clip range 1..-1.
+// Window positions lie on a grid of 1/256 pixel, the rasterizer's own precision: uOrigin comes
+// snapped to it and every offset added to it is snapped, so the sums are exact (within 65536
+// pixels of the window) and the rasterizer lands each corner on the same point of its grid
+// whatever rounding the clip-space arithmetic adds. A picture drawn from a camera moved by whole
+// pixels is therefore exactly the same picture moved, which the map layers' offscreen copy uses.
 constexpr const char* kVertexPrelude = R"(#version 330 core
 uniform vec2 uOrigin;
 uniform vec2 uScale;
 uniform vec2 uViewport;
 uniform float uDepthBase;
 uniform float uDepthScale;
-vec2 ToWindow(vec2 p) { return uOrigin + uScale * p; }
+vec2 Snap(vec2 v) { return floor(v * 256.0 + 0.5) / 256.0; }
+vec2 ToWindow(vec2 p) { return uOrigin + Snap(uScale * p); }
 vec4 ToClip(vec2 px, float depth) {
   return vec4(px.x / uViewport.x * 2.0 - 1.0, 1.0 - px.y / uViewport.y * 2.0,
               1.0 - (uDepthBase + uDepthScale * depth), 1.0);
@@ -45,7 +53,8 @@ layout(location = 2) in vec2 aCorner;
 layout(location = 3) in vec4 aColour;
 layout(location = 4) in vec2 aStyle;
 out vec4 vColour;
-out float vAcross;
+flat out vec2 vNode;
+flat out vec2 vNormal;
 flat out float vHalfWidth;
 flat out float vSmooth;
 void main() {
@@ -57,24 +66,33 @@ void main() {
   vec2 normal = vec2(-dir.y, dir.x);
   float halfWidth = 0.5 * aStyle.x;
   float reach = halfWidth + (aStyle.y > 0.5 ? 1.0 : 0.0);
-  vec2 end = aCorner.y < 0.5 ? a - dir * halfWidth : b + dir * halfWidth;
-  vAcross = aCorner.x * reach;
+  vec2 node = aCorner.y < 0.5 ? a : b;
+  vec2 cap = aCorner.y < 0.5 ? -dir * halfWidth : dir * halfWidth;
+  vNode = a;
+  vNormal = normal;
   vHalfWidth = halfWidth;
   vSmooth = aStyle.y;
   vColour = aColour;
-  gl_Position = ToClip(end + normal * aCorner.x * reach, mix(aFrom.z, aTo.z, aCorner.y));
+  gl_Position = ToClip(node + Snap(cap + normal * aCorner.x * reach), mix(aFrom.z, aTo.z, aCorner.y));
 }
 )";
 
-// Antialiased lines get a one-pixel feather on each side instead of a multisampled buffer.
+// Antialiased lines get a one-pixel feather on each side instead of a multisampled buffer. The
+// distance from the line is measured from the pixel's own window position rather than
+// interpolated, so it does not depend on where the window lies in the framebuffer.
 constexpr const char* kLineFragment = R"(#version 330 core
+uniform vec2 uViewport;
+uniform float uPixelRatio;
 in vec4 vColour;
-in float vAcross;
+flat in vec2 vNode;
+flat in vec2 vNormal;
 flat in float vHalfWidth;
 flat in float vSmooth;
 out vec4 fragColour;
 void main() {
-  float cover = vSmooth > 0.5 ? clamp(vHalfWidth + 0.5 - abs(vAcross), 0.0, 1.0) : 1.0;
+  vec2 window = vec2(gl_FragCoord.x / uPixelRatio, uViewport.y - gl_FragCoord.y / uPixelRatio);
+  float across = dot(window - vNode, vNormal);
+  float cover = vSmooth > 0.5 ? clamp(vHalfWidth + 0.5 - abs(across), 0.0, 1.0) : 1.0;
   if (cover <= 0.0) discard;
   fragColour = vec4(vColour.rgb, vColour.a * cover);
 }
@@ -88,27 +106,42 @@ layout(location = 1) in vec2 aOffset;
 layout(location = 2) in vec2 aTexel;
 layout(location = 3) in float aDepth;
 layout(location = 4) in vec4 aColour;
+layout(location = 5) in vec2 aScale;
 uniform vec2 uGlyphScale;
-uniform vec2 uAtlasSize;
-out vec2 vTexel;
+flat out vec2 vCorner;
+flat out vec2 vCornerTexel;
+flat out vec2 vWindowPerTexel;
 out vec4 vColour;
 void main() {
   vec2 anchor = floor(ToWindow(aAnchor) + 0.5);
-  vTexel = aTexel / uAtlasSize;
+  vCorner = anchor + Snap(uGlyphScale * aOffset);
+  vCornerTexel = aTexel;
+  vWindowPerTexel = uGlyphScale * aScale;
   vColour = aColour;
-  gl_Position = ToClip(anchor + uGlyphScale * aOffset, aDepth);
+  gl_Position = ToClip(vCorner, aDepth);
 }
 )";
 
 // Transparent texels are discarded rather than blended so they do not hide, in the depth
 // buffer, whatever is drawn later behind the text.
+// The atlas position is found from the pixel's own window position and one corner of its glyph
+// (glyph texels run with window pixels, scaled by the text's and its layer's scale), rather than
+// interpolated, so it
+// does not depend on where the window lies in the framebuffer.
 constexpr const char* kTextFragment = R"(#version 330 core
 uniform sampler2D uAtlas;
-in vec2 vTexel;
+uniform vec2 uAtlasSize;
+uniform vec2 uViewport;
+uniform float uPixelRatio;
+flat in vec2 vCorner;
+flat in vec2 vCornerTexel;
+flat in vec2 vWindowPerTexel;
 in vec4 vColour;
 out vec4 fragColour;
 void main() {
-  float alpha = vColour.a * texture(uAtlas, vTexel).r;
+  vec2 window = vec2(gl_FragCoord.x / uPixelRatio, uViewport.y - gl_FragCoord.y / uPixelRatio);
+  vec2 texel = vCornerTexel + (window - vCorner) / vWindowPerTexel;
+  float alpha = vColour.a * texture(uAtlas, texel / uAtlasSize).r;
   if (alpha < 0.5 / 255.0) discard;
   fragColour = vec4(vColour.rgb, alpha);
 }
@@ -196,9 +229,12 @@ std::unique_ptr<QOpenGLShaderProgram> BuildProgram(ShaderKind kind) {
 
 void UseProgram(QOpenGLShaderProgram& program, const Placement& placement, const DrawContext& ctx) {
   program.bind();
-  program.setUniformValue("uOrigin", placement.originX, placement.originY);
+  // Snapped to the grid of window positions (see the vertex prelude).
+  const auto snap = [](double v) { return static_cast<float>(std::round(v * 256.0) / 256.0); };
+  program.setUniformValue("uOrigin", snap(placement.originX), snap(placement.originY));
   program.setUniformValue("uScale", placement.scaleX, placement.scaleY);
   program.setUniformValue("uViewport", static_cast<float>(ctx.viewWidth), static_cast<float>(ctx.viewHeight));
+  program.setUniformValue("uPixelRatio", static_cast<float>(ctx.devicePixelRatio));
   program.setUniformValue("uDepthBase", placement.depthBase);
   program.setUniformValue("uDepthScale", placement.depthScale);
 }

@@ -18,7 +18,8 @@ constexpr VertexAttribute kTextAttributes[] = {{0, 2, GL_FLOAT, false, offsetof(
                                                {1, 2, GL_FLOAT, false, offsetof(TextVertex, offset)},
                                                {2, 2, GL_FLOAT, false, offsetof(TextVertex, texel)},
                                                {3, 1, GL_FLOAT, false, offsetof(TextVertex, depth)},
-                                               {4, 4, GL_UNSIGNED_BYTE, true, offsetof(TextVertex, colour)}};
+                                               {4, 4, GL_UNSIGNED_BYTE, true, offsetof(TextVertex, colour)},
+                                               {5, 2, GL_FLOAT, false, offsetof(TextVertex, scale)}};
 
 }  // namespace
 
@@ -31,6 +32,8 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
   v.anchor[0] = anchorX;
   v.anchor[1] = anchorY;
   v.depth = depth;
+  v.scale[0] = scaleX;
+  v.scale[1] = scaleY;
   PackColour(colour, v.colour);
   for (const GlyphQuad& q : LayoutText(text, metrics, layout)) {
     const float corners[4][4] = {{q.x0, q.y0, q.u0, q.v0},

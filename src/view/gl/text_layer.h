@@ -27,6 +27,7 @@ struct TextVertex {
   float texel[2];
   float depth;
   std::uint8_t colour[4];
+  float scale[2];  // the text's own scale, which offset already carries: window units per texel
 };
 #pragma pack(pop)
 

@@ -159,10 +159,17 @@ TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
       AddQuad((row + col) % 2 ? scene.areaMesh2 : scene.areaMesh1, col * kCell, row * kCell,
               (col + 1) * kCell, (row + 1) * kCell, 0.1f);
   const std::uint64_t total = kCells * kCells;
-  for (const Vec3 camera :
-       {Vec3{0, 0, 1}, Vec3{-95, -72, 1}, Vec3{433, 281, 1}, Vec3{850, 880, 1}, Vec3{2000, 0, 1}}) {
+  for (const Vec3 camera : {Vec3{0, 0, 1}, Vec3{-95, -72, 1}, Vec3{433, 281, 1}, Vec3{850, 880, 1},
+                            Vec3{2000, 0, 1}, Vec3{2000.25f, 3.5f, 1}}) {
     scene.camera.SetPosition(camera);
+    // Drawn directly first, which sends only the cells in view, then through the map layers'
+    // offscreen copy (which draws a margin around the view too): both must be right.
+    Render();
+    viewer->SetMapLayerCache(false);
     const QImage image = Render();
+    const std::uint64_t drawnDirectly = viewer->Renderer().Stats().quadsDrawn;
+    viewer->SetMapLayerCache(true);
+    EXPECT_EQ(Render(), image) << "camera " << camera.x << ", " << camera.y;
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
@@ -178,11 +185,12 @@ TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
       }
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_LT(viewer->Renderer().Stats().quadsDrawn, total / 4) << "camera " << camera.x << ", " << camera.y;
+    EXPECT_LT(drawnDirectly, total / 4) << "camera " << camera.x << ", " << camera.y;
   }
   scene.areaMesh1.SetScale(0.1f, 0.1f);  // zoomed out: everything in view
   scene.areaMesh2.SetScale(0.1f, 0.1f);
   scene.camera.SetPosition({0, 0, 1});
+  viewer->SetMapLayerCache(false);
   Render();
   EXPECT_EQ(viewer->Renderer().Stats().quadsDrawn, total);
 }

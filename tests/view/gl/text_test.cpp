@@ -73,6 +73,10 @@ TEST_F(TextTest, ScatteredLabelsInViewAreDrawn) {
     AddLabel({x, y, 0.03f}, {1, 1, 1, 1}, text);
     if (inView) shown.push_back(Anchor(x, y));
   }
+  Render();
+  // Drawn directly, which sends only the labels in view (the offscreen copy of the map layers
+  // draws a margin around the view too).
+  viewer->SetMapLayerCache(false);
   const QImage image = Render();
   for (const QPoint& anchor : shown) EXPECT_GT(ExpectText(image, text, anchor.x(), anchor.y(), Qt::white), 5);
   const auto glyphs =
