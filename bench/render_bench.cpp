@@ -1,6 +1,7 @@
 // Frame times of the scene renderer at the map view's size (813 x 613): a full map (one million
 // terrain quad corners, 1001 moving icons, 5000 labels) against an empty scene, and zoom steps
-// with and without the terrain. Needs a display: run under xvfb-run -a.
+// with and without the terrain. The map layers go through their offscreen copy unless
+// VOSTRELL_MAP_CACHE=0. Needs a display: run under xvfb-run -a.
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -222,6 +223,12 @@ int main(int argc, char** argv) {
   const Timing emptyRedraw = Measure(renderer, gl, empty, [] {});
   const Timing fullRedraw = Measure(renderer, gl, full, [&] { MoveIcons(full, random); });
 
+  // From here on both maps carry the same icons at the same places, so they differ only in terrain.
+  for (Scene* scene : {&full, &noTerrain}) {
+    std::mt19937 places(4321);
+    MoveIcons(*scene, places);
+  }
+
   // Wheel zoom steps in and out between scale 1 and 1.25 around the view's centre.
   int step = 0;
   auto zoomStep = [&](Scene& scene, float a, float b) {
@@ -237,6 +244,29 @@ int main(int argc, char** argv) {
   step = 0;
   const Timing emptyZoom = Measure(renderer, gl, noTerrain, zoomStep(noTerrain, 1.0f, 1.25f));
   if (step % 2) Zoom(noTerrain, 1.25f, 1.0f);
+  // The same zoom steps with the map layers always drawn directly: what a step's own frame costs
+  // when it has to draw the map layers' offscreen picture anew, against not having one.
+  const bool cacheOn = renderer.MapLayerCacheOn();
+  renderer.SetMapLayerCache(false);
+  step = 0;
+  const Timing fullZoomDirect = Measure(renderer, gl, full, zoomStep(full, 1.0f, 1.25f));
+  if (step % 2) Zoom(full, 1.25f, 1.0f);
+  renderer.SetMapLayerCache(cacheOn);
+  // The redraws between zoom steps (telemetry, hover, pans): the step's own frame is drawn first,
+  // untimed, and the next redraw is timed.
+  auto zoomThenDraw = [&](Scene& scene, float a, float b) {
+    return [&, s = &scene, step = zoomStep(scene, a, b)] {
+      step();
+      renderer.Render(*s, kViewWidth, kViewHeight, 1.0, {});
+      gl.glFinish();
+    };
+  };
+  step = 0;
+  const Timing fullAfterZoom = Measure(renderer, gl, full, zoomThenDraw(full, 1.0f, 1.25f));
+  if (step % 2) Zoom(full, 1.25f, 1.0f);
+  step = 0;
+  const Timing emptyAfterZoom = Measure(renderer, gl, noTerrain, zoomThenDraw(noTerrain, 1.0f, 1.25f));
+  if (step % 2) Zoom(noTerrain, 1.25f, 1.0f);
 
   // Zoomed out so far that the whole map is in view (nothing left out by the cells).
   Zoom(full, 1.0f, 0.4f);
@@ -251,12 +281,17 @@ int main(int argc, char** argv) {
   Print("redraw, full map (icons moved)", fullRedraw);
   Print("zoom step 1 <-> 1.25, map without terrain", emptyZoom);
   Print("zoom step 1 <-> 1.25, full map", fullZoom);
+  Print("zoom step, full map, map drawn directly", fullZoomDirect);
+  Print("redraw after a zoom step, without terrain", emptyAfterZoom);
+  Print("redraw after a zoom step, full map", fullAfterZoom);
   Print("whole map in view (0.4), without terrain", emptyOut);
   Print("whole map in view (0.4), full map", fullOut);
   std::printf("  %-44s %8s\n", "ratio full / empty redraw (median)",
               Fixed(fullRedraw.median / emptyRedraw.median).c_str());
   std::printf("  %-44s %8s\n", "ratio zoom step full / without terrain",
               Fixed(fullZoom.median / emptyZoom.median).c_str());
+  std::printf("  %-44s %8s\n", "ratio redraw after zoom full / w/o terrain",
+              Fixed(fullAfterZoom.median / emptyAfterZoom.median).c_str());
   std::printf("  %-44s %8s\n", "ratio whole map full / without terrain",
               Fixed(fullOut.median / emptyOut.median).c_str());
   std::printf("  %-44s %8llu\n", "terrain uploads during the zoom steps",
@@ -265,7 +300,11 @@ int main(int argc, char** argv) {
   std::printf("redraw ratio full/empty: %s\n", Fixed(fullRedraw.median / emptyRedraw.median, 3).c_str());
   std::printf("whole-map ratio full/without-terrain: %s\n",
               Fixed(fullOut.median / emptyOut.median, 3).c_str());
-  std::printf("zoom ratio full/without-terrain: %s\n", Fixed(fullZoom.median / emptyZoom.median, 3).c_str());
+  std::printf("zoom ratio full/without-terrain: %s\n",
+              Fixed(fullAfterZoom.median / emptyAfterZoom.median, 3).c_str());
+  std::printf("zoom step cache-miss ratio to direct redraw: %s\n",
+              Fixed(fullZoom.median / fullZoomDirect.median, 3).c_str());
+  std::printf("map layer cache: %s\n", cacheOn ? "on" : "off");
   target.release();
   renderer.Release();
   context.doneCurrent();
