@@ -3,6 +3,8 @@
 # them themselves), so tests/ links either the same way.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# The C runtime CMake picks for the project (MSVC: the DLL one).
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${VOSTRELL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(library gtest gtest_main)
   # Its sources are not ours to keep free of the project's warnings.
