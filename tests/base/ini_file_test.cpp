@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "base/atomic_file.h"
+#include "support/line_ends.h"
 #include "support/temp_folder.h"
 
 namespace vostrell::base {
@@ -35,14 +37,14 @@ TEST(IniFile, WritesKeepEveryOtherByte) {
     const char* section;
     const char* key;
     const char* value;
-    const char* after;
+    std::string after;
   } cases[] = {
       {"update in place", "; top\r\n[S]\r\nA=1\r\nB = 2\r\n[T]\r\nB=3\r\n", "s", "b", "9",
        "; top\r\n[S]\r\nA=1\r\nB=9\r\n[T]\r\nB=3\r\n"},
       {"missing key at the end of its section, before blank lines", "[S]\nA=1\n\n[T]\nX=1\n", "S", "C", "5",
        "[S]\nA=1\nC=5\n\n[T]\nX=1\n"},
       {"missing section at the end", "[T]\nX=1", "S", "A", "1", "[T]\nX=1\n[S]\nA=1\n"},
-      {"empty text", "", "S", "A", "1", "[S]\nA=1\n"},
+      {"empty text", "", "S", "A", "1", vostrell::testing::NewFileText("[S]\nA=1\n")},
       {"byte-order mark kept", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "S", "A", "2", "\xEF\xBB\xBF[S]\r\nA=2\r\n"},
       {"lines without a key survive", "[S]\njunk line\nA=1\n", "S", "A", "2", "[S]\njunk line\nA=2\n"},
   };

@@ -10,6 +10,7 @@
 
 #include "base/path_text.h"
 #include "base/user_error.h"
+#include "support/line_ends.h"
 #include "support/temp_folder.h"
 
 #ifndef _WIN32
@@ -52,7 +53,8 @@ TEST_F(SettingsTest, MissingFileGivesZerosAndTheCloseCreatesTheSevenKeys) {
   EXPECT_EQ(ReadSettings(file), Settings{});
   WriteSettings(file, Settings{});
   EXPECT_EQ(Read(),
-            "[Program setup]\nPort=0\nLang=0\nMark=0\nSled=0\nMap=0\nIcons_width0=0\nIcons_scale=0\n");
+            vostrell::testing::NewFileText(
+                "[Program setup]\nPort=0\nLang=0\nMark=0\nSled=0\nMap=0\nIcons_width0=0\nIcons_scale=0\n"));
 }
 
 TEST_F(SettingsTest, ValuesKeepTheLowBitsThatFitTheirVariable) {
@@ -182,6 +184,13 @@ TEST_F(SettingsTest, WriteKeepsPermissionsAndLinksAndRefusesAReadOnlyFile) {
             << base::PathText(entry.path());
     }
   }
+}
+
+#else
+
+TEST_F(SettingsTest, WriteKeepsPermissionsAndLinksAndRefusesAReadOnlyFile) {
+  GTEST_SKIP() << "the cases run as another user through fork and setuid, and use POSIX file modes and "
+                  "symbolic links";
 }
 
 #endif

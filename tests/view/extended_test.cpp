@@ -3,12 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <random>
 
 namespace vostrell::view {
 namespace {
 
+// The x87 80-bit arithmetic the software path must match: long double where it is that type, and
+// GCC's __float80 where long double is narrower (extended_double_tests builds this file with
+// -mlong-double-64, as MSVC's long double is, so the program's functions take the software path).
+#if LDBL_MANT_DIG == 64
+using Float80 = long double;
+constexpr bool kHaveFloat80 = true;
+#elif defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+__extension__ typedef __float80 Float80;
+constexpr bool kHaveFloat80 = true;
+#else
+using Float80 = long double;
+constexpr bool kHaveFloat80 = false;
+#endif
+
+// 1.2 rounded to a 64-bit mantissa, the same value as the literal 1.2L where long double is 80-bit.
+const Float80 kZoomFactor80 = Float80(12) / Float80(10);
+
+// Through the program's functions: the hardware's steps, or the software path's where long double
+// is narrower (extended_double_tests).
 TEST(Extended, WorkedZoomValues) {
   EXPECT_EQ(TimesZoomFactor(1.0f), 1.2000000476837158f);
   EXPECT_EQ(ByZoomFactor(1.0f), 0.8333333134651184f);
@@ -18,17 +39,16 @@ TEST(Extended, WorkedZoomValues) {
   EXPECT_EQ(v, 1.0000002384185791f);
 }
 
-// The software path must give the hardware's results bit for bit; this compares them where the
-// hardware has the 64-bit mantissa.
+// The software path must give the x87 hardware's results bit for bit.
 TEST(Extended, SoftwarePathMatchesTheHardware) {
-  if (!kHardwareExtended) GTEST_SKIP() << "no 80-bit long double here";
+  if (!kHaveFloat80) GTEST_SKIP() << "no 80-bit floating-point type to compare with here";
   std::mt19937 rng(12345);
   std::uniform_int_distribution<std::uint32_t> bits;
   int checked = 0;
   auto check = [&](float f) {
     if (!std::isfinite(f)) return;
-    const float hwTimes = static_cast<float>(static_cast<long double>(f) * 1.2L);
-    const float hwBy = static_cast<float>(static_cast<long double>(f) / 1.2L);
+    const float hwTimes = static_cast<float>(static_cast<Float80>(f) * kZoomFactor80);
+    const float hwBy = static_cast<float>(static_cast<Float80>(f) / kZoomFactor80);
     ASSERT_EQ(std::bit_cast<std::uint32_t>(TimesZoomFactorSoftware(f)), std::bit_cast<std::uint32_t>(hwTimes))
         << f;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(ByZoomFactorSoftware(f)), std::bit_cast<std::uint32_t>(hwBy)) << f;
