@@ -4,6 +4,7 @@
 // shows it, and resident memory at 10 s (a sixth of a shorter run) and at the end.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -110,16 +111,23 @@ int main(int argc, char** argv) {
   const int earlySampleMs = std::min(10000, std::max(seconds, 0) * 1000 / 6);
   long rss10 = 0;
   QTimer::singleShot(earlySampleMs, [&] { rss10 = ResidentKb(); });
-  const auto start = Clock::now();
-  while (feed.state() != QProcess::NotRunning || Clock::now() - start < std::chrono::seconds(seconds + 1)) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    feed.waitForFinished(0);
-    if (Clock::now() - start > std::chrono::seconds(seconds + 30)) break;
-  }
+  // The window runs in an event loop that sleeps between events, as the program's own does; the
+  // run ends once the sender has finished and the run's time has passed (or 30 s later at most).
+  QEventLoop loop;
+  bool feedDone = false, timeUp = false;
+  QObject::connect(&feed, &QProcess::finished, [&] {
+    feedDone = true;
+    if (timeUp) loop.quit();
+  });
+  QTimer::singleShot((seconds + 1) * 1000, [&] {
+    timeUp = true;
+    if (feedDone) loop.quit();
+  });
+  QTimer::singleShot((seconds + 30) * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
   // Let the last frames arrive and be drawn.
-  const auto tail = Clock::now();
-  while (Clock::now() - tail < std::chrono::milliseconds(500))
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  loop.exec();
   const long rssEnd = ResidentKb();
   const long sent = static_cast<long>(seconds) * 60;
   const double runSeconds =
