@@ -15,6 +15,7 @@
 #include "view/gl/quad_batch.h"
 #include "view/gl/sprite_layer.h"
 #include "view/gl/text_layer.h"
+#include "view/gl/tools_layer.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
 
@@ -47,6 +48,8 @@ class SceneRenderer {
   telemetry::TextureMode TextureMode() const { return sprites_.TextureMode(); }
 
   const Counters& Stats() const { return stats_; }
+  // The controller tools' drawing: set its source to show them.
+  ToolsLayer& Tools() { return tools_; }
 
  private:
   // Clears to the background and sets the state every layer draws with; false when the
@@ -71,6 +74,7 @@ class SceneRenderer {
   TextLayer texts_;
   SpriteLayer sprites_;
   OverlayLayer overlay_;
+  ToolsLayer tools_;
   Counters stats_;
 };
 
