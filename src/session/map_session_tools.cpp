@@ -13,6 +13,9 @@ constexpr view::Colour kToolColour{1, 0, 1, 1};  // magenta: reads on sea, lowla
 constexpr view::Colour kBoxColour{1, 1, 0.94f, 0.9f};
 constexpr view::Colour kTextColour{0, 0, 0, 1};
 constexpr view::Colour kWarningColour{1, 0, 0, 1};
+// The measured line: yellow on a black edge, apart from the rings and readable on every layer.
+constexpr view::Colour kMeasureColour{1, 0.9f, 0, 1};
+constexpr view::Colour kMeasureEdgeColour{0, 0, 0, 1};
 constexpr float kRingWidth = 2;
 constexpr float kMargin = 5;  // of the readout and the warning from the view's corners
 
@@ -226,7 +229,8 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     const maps::MapFrame& frame = maps::ProfileOf(*loadedTerrain_).frame;
     const auto [x0, y0] = view.ToWindow(measurement_->first);
     const auto [x1, y1] = view.ToWindow(measurement_->second);
-    picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth, kToolColour});
+    picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth + 2, kMeasureEdgeColour});
+    picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth, kMeasureColour});
     const geo::Geodesic g =
         geo::Inverse(geo::ToLatLon(frame, measurement_->first), geo::ToLatLon(frame, measurement_->second));
     picture.onTop.panels.push_back({x1 + 12, y1 + 4, view::PanelAnchor::TopLeft,

@@ -272,9 +272,11 @@ TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) 
   EXPECT_EQ(session.scene.camera.Position(), camera);
   ASSERT_TRUE(session.Measurement());
   view::ToolsPicture picture = session.ToolsDrawing();
-  ASSERT_EQ(picture.onTop.strokes.size(), 1u);
-  EXPECT_NEAR(picture.onTop.strokes[0].points[0].first, kPointerX, 0.01);
-  EXPECT_NEAR(picture.onTop.strokes[0].points[1].first, endX, 0.01);
+  ASSERT_EQ(picture.onTop.strokes.size(), 2u);  // a black edge under a yellow line
+  for (const auto& stroke : picture.onTop.strokes) {
+    EXPECT_NEAR(stroke.points[0].first, kPointerX, 0.01);
+    EXPECT_NEAR(stroke.points[1].first, endX, 0.01);
+  }
   ASSERT_EQ(picture.onTop.panels.size(), 1u);
   EXPECT_EQ(picture.onTop.panels[0].text, u"096° 22.6 km 12.2 NM");
 
