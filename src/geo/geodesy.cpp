@@ -60,10 +60,10 @@ std::u16string DegreesMinutesText(LatLon position) {
   long latDeg = 0, latHundredths = 0, lonDeg = 0, lonHundredths = 0;
   SplitDegrees(position.lat, latDeg, latHundredths);
   SplitDegrees(position.lon, lonDeg, lonHundredths);
-  char lat[32], lon[32];
+  char lat[48], lon[48];
   std::snprintf(lat, sizeof lat, "%c %02ld", position.lat < 0 ? 'S' : 'N', latDeg);
   std::snprintf(lon, sizeof lon, "%c %03ld", position.lon < 0 ? 'W' : 'E', lonDeg);
-  char latMin[16], lonMin[16];
+  char latMin[48], lonMin[48];
   std::snprintf(latMin, sizeof latMin, "%02ld.%02ld'", latHundredths / 100, latHundredths % 100);
   std::snprintf(lonMin, sizeof lonMin, "%02ld.%02ld'", lonHundredths / 100, lonHundredths % 100);
   return Utf16(lat) + u"\u00B0" + Utf16(latMin) + u"  " + Utf16(lon) + u"\u00B0" + Utf16(lonMin);
