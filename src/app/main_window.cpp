@@ -29,6 +29,12 @@ const QEvent::Type kTelemetryEvent = static_cast<QEvent::Type>(QEvent::registerE
 constexpr int kClientWidth = 813;
 constexpr int kFirstClientHeight = 415;  // the client height until start-up sets the outer height
 constexpr int kOuterHeight = 613;
+constexpr int kDataWatchIntervalMs = 250;  // the warning's seconds count on time
+
+session::PointerButton ButtonOf(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) return session::PointerButton::Left;
+  return button == Qt::MiddleButton ? session::PointerButton::Middle : session::PointerButton::Right;
+}
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -61,14 +67,16 @@ void MainWindow::BuildWidgets() {
   if (view::SceneViewer::Supported()) {
     viewer_ = new view::SceneViewer(session_.scene, this);
     viewer_->SetOverlay([this](view::OverlayPainter& p) { DrawOverlay(p); });
-    viewer_->onMouseDown = [this](Qt::MouseButton, int x, int y) {
-      Session().PointerDown(static_cast<float>(x), static_cast<float>(y));
+    viewer_->onMouseDown = [this](Qt::MouseButton button, int x, int y) {
+      Apply(Session().PointerDown(static_cast<float>(x), static_cast<float>(y), ButtonOf(button)));
     };
     viewer_->onMouseMove = [this](int x, int y) {
       Apply(Session().PointerMove(static_cast<float>(x), static_cast<float>(y)));
     };
     viewer_->onMouseUp = [this](Qt::MouseButton, int, int) { Session().PointerUp(); };
     viewer_->onDoubleClick = [this] { Apply(Session().DoubleClick()); };
+    viewer_->onMouseLeave = [this] { Apply(Session().PointerLeave()); };
+    viewer_->SetTools([this] { return Session().ToolsDrawing(); });
     viewArea_ = viewer_;
   } else {
     // Without GL (tests on the offscreen platform) a plain widget holds the client area.
@@ -77,6 +85,10 @@ void MainWindow::BuildWidgets() {
   }
   viewArea_->setMouseTracking(true);
   setCentralWidget(viewArea_);
+  dataWatchTimer_ = new QTimer(this);
+  dataWatchTimer_->setInterval(kDataWatchIntervalMs);
+  connect(dataWatchTimer_, &QTimer::timeout, this, [this] { WatchData(); });
+
   menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
   SyncMenu();
 
@@ -95,7 +107,19 @@ QFrame* MainWindow::NetSetupPanel() const { return netSetupPanel_; }
 
 QAction* MainWindow::Item(std::string_view name) const { return menu_->Item(name); }
 
-void MainWindow::SyncMenu() { menu_->Sync(session_); }
+void MainWindow::SyncMenu() {
+  menu_->Sync(session_);
+  // The clock of the data watch runs while the watch is on.
+  if (session_.settings.tools.dataWatch != dataWatchTimer_->isActive()) {
+    if (session_.settings.tools.dataWatch) {
+      dataWatchTimer_->start();
+    } else {
+      dataWatchTimer_->stop();
+    }
+  }
+}
+
+void MainWindow::WatchData() { Apply(session_.Tick(session::Clock::now())); }
 
 void MainWindow::Start() {
   QLocale::setDefault(QLocale::c());  // "." in every number shown or read
@@ -250,6 +274,7 @@ void MainWindow::customEvent(QEvent* event) {
 void MainWindow::DrainTelemetry() {
   listener_.TakePending(batch_);
   session::MapSession& session = Session();
+  session.SetNow(session::Clock::now());
   for (std::size_t i = 0; i < batch_.Count(); ++i) {
     // A close in progress has stopped the listener: what is left is not handled any more.
     if (!listener_.Active()) break;

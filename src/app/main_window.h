@@ -17,6 +17,7 @@
 class QAction;
 class QFrame;
 class QSpinBox;
+class QTimer;
 
 namespace vostrell::view {
 class SceneViewer;
@@ -87,6 +88,7 @@ class MainWindow : public QMainWindow {
   void RunPendingCloseLater();
   void SetOuterHeight(int height);
   void DrawOverlay(view::OverlayPainter& painter);
+  void WatchData();
 
   Options options_;
   session::MapSession session_;
@@ -106,6 +108,7 @@ class MainWindow : public QMainWindow {
   bool telemetryDeferred_ = false;
   int outerHeight_ = 0;
   int wheelRemainder_ = 0;
+  QTimer* dataWatchTimer_ = nullptr;
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -9,8 +9,10 @@ namespace vostrell::app {
 namespace {
 
 // The items whose check mark the session keeps.
-constexpr const char* kMarkedItems[] = {"EN1", "RU1", "N5",  "N6",  "N7",  "N8",
-                                        "N10", "x11", "x21", "x31", "N16", "N17"};
+constexpr const char* kMarkedItems[] = {
+    "EN1",           "RU1",      "N5",        "N6",        "N7",        "N8",           "N10",
+    "x11",           "x21",      "x31",       "N16",       "N17",       "PositionItem", "MeasureItem",
+    "DataWatchItem", "RingsOff", "Rings10Km", "Rings20Km", "Rings50Km", "Rings10Nm",    "Rings20Nm"};
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -44,6 +46,10 @@ MenuBar::MenuBar(QMenuBar* bar, std::function<void(session::MenuCommand)> run) :
   auto* trackGroup = new QActionGroup(this);
   trackGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   trackGroup->addAction(Item("N10"));
+  // The range ring choices show as radio items: one of them is chosen.
+  auto* ringsGroup = new QActionGroup(this);
+  ringsGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (const session::RingChoice& choice : session::kRingChoices) ringsGroup->addAction(Item(choice.item));
 }
 
 QAction* MenuBar::Item(std::string_view name) const {

@@ -133,6 +133,13 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   lines_.push_back(std::move(newLine));
 }
 
+void IniFile::Remove(std::string_view section, std::string_view key) {
+  const Found f = Find(section, key);
+  if (f.keyLine != npos) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(f.keyLine));
+}
+
+bool IniFile::HasSection(std::string_view section) const { return Find(section, {}).sectionLine != npos; }
+
 std::string IniFile::Serialize() const {
   std::string out = bom_;
   for (const Line& l : lines_) out += l.text + l.eol;

@@ -25,6 +25,9 @@ class IniFile {
   std::int32_t GetInt(std::string_view section, std::string_view key, std::int32_t fallback) const;
 
   void Set(std::string_view section, std::string_view key, std::string_view value);
+  // Removes the key's line (its first occurrence); the section stays, even when left empty.
+  void Remove(std::string_view section, std::string_view key);
+  bool HasSection(std::string_view section) const;
 
   std::string Serialize() const;
 

@@ -61,6 +61,10 @@ constexpr std::array<LabelKindRow, 3> kNttrLabels = {{
 
 const TerrainProfile kCaucasus{
     .folder = "QEL_CAUCASUS",
+    .frame = {.centralMeridian = 33,
+              .scaleFactor = 0.9996,
+              .falseEasting = -99516.9999999732,
+              .falseNorthing = -4998114.999999984},
     .offsetX = -155,
     .offsetY = 465,
     .offsetsBeforeRead = false,
@@ -78,6 +82,10 @@ const TerrainProfile kCaucasus{
 
 const TerrainProfile kNttr{
     .folder = "QEL_NTTR",
+    .frame = {.centralMeridian = -117,
+              .scaleFactor = 0.9996,
+              .falseEasting = -193996.80999964548,
+              .falseNorthing = -4410028.063999966},
     .offsetX = 450,
     .offsetY = 640,
     .offsetsBeforeRead = true,

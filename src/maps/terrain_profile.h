@@ -59,8 +59,18 @@ struct LabelKindRow {
   LabelStyle style;
 };
 
+// The terrain's map frame: a transverse Mercator projection of the WGS84 ellipsoid with its origin
+// on the equator. Map units are the frame's kilometres, x east and y north, before the map offsets.
+struct MapFrame {
+  double centralMeridian = 0;  // degrees east
+  double scaleFactor = 1;      // on the central meridian
+  double falseEasting = 0;     // metres
+  double falseNorthing = 0;    // metres
+};
+
 struct TerrainProfile {
   std::string_view folder;
+  MapFrame frame;
   // Added to every map x and y to give the layer coordinates of the terrain.
   std::int16_t offsetX = 0;
   std::int16_t offsetY = 0;

@@ -10,6 +10,7 @@ StartupResult RunStartup(MapSession& session, const StartupSteps& steps) {
     steps.loadUnitTypes();
     session.settings = steps.readSettings();
     result.settingsRead = true;
+    session.SyncToolMarks();
     // A language value other than 0 and 1 leaves the menu's first captions standing.
     if (session.settings.UiLanguage <= 1) session.ApplyCaptionSet(session.settings.UiLanguage);
     if (const auto command = session.StartupViewFilterCommand()) session.Run(*command);

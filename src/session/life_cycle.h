@@ -24,8 +24,8 @@ struct StartupResult {
   std::optional<std::string> error;  // the failing step's text; the steps after it did not run
 };
 
-// Unit types, settings, the caption set and view filter they name, the listener on their port, and
-// TRACK's mark. A failing step ends the sequence there; the window is usable all the same.
+// Unit types, settings (with the TOOLS menu's marks), the caption set and view filter they name, the listener
+// on their port, and TRACK's mark. A failing step ends the sequence there; the window is usable all the same.
 StartupResult RunStartup(MapSession& session, const StartupSteps& steps);
 
 struct CloseSteps {

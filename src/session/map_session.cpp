@@ -13,9 +13,6 @@
 namespace vostrell::session {
 namespace {
 
-// A language value other than 0 and 1 picks the Russian texts, as the menu's first state does.
-int LanguageIndex(std::uint8_t uiLanguage) { return uiLanguage == 0 ? 0 : 1; }
-
 // The items of the menu groups, by the value they stand for.
 constexpr const char* kViewFilterItems[] = {"N5", "N7", "N6", "N8"};
 constexpr const char* kIconScaleItems[] = {"x11", "x21", "x31"};
@@ -58,6 +55,7 @@ TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
 MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) {
   for (const MenuItemDef& def : kMenuTree)
     if (def.initiallyMarked) marks_[std::string(def.name)] = {true, true};
+  SyncToolMarks();
 }
 
 MenuMark MapSession::MarkOf(std::string_view item) const {
@@ -81,6 +79,7 @@ Effects MapSession::OnDatagram(std::string_view text) {
   Effects effects;
   switch (telemetry::ClassifyDatagram(text)) {
     case DatagramKind::Reset:
+      lastFrame_.reset();
       view::HideAllUnits(unitIcons);
       frame.FrameUnitCount = 0;
       effects.Merge(ClearRoute());
@@ -107,6 +106,7 @@ void MapSession::UpdateUnitPicture(Effects& effects) {
   effects.redraw = true;
   if (settings.TrackOwn == 1) view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
   effects.frameCompleted = true;
+  lastFrame_ = now_;
 }
 
 // ---- menu commands ----
@@ -147,6 +147,17 @@ Effects MapSession::Run(MenuCommand command) {
       break;
     case MenuCommand::ZoomOut: return ZoomOut();
     case MenuCommand::ZoomIn: return ZoomIn();
+    case MenuCommand::TogglePosition:
+    case MenuCommand::ToggleMeasure:
+    case MenuCommand::RingsOff:
+    case MenuCommand::Rings10Km:
+    case MenuCommand::Rings20Km:
+    case MenuCommand::Rings50Km:
+    case MenuCommand::Rings10Nm:
+    case MenuCommand::Rings20Nm:
+    case MenuCommand::SetReferencePoint:
+    case MenuCommand::ClearReferencePoint:
+    case MenuCommand::ToggleDataWatch: return RunToolCommand(command);
     // The map commands need the terrain files and the network panel is a widget: the shell runs them.
     case MenuCommand::SelectNttrMap:
     case MenuCommand::SelectCaucasusMap:
@@ -251,6 +262,11 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   SetMark("N17", caucasus, MarkOf("N17").isDefault);
   SetMark("N16", !caucasus, MarkOf("N16").isDefault);
   settings.MapIndex = caucasus ? 0 : 1;
+  // Measurements and an armed click belong to the map they were made on.
+  loadedTerrain_ = terrain;
+  measurement_.reset();
+  measuring_ = false;
+  referenceArmed_ = false;
   scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
   scene.camera.SetXY(0, 0);
@@ -306,12 +322,16 @@ void MapSession::PointerDown(float x, float y) {
   panning = true;
 }
 
-void MapSession::PointerUp() { panning = false; }
+void MapSession::PointerUp() {
+  panning = false;
+  measuring_ = false;
+}
 
 Effects MapSession::PointerMove(float x, float y) {
   Effects effects;
   pointerX = x;
   pointerY = y;
+  effects.Merge(ToolsPointerMove(x, y));
   if (panning) {
     // The map follows the pointer pixel for pixel.
     const float dx = x - dragAnchorX, dy = y - dragAnchorY;
@@ -331,7 +351,7 @@ Effects MapSession::PointerMove(float x, float y) {
     }
   } else if (look.action == view::InfoAction::Show &&
              look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
-    const int lang = LanguageIndex(settings.UiLanguage);
+    const int lang = TextLanguage(settings.UiLanguage);
     const auto marker = static_cast<std::size_t>(look.markerNumber);
     view::ShowInfoText(
         scene, view::InfoText(markers.MarkerTextLine1[marker][lang], markers.MarkerTextLine2[marker][lang]),

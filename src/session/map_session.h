@@ -18,11 +18,13 @@
 #include "maps/terrain_profile.h"
 #include "session/menu_table.h"
 #include "session/settings.h"
+#include "session/tools.h"
 #include "telemetry/datagram.h"
 #include "telemetry/unit_type_table.h"
 #include "view/route.h"
 #include "view/scene.h"
 #include "view/terrain_scene.h"
+#include "view/tools_picture.h"
 #include "view/unit_picture.h"
 #include "view/zoom.h"
 
@@ -53,6 +55,8 @@ struct MenuMark {
   bool isDefault = false;
   bool operator==(const MenuMark&) const = default;
 };
+
+enum class PointerButton { Left, Right, Middle };
 
 class MapSession {
  public:
@@ -108,7 +112,13 @@ class MapSession {
   Effects ZoomOut();
 
   // ---- pointer, in view pixels (origin top-left, y down) ----
+  // A press of a button that pans (PointerDown with a button decides what a press does).
   void PointerDown(float x, float y);
+  // A press: places an armed reference point, starts a measuring drag (left button with MEASURE
+  // on), or starts panning.
+  Effects PointerDown(float x, float y, PointerButton button);
+  // The pointer has left the view: the position readout goes.
+  Effects PointerLeave();
   Effects PointerMove(float x, float y);
   void PointerUp();
   // A left-button double-click lays a waypoint where the pointer last moved to.
@@ -120,6 +130,25 @@ class MapSession {
     std::u16string countText;
   };
   Overlay OverlayTexts() const;
+
+  // ---- controller tools (map_session_tools.cpp) ----
+  // The time that the next operations see; frames are stamped with it.
+  void SetNow(Clock::time_point now) { now_ = now; }
+  // Sets the time; a redraw when the data watch's warning changes.
+  Effects Tick(Clock::time_point now);
+  // What the tools draw in the current view, in window pixels.
+  view::ToolsPicture ToolsDrawing() const;
+  // The position readout's lines (carriage returns between them), empty when it is not shown.
+  std::u16string PositionReadout() const;
+  // The data watch's warning, if it shows now.
+  std::optional<std::u16string> DataWatchWarning() const;
+  // The measured line, start and end, in map units.
+  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> Measurement() const { return measurement_; }
+  bool ReferenceArmed() const { return referenceArmed_; }
+  // The terrain of the last map load, if any.
+  std::optional<maps::Terrain> LoadedTerrain() const { return loadedTerrain_; }
+  // Sets the marks of the TOOLS menu from the settings (start-up does this once they are read).
+  void SyncToolMarks();
 
   // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).
   std::optional<maps::Terrain> StartupTerrain() const;
@@ -137,11 +166,29 @@ class MapSession {
   void UpdateUnitPicture(Effects& effects);
   view::ZoomTargets ZoomTargetsNow();
   void ResetMapLayers(maps::Terrain terrain);
+  Effects RunToolCommand(MenuCommand command);
+  MapView ViewNow() const;
+  bool OwnUnitShown() const;
+  bool AnyUnitShown() const;
+  Effects ToolsPointerMove(float x, float y);
 
   std::optional<int> captionLanguage_;
   std::map<std::string, MenuMark, std::less<>> marks_;
   int viewWidth_ = 0, viewHeight_ = 0;
   const view::SceneObject* pickedObject_ = nullptr;
+
+  // Controller tools.
+  std::optional<maps::Terrain> loadedTerrain_;
+  bool measureOn_ = false;
+  bool measuring_ = false;  // a measuring drag is under way
+  float measurePressX_ = 0, measurePressY_ = 0;
+  geo::MapPoint measureStart_;
+  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> measurement_;
+  bool referenceArmed_ = false;
+  bool pointerInside_ = false;
+  Clock::time_point now_{};
+  std::optional<Clock::time_point> lastFrame_;
+  std::optional<std::u16string> shownWarning_;
 };
 
 }  // namespace vostrell::session

@@ -29,6 +29,17 @@ enum class MenuCommand {
   IconScale3,
   ZoomOut,
   ZoomIn,
+  TogglePosition,
+  ToggleMeasure,
+  RingsOff,
+  Rings10Km,
+  Rings20Km,
+  Rings50Km,
+  Rings10Nm,
+  Rings20Nm,
+  SetReferencePoint,
+  ClearReferencePoint,
+  ToggleDataWatch,
 };
 
 struct MenuItemDef {
@@ -66,6 +77,21 @@ inline constexpr auto kMenuTree = std::to_array<MenuItemDef>({
     {"x31", "N18", "x3", MenuKind::Command, false, MenuCommand::IconScale3},
     {"N11", "", "МАСШТАБ -", MenuKind::Command, false, MenuCommand::ZoomOut},
     {"N12", "", "МАСШТАБ +", MenuKind::Command, false, MenuCommand::ZoomIn},
+    {"ToolsMenu", "", "ИНСТРУМЕНТЫ", MenuKind::Submenu, false},
+    {"PositionItem", "ToolsMenu", "КООРДИНАТЫ", MenuKind::Command, false, MenuCommand::TogglePosition},
+    {"MeasureItem", "ToolsMenu", "ИЗМЕРЕНИЕ", MenuKind::Command, false, MenuCommand::ToggleMeasure},
+    {"RingsMenu", "ToolsMenu", "КОЛЬЦА ДАЛЬНОСТИ", MenuKind::Submenu, false},
+    {"RingsOff", "RingsMenu", "ВЫКЛ", MenuKind::Command, false, MenuCommand::RingsOff},
+    {"Rings10Km", "RingsMenu", "10 КМ", MenuKind::Command, false, MenuCommand::Rings10Km},
+    {"Rings20Km", "RingsMenu", "20 КМ", MenuKind::Command, false, MenuCommand::Rings20Km},
+    {"Rings50Km", "RingsMenu", "50 КМ", MenuKind::Command, false, MenuCommand::Rings50Km},
+    {"Rings10Nm", "RingsMenu", "10 МИЛЬ", MenuKind::Command, false, MenuCommand::Rings10Nm},
+    {"Rings20Nm", "RingsMenu", "20 МИЛЬ", MenuKind::Command, false, MenuCommand::Rings20Nm},
+    {"SetReferenceItem", "ToolsMenu", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ", MenuKind::Command, false,
+     MenuCommand::SetReferencePoint},
+    {"ClearReferenceItem", "ToolsMenu", "УБРАТЬ ОПОРНУЮ ТОЧКУ", MenuKind::Command, false,
+     MenuCommand::ClearReferencePoint},
+    {"DataWatchItem", "ToolsMenu", "КОНТРОЛЬ ДАННЫХ", MenuKind::Command, false, MenuCommand::ToggleDataWatch},
 });
 
 struct CaptionPair {
@@ -74,7 +100,7 @@ struct CaptionPair {
   std::string_view russian;
 };
 
-// The seventeen items a caption set renames; the others keep their initial captions.
+// The items a caption set renames; the others keep their initial captions.
 inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
     {"N1", "OPTIONS", "НАСТРОЙКИ"},
     {"N2", "LANGUAGE", "ВЫБОР ЯЗЫКА"},
@@ -93,6 +119,32 @@ inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
     {"N16", "NTTR", "НЕВАДА"},
     {"N17", "CAUCASUS", "КАВКАЗ"},
     {"N18", "Icons Size", "Размер значков"},
+    {"ToolsMenu", "TOOLS", "ИНСТРУМЕНТЫ"},
+    {"PositionItem", "POSITION", "КООРДИНАТЫ"},
+    {"MeasureItem", "MEASURE", "ИЗМЕРЕНИЕ"},
+    {"RingsMenu", "RANGE RINGS", "КОЛЬЦА ДАЛЬНОСТИ"},
+    {"RingsOff", "OFF", "ВЫКЛ"},
+    {"Rings10Km", "10 KM", "10 КМ"},
+    {"Rings20Km", "20 KM", "20 КМ"},
+    {"Rings50Km", "50 KM", "50 КМ"},
+    {"Rings10Nm", "10 NM", "10 МИЛЬ"},
+    {"Rings20Nm", "20 NM", "20 МИЛЬ"},
+    {"SetReferenceItem", "SET REFERENCE POINT", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ"},
+    {"ClearReferenceItem", "CLEAR REFERENCE POINT", "УБРАТЬ ОПОРНУЮ ТОЧКУ"},
+    {"DataWatchItem", "DATA WATCH", "КОНТРОЛЬ ДАННЫХ"},
 });
+
+// The range ring choices of the RANGE RINGS menu: item, step and unit (a step of 0 is no rings).
+struct RingChoice {
+  std::string_view item;
+  MenuCommand command;
+  double step;
+  bool nauticalMiles;
+};
+inline constexpr RingChoice kRingChoices[] = {
+    {"RingsOff", MenuCommand::RingsOff, 0, false},    {"Rings10Km", MenuCommand::Rings10Km, 10, false},
+    {"Rings20Km", MenuCommand::Rings20Km, 20, false}, {"Rings50Km", MenuCommand::Rings50Km, 50, false},
+    {"Rings10Nm", MenuCommand::Rings10Nm, 10, true},  {"Rings20Nm", MenuCommand::Rings20Nm, 20, true},
+};
 
 }  // namespace vostrell::session

@@ -1,9 +1,11 @@
 #include "session/settings.h"
 
+#include <cmath>
 #include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/ini_file.h"
+#include "base/numbers.h"
 #include "base/path_text.h"
 #include "base/user_error.h"
 
@@ -15,6 +17,54 @@ base::IniFile Load(const std::filesystem::path& file) {
     return base::IniFile::Parse(base::ReadWholeFile(file));
   } catch (const std::system_error&) {
     return {};
+  }
+}
+
+constexpr const char* kReferenceKeys[2] = {"ReferenceCaucasus", "ReferenceNttr"};
+
+// A switch reads 0 or 1; anything else is the default, off.
+bool ReadSwitch(const base::IniFile& ini, const char* key) { return ini.GetInt(kToolsSection, key, 0) == 1; }
+
+// A map coordinate stays well inside the range where single-precision scene positions work.
+bool UsableCoordinate(double v) { return std::isfinite(v) && std::abs(v) < 1e6; }
+
+std::optional<geo::MapPoint> ReadPoint(const base::IniFile& ini, const char* key) {
+  const auto text = ini.Get(kToolsSection, key);
+  if (!text) return std::nullopt;
+  const auto comma = text->find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const auto x = base::ParseDouble(std::string_view(*text).substr(0, comma));
+  const auto y = base::ParseDouble(std::string_view(*text).substr(comma + 1));
+  if (!x || !y || !UsableCoordinate(*x) || !UsableCoordinate(*y)) return std::nullopt;
+  return geo::MapPoint{*x, *y};
+}
+
+ToolSettings ReadTools(const base::IniFile& ini) {
+  ToolSettings t;
+  t.position = ReadSwitch(ini, "Position");
+  t.dataWatch = ReadSwitch(ini, "DataWatch");
+  if (const auto rings = ini.Get(kToolsSection, "Rings")) {
+    // At most the Earth's circumference: a larger step has no ring to draw.
+    const auto step = base::ParseDouble(*rings);
+    if (step && *step > 0 && *step <= 40000) t.ringsStep = *step;
+  }
+  if (base::EqualsNoCase(ini.GetString(kToolsSection, "RingsUnit", "km"), "nm")) t.ringsUnit = RingsUnit::Nm;
+  for (std::size_t i = 0; i < 2; ++i) t.reference[i] = ReadPoint(ini, kReferenceKeys[i]);
+  return t;
+}
+
+void WriteTools(base::IniFile& ini, const ToolSettings& t) {
+  ini.Set(kToolsSection, "Position", t.position ? "1" : "0");
+  ini.Set(kToolsSection, "Rings", base::FormatGeneral15(t.ringsStep));
+  ini.Set(kToolsSection, "RingsUnit", t.ringsUnit == RingsUnit::Nm ? "nm" : "km");
+  ini.Set(kToolsSection, "DataWatch", t.dataWatch ? "1" : "0");
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (const auto& p = t.reference[i]) {
+      ini.Set(kToolsSection, kReferenceKeys[i],
+              base::FormatGeneral15(p->x) + "," + base::FormatGeneral15(p->y));
+    } else {
+      ini.Remove(kToolsSection, kReferenceKeys[i]);
+    }
   }
 }
 
@@ -33,6 +83,7 @@ Settings ReadSettings(const std::filesystem::path& file, std::optional<std::stri
   s.MapIndex = static_cast<std::uint8_t>(get("Map") & 0xFF);
   s.IconBaseSize = static_cast<std::int32_t>(get("Icons_width0"));
   s.IconScale = static_cast<std::uint8_t>(get("Icons_scale") & 0xFF);
+  s.tools = ReadTools(ini);
   if (senders) *senders = ini.Get(kSettingsSection, "Senders");
   return s;
 }
@@ -55,6 +106,8 @@ void WriteSettings(const std::filesystem::path& file, const Settings& s) {
   ini.Set(kSettingsSection, "Map", std::to_string(s.MapIndex));
   ini.Set(kSettingsSection, "Icons_width0", std::to_string(s.IconBaseSize));
   ini.Set(kSettingsSection, "Icons_scale", std::to_string(s.IconScale));
+  // A user who never turns a tool on keeps a file of the seven keys alone.
+  if (s.tools != ToolSettings{} || ini.HasSection(kToolsSection)) WriteTools(ini, s.tools);
   try {
     base::WriteFileAtomically(file, ini.Serialize());
   } catch (const std::system_error&) {

@@ -1,13 +1,29 @@
-// The seven user choices kept from one run to the next in the settings file beside the
-// executable, section "Program setup".
+// The user choices kept from one run to the next in the settings file beside the executable: the
+// seven keys of section "Program setup" and the controller tools of section "Tools".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "geo/geodesy.h"
+
 namespace vostrell::session {
+
+enum class RingsUnit { Km, Nm };
+
+// The controller tools; every one is off by default. Measuring is not kept between runs.
+struct ToolSettings {
+  bool position = false;  // the pointer's position readout
+  double ringsStep = 0;   // range ring step in ringsUnit; 0: no rings
+  RingsUnit ringsUnit = RingsUnit::Km;
+  bool dataWatch = false;  // the warning when telemetry stops
+  // The reference point of each terrain (index maps::Terrain), in map units; none when not set.
+  std::array<std::optional<geo::MapPoint>, 2> reference{};
+  bool operator==(const ToolSettings&) const = default;
+};
 
 struct Settings {
   std::uint16_t UdpPort = 0;
@@ -17,17 +33,21 @@ struct Settings {
   std::uint8_t MapIndex = 0;
   std::int32_t IconBaseSize = 0;
   std::uint8_t IconScale = 0;
+  ToolSettings tools{};
   bool operator==(const Settings&) const = default;
 };
 
 inline constexpr const char* kSettingsSection = "Program setup";
+inline constexpr const char* kToolsSection = "Tools";
 
 // Reads the seven keys; a missing file, section or key, or a value that is no 32-bit integer,
 // gives 0; each value keeps the low bits that fit its variable. Never fails.
 // `senders` receives the optional "Senders" key (allowed telemetry senders), which is only read.
+// The "Tools" keys read as their defaults where missing or unreadable.
 Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders = nullptr);
 
-// Writes the seven keys into the file, keeping everything else in it. The new content replaces the
+// Writes the seven keys into the file, keeping everything else in it; the "Tools" section only once
+// a tool setting differs from its default or the file has the section already. The new content replaces the
 // file in one step, so a failure (or a crash) leaves the old file whole; the file keeps its permissions,
 // and a settings file that is a symbolic link stays one (the file it names gets the content). Where
 // its folder allows no replacement, a file the user may write is written in place. Throws

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <string>
 #include <vector>
 
 #include "app/main_window.h"
@@ -53,6 +54,21 @@ const std::vector<ExpectedItem> kExpected = {
     {"x31", "N18", "x3", nullptr, nullptr, false, false},
     {"N11", "", "МАСШТАБ -", "SCALE -", "МАСШТАБ -", false, false},
     {"N12", "", "МАСШТАБ +", "SCALE +", "МАСШТАБ +", false, false},
+    {"ToolsMenu", "", "ИНСТРУМЕНТЫ", "TOOLS", "ИНСТРУМЕНТЫ", true, false},
+    {"PositionItem", "ToolsMenu", "КООРДИНАТЫ", "POSITION", "КООРДИНАТЫ", false, false},
+    {"MeasureItem", "ToolsMenu", "ИЗМЕРЕНИЕ", "MEASURE", "ИЗМЕРЕНИЕ", false, false},
+    {"RingsMenu", "ToolsMenu", "КОЛЬЦА ДАЛЬНОСТИ", "RANGE RINGS", "КОЛЬЦА ДАЛЬНОСТИ", true, false},
+    {"RingsOff", "RingsMenu", "ВЫКЛ", "OFF", "ВЫКЛ", false, false},
+    {"Rings10Km", "RingsMenu", "10 КМ", "10 KM", "10 КМ", false, false},
+    {"Rings20Km", "RingsMenu", "20 КМ", "20 KM", "20 КМ", false, false},
+    {"Rings50Km", "RingsMenu", "50 КМ", "50 KM", "50 КМ", false, false},
+    {"Rings10Nm", "RingsMenu", "10 МИЛЬ", "10 NM", "10 МИЛЬ", false, false},
+    {"Rings20Nm", "RingsMenu", "20 МИЛЬ", "20 NM", "20 МИЛЬ", false, false},
+    {"SetReferenceItem", "ToolsMenu", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ", "SET REFERENCE POINT", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ",
+     false, false},
+    {"ClearReferenceItem", "ToolsMenu", "УБРАТЬ ОПОРНУЮ ТОЧКУ", "CLEAR REFERENCE POINT",
+     "УБРАТЬ ОПОРНУЮ ТОЧКУ", false, false},
+    {"DataWatchItem", "ToolsMenu", "КОНТРОЛЬ ДАННЫХ", "DATA WATCH", "КОНТРОЛЬ ДАННЫХ", false, false},
 };
 
 // The actions of a menu (or of the bar) in display order, as the user sees them.
@@ -104,6 +120,38 @@ TEST(MainWindowMenu, MenuBarHoldsExactlyTheMenuTreeInEveryLanguage) {
   ExpectTree(form, 0);
   form.RunCommand(session::MenuCommand::SelectRussian);
   ExpectTree(form, 1);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+// The TOOLS menu's check items and ring choices show the settings read at start-up and follow
+// their commands; the file's keys and marks are written out here, not taken from the program.
+TEST(MainWindowMenu, ToolMarksFollowTheSettingsAndTheCommands) {
+  ScratchFolder folder("menu-tools");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile("vostrell.ini",
+                   "[Program setup]\nPort=0\nLang=0\nMap=2\n[Tools]\nPosition=1\nRings=20\nRingsUnit=nm\n");
+  MessageBoxWatcher boxes;
+  MainWindow form({folder.Path() / "vostrell.ini"});
+  auto checked = [&] {
+    std::vector<std::string> names;
+    for (const char* name : {"PositionItem", "MeasureItem", "DataWatchItem", "RingsOff", "Rings10Km",
+                             "Rings20Km", "Rings50Km", "Rings10Nm", "Rings20Nm"}) {
+      EXPECT_TRUE(form.Item(name)->isCheckable()) << name;
+      if (form.Item(name)->isChecked()) names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_EQ(checked(), (std::vector<std::string>{"PositionItem", "Rings20Nm"}));
+  form.Item("Rings50Km")->trigger();
+  form.Item("PositionItem")->trigger();
+  form.Item("DataWatchItem")->trigger();
+  form.Item("MeasureItem")->trigger();
+  EXPECT_EQ(checked(), (std::vector<std::string>{"MeasureItem", "DataWatchItem", "Rings50Km"}));
+  EXPECT_EQ(form.Session().settings.tools.ringsStep, 50);
+  EXPECT_EQ(form.Session().settings.tools.ringsUnit, session::RingsUnit::Km);
+  form.Item("RingsOff")->trigger();
+  form.Item("MeasureItem")->trigger();
+  EXPECT_EQ(checked(), (std::vector<std::string>{"DataWatchItem", "RingsOff"}));
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }
 

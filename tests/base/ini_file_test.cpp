@@ -55,6 +55,31 @@ TEST(IniFile, WritesKeepEveryOtherByte) {
   }
 }
 
+TEST(IniFile, RemovesAKeyAndTellsWhetherASectionExists) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* key;
+    const char* after;
+  } cases[] = {
+      {"first occurrence only", "[S]\r\nA=1\r\nb=2\r\nB=3\r\n[T]\r\nB=4\r\n", "B",
+       "[S]\r\nA=1\r\nB=3\r\n[T]\r\nB=4\r\n"},
+      {"section stays when emptied", "[S]\nA=1\n[T]\n", "a", "[S]\n[T]\n"},
+      {"missing key changes nothing", "[S]\nA=1\n", "C", "[S]\nA=1\n"},
+      {"same key in another section untouched", "[T]\nA=1\n", "A", "[T]\nA=1\n"},
+  };
+  for (const auto& c : cases) {
+    IniFile ini = IniFile::Parse(c.before);
+    ini.Remove("s", c.key);
+    EXPECT_EQ(ini.Serialize(), c.after) << c.name;
+  }
+  const IniFile ini = IniFile::Parse("[Program setup]\nPort=1\n[ tools ]\n");
+  EXPECT_TRUE(ini.HasSection("Tools"));
+  EXPECT_TRUE(ini.HasSection("PROGRAM SETUP"));
+  EXPECT_FALSE(ini.HasSection("Port"));
+  EXPECT_FALSE(IniFile().HasSection("Tools"));
+}
+
 TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {
   const vostrell::testing::TempFolder folder;
   const auto& dir = folder.Path();

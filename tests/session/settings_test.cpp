@@ -101,6 +101,78 @@ TEST_F(SettingsTest, WriteUpdatesInPlaceAndKeepsEverythingElse) {
   EXPECT_EQ(ReadSettings(file), s);
 }
 
+TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
+  const auto tools = [](ToolSettings t) { return Settings{.tools = t}; };
+  struct Case {
+    const char* lines;
+    Settings expected;
+  } cases[] = {
+      {"Position=1\nDataWatch=1", tools({.position = true, .dataWatch = true})},
+      {"Position=2\nDataWatch=yes", {}},
+      {"Position=0x1", tools({.position = true})},
+      {"Rings=10\nRingsUnit=km", tools({.ringsStep = 10})},
+      {"Rings=20\nRingsUnit=NM", tools({.ringsStep = 20, .ringsUnit = RingsUnit::Nm})},
+      {"Rings=2.5\nRingsUnit=miles", tools({.ringsStep = 2.5})},
+      {"Rings=-10", {}},
+      {"Rings=ten", {}},
+      {"Rings=1e9", {}},
+      {"RingsUnit=nm", tools({.ringsUnit = RingsUnit::Nm})},
+      {"ReferenceCaucasus=617.309,-355.74",
+       tools({.reference = {geo::MapPoint{617.309, -355.74}, std::nullopt}})},
+      {"ReferenceNttr= -17.352 , -398.089 ",
+       tools({.reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}})},
+      {"ReferenceCaucasus=617.309", {}},
+      {"ReferenceCaucasus=617.309;-355.74", {}},
+      {"ReferenceCaucasus=1e300,0", {}},
+      {"ReferenceNttr=,", {}},
+  };
+  for (const auto& c : cases) {
+    Write(std::string("[Program setup]\nPort=0\n[tools]\n") + c.lines + "\n");
+    EXPECT_EQ(ReadSettings(file), c.expected) << c.lines;
+  }
+  // The keys count in their own section only.
+  Write("[Program setup]\nPosition=1\nRings=10\n");
+  EXPECT_EQ(ReadSettings(file), Settings{});
+}
+
+TEST_F(SettingsTest, ToolsSectionIsWrittenOnlyWhenNeeded) {
+  const std::string sevenKeys =
+      "[Program setup]\nPort=0\nLang=0\nMark=0\nSled=0\nMap=0\nIcons_width0=0\nIcons_scale=0\n";
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file
+    ToolSettings tools;
+    std::string after;
+  } cases[] = {
+      {"new file, tools off", nullptr, {}, sevenKeys},
+      {"old file, tools off", "[Program setup]\nPort=0\n", {}, sevenKeys},
+      {"one tool on",
+       nullptr,
+       {.dataWatch = true},
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\n"},
+      {"rings and a reference",
+       nullptr,
+       {.ringsStep = 20,
+        .ringsUnit = RingsUnit::Nm,
+        .reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}},
+       sevenKeys +
+           "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nReferenceNttr=-17.352,-398.089\n"},
+      {"section kept once there, back to the defaults, a cleared reference removed",
+       "[Tools]\nPosition=1\nReferenceCaucasus=1,2\nMine=yes\n",
+       {},
+       "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\n" + sevenKeys},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    if (c.before) Write(c.before);
+    const Settings s{.tools = c.tools};
+    WriteSettings(file, s);
+    EXPECT_EQ(Read(), c.after);
+    EXPECT_EQ(ReadSettings(file), s);
+  }
+}
+
 TEST_F(SettingsTest, AFailedWriteReportsThePathAndLeavesNoFileBehind) {
   const auto blocked = dir / "folder.ini";
   std::filesystem::create_directories(blocked);

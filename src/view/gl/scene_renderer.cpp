@@ -67,6 +67,7 @@ void SceneRenderer::Initialize() {
                          sprites_.Initialize(gl_)};
   usable_ = std::all_of(std::begin(linked), std::end(linked), [](bool ok) { return ok; });
   overlay_.Initialize(quads_);
+  tools_.Initialize(quads_);
 }
 
 void SceneRenderer::Release() {
@@ -79,6 +80,7 @@ void SceneRenderer::Release() {
   texts_.Release(gl_, quads_);
   sprites_.Release(gl_, quads_);
   overlay_.Release(quads_);
+  tools_.Release(quads_);
   quads_.Release();
 }
 
@@ -103,10 +105,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
                   .cameraY = camera.y};
   if (!BeginFrame(scene, ctx)) return;
   if (!mapCacheOn_ || !CopyMapLayers(scene, ctx, static_cast<unsigned>(target))) DrawMapLayers(scene, ctx);
+  tools_.DrawUnderMovingLayers(lines_, texts_, ctx);
   DrawMovingLayers(scene, ctx);
   ForgetOtherObjects(scene);
   gl_.glDisable(GL_DEPTH_TEST);
   if (overlay) overlay_.Draw(overlay, lines_, texts_, ctx);
+  tools_.DrawOnTop(lines_, texts_, ctx);
   gl_.glBindVertexArray(0);
 }
 

@@ -16,6 +16,7 @@
 #include "view/gl/quad_batch.h"
 #include "view/gl/sprite_layer.h"
 #include "view/gl/text_layer.h"
+#include "view/gl/tools_layer.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
 
@@ -48,6 +49,8 @@ class SceneRenderer {
   telemetry::TextureMode TextureMode() const { return sprites_.TextureMode(); }
 
   const Counters& Stats() const { return stats_; }
+  // The controller tools' drawing: set its source to show them.
+  ToolsLayer& Tools() { return tools_; }
 
   // Whether the map layers are drawn through the offscreen copy (see MapLayerCache). On unless
   // the environment variable VOSTRELL_MAP_CACHE is "0" when the renderer is made; the picture
@@ -86,6 +89,7 @@ class SceneRenderer {
   OverlayLayer overlay_;
   MapLayerCache mapCache_;
   bool mapCacheOn_ = true;
+  ToolsLayer tools_;
   Counters stats_;
 };
 

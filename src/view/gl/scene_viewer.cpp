@@ -28,6 +28,11 @@ void SceneViewer::SetOverlay(OverlayCallback overlay) {
   update();
 }
 
+void SceneViewer::SetTools(ToolsSource source) {
+  renderer_.Tools().SetSource(std::move(source));
+  update();
+}
+
 void SceneViewer::SetIconTextureMode(telemetry::TextureMode mode) {
   renderer_.SetTextureMode(mode);
   update();
@@ -68,6 +73,11 @@ void SceneViewer::mouseDoubleClickEvent(QMouseEvent* event) {
   // Only a left-button double-click lays a waypoint.
   if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
   mousePressEvent(event);
+}
+
+void SceneViewer::leaveEvent(QEvent* event) {
+  QOpenGLWidget::leaveEvent(event);
+  if (onMouseLeave) onMouseLeave();
 }
 
 }  // namespace vostrell::view

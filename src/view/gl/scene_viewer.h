@@ -25,6 +25,8 @@ class SceneViewer : public QOpenGLWidget {
   Scene& GetScene() { return scene_; }
   // Drawn after the scene, in window pixels; an empty callback draws nothing.
   void SetOverlay(OverlayCallback overlay);
+  // The controller tools' picture of each frame; an empty source draws none.
+  void SetTools(ToolsSource source);
   void SetIconTextureMode(telemetry::TextureMode mode);
   const SceneRenderer& Renderer() const { return renderer_; }
   // Draws the map layers through the renderer's offscreen copy or directly (the same picture).
@@ -39,6 +41,8 @@ class SceneViewer : public QOpenGLWidget {
   std::function<void(int x, int y)> onMouseMove;
   std::function<void(Qt::MouseButton button, int x, int y)> onMouseUp;
   std::function<void()> onDoubleClick;
+  // The pointer has left the view.
+  std::function<void()> onMouseLeave;
 
  protected:
   void initializeGL() override;
@@ -47,6 +51,7 @@ class SceneViewer : public QOpenGLWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void ReleaseGl();

@@ -1,0 +1,70 @@
+#include "session/tools.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/numbers.h"
+
+namespace vostrell::session {
+namespace {
+
+std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace
+
+geo::MapPoint MapView::FromWindow(float px, float py) const {
+  const double sceneX = static_cast<double>(cameraX) + px;
+  const double sceneY = static_cast<double>(cameraY) + height - py;
+  return {sceneX / viewScale - offsetX, sceneY / viewScale - offsetY};
+}
+
+geo::MapPoint MapView::FromScene(float sceneX, float sceneY) const {
+  return {static_cast<double>(sceneX) / viewScale - offsetX,
+          static_cast<double>(sceneY) / viewScale - offsetY};
+}
+
+std::pair<float, float> MapView::SceneToWindow(float sceneX, float sceneY) const {
+  return {static_cast<float>(static_cast<double>(sceneX) - cameraX),
+          static_cast<float>(height - (static_cast<double>(sceneY) - cameraY))};
+}
+
+std::pair<float, float> MapView::ToWindow(geo::MapPoint point) const {
+  const double sceneX = (point.x + offsetX) * viewScale;
+  const double sceneY = (point.y + offsetY) * viewScale;
+  return {static_cast<float>(sceneX - cameraX), static_cast<float>(height - (sceneY - cameraY))};
+}
+
+double RingStepKm(double step, RingsUnit unit) {
+  return unit == RingsUnit::Nm ? step * geo::kKmPerNauticalMile : step;
+}
+
+std::vector<float> RingRadii(double stepKm, float viewScale, float centreX, float centreY, int width,
+                             int height) {
+  std::vector<float> radii;
+  const double step = stepKm * viewScale;
+  if (!(step > 0) || !std::isfinite(step)) return radii;
+  double farthest = 0;
+  for (const double x : {0.0, static_cast<double>(width)})
+    for (const double y : {0.0, static_cast<double>(height)})
+      farthest = std::max(farthest, std::hypot(x - centreX, y - centreY));
+  for (int k = 1; k <= kMaxRings && k * step <= farthest; ++k) radii.push_back(static_cast<float>(k * step));
+  return radii;
+}
+
+std::u16string RingLabel(double step, RingsUnit unit, int multiple, int language) {
+  const std::u16string number = Ascii16(base::FormatGeneral15(step * multiple));
+  if (unit == RingsUnit::Nm) return number + (language == 1 ? u" миль" : u" NM");
+  return number + (language == 1 ? u" км" : u" km");
+}
+
+std::optional<std::u16string> DataWatchText(Clock::duration since, int language) {
+  if (since < kDataWatchDelay) return std::nullopt;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  const std::u16string count = Ascii16(std::to_string(seconds));
+  return language == 1 ? u"НЕТ ДАННЫХ " + count + u" с" : u"NO DATA " + count + u" s";
+}
+
+std::u16string ReferencePrefix(int language) { return language == 1 ? u"ОТ ОП " : u"REF "; }
+std::u16string ReferenceLabel(int language) { return language == 1 ? u"ОП" : u"REF"; }
+
+}  // namespace vostrell::session

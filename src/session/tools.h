@@ -1,0 +1,61 @@
+// The controller tools' arithmetic, free of session state: where the map lies in the view (window
+// pixels to map points and back), the range rings' radii and labels, the data watch's warning and
+// the language of the tools' texts.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geo/geodesy.h"
+#include "session/settings.h"
+
+namespace vostrell::session {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr int kMaxRings = 20;
+inline constexpr auto kDataWatchDelay = std::chrono::seconds(3);
+
+// 0 English, 1 Russian: a language value other than 0 picks the Russian texts, as the menu's first
+// state does.
+inline int TextLanguage(std::uint8_t uiLanguage) { return uiLanguage == 0 ? 0 : 1; }
+
+// The view of the map: the camera (the scene point at the view's bottom-left corner), the scale
+// (scene units, which are pixels, per map kilometre), the view's size and the terrain's map offsets.
+struct MapView {
+  float cameraX = 0, cameraY = 0;
+  float viewScale = 1;
+  int width = 0, height = 0;
+  std::int16_t offsetX = 0, offsetY = 0;
+
+  geo::MapPoint FromWindow(float px, float py) const;
+  std::pair<float, float> ToWindow(geo::MapPoint point) const;
+  std::pair<float, float> SceneToWindow(float sceneX, float sceneY) const;
+  // The map point of a scene position (a unit icon's).
+  geo::MapPoint FromScene(float sceneX, float sceneY) const;
+};
+
+// The step of the rings in map kilometres.
+double RingStepKm(double step, RingsUnit unit);
+
+// The radii in window pixels of the rings about (centreX, centreY): 1, 2, 3 … times the step at the
+// view's scale, as many as reach the view's farthest corner, at most kMaxRings.
+std::vector<float> RingRadii(double stepKm, float viewScale, float centreX, float centreY, int width,
+                             int height);
+
+// A ring's label: "20 km" / "20 км", "20 NM" / "20 миль" for the second ring of a 10 step.
+std::u16string RingLabel(double step, RingsUnit unit, int multiple, int language);
+
+// "NO DATA 5 s" / "НЕТ ДАННЫХ 5 с" once `since` the last frame reaches kDataWatchDelay, counting
+// whole seconds; none before.
+std::optional<std::u16string> DataWatchText(Clock::duration since, int language);
+
+// The prefix of the reference point's readout line and the label of its symbol.
+std::u16string ReferencePrefix(int language);
+std::u16string ReferenceLabel(int language);
+
+}  // namespace vostrell::session

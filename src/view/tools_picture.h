@@ -1,0 +1,64 @@
+// What the controller tools draw, in window pixels (origin top-left, y down): strokes, texts and
+// text panels on a filled box, in two levels. The session fills it for each frame; the renderer
+// draws one level over the map layers and below everything that moves (range rings, the reference
+// point), the other over everything, the overlay included (measuring, position readout, data watch).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "view/scene.h"
+#include "view/text_layout.h"
+
+namespace vostrell::view {
+
+enum class PanelAnchor { TopLeft, BottomRight };
+
+struct ToolsPicture {
+  struct Stroke {
+    std::vector<std::pair<float, float>> points;
+    float width = 1;
+    Colour colour;
+  };
+  // A text whose first line's top-left corner is at (x, y); carriage returns break lines.
+  struct Text {
+    float x = 0, y = 0;
+    std::u16string text;
+    Colour colour;
+  };
+  // Text lines on a box that reaches `padding` pixels beyond them; (x, y) is the box's corner
+  // named by the anchor. A box colour with zero alpha draws no box.
+  struct Panel {
+    float x = 0, y = 0;
+    PanelAnchor anchor = PanelAnchor::TopLeft;
+    std::u16string text;
+    Colour textColour;
+    Colour boxColour;
+    float padding = 3;
+  };
+  // Drawn in this order: strokes, then panels, then texts.
+  struct Level {
+    std::vector<Stroke> strokes;
+    std::vector<Panel> panels;
+    std::vector<Text> texts;
+    bool Empty() const { return strokes.empty() && panels.empty() && texts.empty(); }
+  };
+  Level underRoute;
+  Level onTop;
+  bool Empty() const { return underRoute.Empty() && onTop.Empty(); }
+};
+
+// The width of the widest line of a text in the map font (pen advances of the drawn characters).
+float TextWidth(std::u16string_view text, const GlyphMetrics& metrics);
+
+// Where a panel's box lies and where its text starts, in window pixels.
+struct PanelPlacement {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  float textX = 0, textY = 0;
+  bool operator==(const PanelPlacement&) const = default;
+};
+PanelPlacement PlacePanel(const ToolsPicture::Panel& panel, const GlyphMetrics& metrics);
+
+}  // namespace vostrell::view

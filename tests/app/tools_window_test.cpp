@@ -1,0 +1,128 @@
+// The controller tools in the real window under a display: range ring pixels at their radii before
+// and after a wheel notch, the data watch's red warning after frames stop and gone after the next
+// one, and the settings file the close writes. Skipped where GL cannot run (no display).
+#include <gtest/gtest.h>
+
+#include <QWheelEvent>
+#include <cstring>
+
+#include "app/main_window.h"
+#include "app_test_support.h"
+#include "support/terrain_fixture.h"
+#include "telemetry/udp_socket.h"
+#include "view/gl/scene_viewer.h"
+
+namespace vostrell::app {
+namespace {
+
+using vostrell::testing::MessageBoxWatcher;
+using vostrell::testing::ProcessEventsUntil;
+using vostrell::testing::ScratchFolder;
+
+bool IsMagenta(QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() > 200; }
+bool IsRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+// Pixels of a kind in the square of `half` pixels around a point.
+int Count(const QImage& img, int cx, int cy, int half, bool (*kind)(QColor)) {
+  int n = 0;
+  for (int x = cx - half; x <= cx + half; ++x)
+    for (int y = cy - half; y <= cy + half; ++y) n += kind(img.pixelColor(x, y));
+  return n;
+}
+
+class ToolsWindowTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& tools) {
+    if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
+    folder.WriteFile("QEL_NTTR/techniks.dat", "");
+    folder.WriteFile(
+        "vostrell.ini",
+        "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n[Tools]\n" + tools);
+    vostrell::testing::WriteTerrains(folder);
+    form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / "vostrell.ini"});
+    form->show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->FirstResizeDone() && form->Viewer()->isValid(); }));
+    viewer = form->Viewer();
+    h = viewer->height();
+    ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form->Listener().BoundPort()));
+    QObject::connect(form.get(), &MainWindow::FrameCompleted, [this] { ++frames; });
+  }
+  // The own unit over the sea at map (east 555, north -165): scene (400, 300) on the Caucasus fixture.
+  void SendFrame() {
+    frames = 0;
+    for (const char* t : {"0;-165;0;555;1;1;1;", "*"}) sender.Send(t, std::strlen(t));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frames > 0; }));
+  }
+  QImage Shot() { return viewer->RenderToImage(); }
+
+  ScratchFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  MessageBoxWatcher boxes;
+  std::unique_ptr<MainWindow> form;
+  view::SceneViewer* viewer = nullptr;
+  telemetry::UdpSocket sender;
+  int frames = 0;
+  int h = 0;
+};
+
+TEST_F(ToolsWindowTest, RangeRingsLieAtTheirRadiiBeforeAndAfterAWheelNotch) {
+  Open("Rings=50\nRingsUnit=km\n");
+  ASSERT_TRUE(form->Item("Rings50Km")->isChecked());
+  SendFrame();
+  const int cx = 400, cy = h - 300;
+  struct Case {
+    int wheel;
+    int ring;     // radius where magenta must show: right of, left of and below the centre
+    int between;  // radius where it must not
+  } cases[] = {{0, 50, 40}, {120, 60, 50}, {-240, 42, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ring);
+    if (c.wheel != 0) {
+      QWheelEvent ev(QPointF(300, 200), QPointF(300, 200), QPoint(), QPoint(0, c.wheel), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(form.get(), &ev);
+    }
+    const QImage img = Shot();
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_GT(Count(img, cx + k * c.ring, cy, 1, IsMagenta), 0) << "ring " << k << " right";
+      EXPECT_GT(Count(img, cx - k * c.ring, cy, 1, IsMagenta), 0) << "ring " << k << " left";
+      EXPECT_GT(Count(img, cx, cy + k * c.ring, 1, IsMagenta), 0) << "ring " << k << " below";
+    }
+    EXPECT_EQ(Count(img, cx + c.between, cy, 2, IsMagenta), 0);
+    EXPECT_EQ(Count(img, cx - c.between, cy, 2, IsMagenta), 0);
+  }
+  // OFF removes them; the sea shows where they were.
+  form->RunCommand(session::MenuCommand::RingsOff);
+  const QImage off = Shot();
+  EXPECT_EQ(Count(off, cx + 42, cy, 3, IsMagenta) + Count(off, cx - 84, cy, 3, IsMagenta), 0);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+TEST_F(ToolsWindowTest, DataWatchWarnsInRedAfterFramesStopAndTheNextFrameRemovesIt) {
+  Open("DataWatch=1\n");
+  SendFrame();
+  // The warning's corner: the text runs right from (8, 8).
+  auto redInCorner = [&] {
+    const QImage img = Shot();
+    int red = 0;
+    for (int x = 5; x < 100; ++x)
+      for (int y = 5; y < 22; ++y) red += IsRed(img.pixelColor(x, y));
+    return red;
+  };
+  EXPECT_EQ(redInCorner(), 0);
+  // Three seconds after the frame (a little more under a slow build) the warning shows.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return redInCorner() > 20; }, 8000));
+  const auto warning = form->Session().DataWatchWarning();
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->rfind(u"NO DATA ", 0), 0u);
+  SendFrame();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return redInCorner() == 0; }, 2000));
+  EXPECT_FALSE(form->Session().DataWatchWarning());
+  // The close writes the tool settings back.
+  form->close();
+  EXPECT_EQ(session::ReadSettings(folder.Path() / "vostrell.ini").tools,
+            session::ToolSettings{.dataWatch = true});
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace vostrell::app

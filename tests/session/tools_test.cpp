@@ -1,0 +1,382 @@
+// The controller tools in the map session with a small terrain, without a window: the readout at
+// known map points in both languages, range ring radii through zoom steps, the reference point's
+// one-shot click and its keeping per terrain, measuring drags, and the data watch on a given clock.
+// Expected figures come from PROJ (cs2cs, geod) and GeographicLib's GeoConvert, run by hand.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <sstream>
+
+#include "session/life_cycle.h"
+#include "session/map_session.h"
+#include "session/tools.h"
+#include "support/temp_folder.h"
+#include "support/terrain_fixture.h"
+
+namespace vostrell::session {
+namespace {
+
+using namespace std::chrono_literals;
+using vostrell::testing::ScratchFolder;
+
+constexpr int kWidth = 813, kHeight = 590;
+// The pointer's place in the view, put over the Batumi check point (map 617.309, -355.740) by the
+// camera: scene = map + offset (-155, 465) at scale 1, window y down from the view's top.
+constexpr float kPointerX = 400, kPointerY = 300;
+constexpr float kCameraX = 617.309f - 155 - kPointerX, kCameraY = -355.740f + 465 - (kHeight - kPointerY);
+
+class SessionTools : public ::testing::Test {
+ protected:
+  void Start(const std::string& tools = "") {
+    folder.WriteFile("QEL_NTTR/techniks.dat", "");
+    folder.WriteFile("vostrell.ini",
+                     "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n" +
+                         (tools.empty() ? "" : "[Tools]\n" + tools));
+    vostrell::testing::WriteTerrains(folder);
+    session.SetViewSize(kWidth, kHeight);
+    const StartupResult result =
+        RunStartup(session, {.loadUnitTypes = [] {},
+                             .readSettings = [&] { return ReadSettings(folder.Path() / "vostrell.ini"); },
+                             .openListener = [](std::uint16_t) {}});
+    ASSERT_FALSE(result.error);
+    Load(maps::Terrain::Caucasus);
+  }
+  void Load(maps::Terrain terrain) {
+    ASSERT_FALSE(session.LoadTerrain(terrain, ReadTerrainFiles(terrain), diagnostics).error);
+    session.scene.camera.SetXY(kCameraX, kCameraY);
+  }
+  // The own unit 10 km north of Batumi (north first, then heading, then east).
+  void OwnNorthOfBatumi() {
+    session.OnDatagram("0;-345.740;0;617.309;1;1;1;");
+    session.OnDatagram("*");
+  }
+  std::pair<float, float> OwnInWindow() const {
+    const view::Vec3 p = session.unitIcons.sprites[view::kOwnSlot]->Position();
+    return {p.x - session.scene.camera.Position().x,
+            static_cast<float>(kHeight) - (p.y - session.scene.camera.Position().y)};
+  }
+
+  ScratchFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  MapSession session;
+  std::ostringstream diagnostics;
+};
+
+TEST(ToolsArithmetic, MapViewConvertsBothWays) {
+  const MapView view{.cameraX = 10,
+                     .cameraY = -20,
+                     .viewScale = 2,
+                     .width = 800,
+                     .height = 600,
+                     .offsetX = -155,
+                     .offsetY = 465};
+  struct Case {
+    float px, py;
+    geo::MapPoint map;
+  } cases[] = {
+      {0, 600, {5 + 155, -10 - 465}}, {100, 100, {55 + 155, 240 - 465}}, {800, 0, {405 + 155, 290 - 465}}};
+  for (const Case& c : cases) {
+    const geo::MapPoint got = view.FromWindow(c.px, c.py);
+    EXPECT_DOUBLE_EQ(got.x, c.map.x);
+    EXPECT_DOUBLE_EQ(got.y, c.map.y);
+    const auto [x, y] = view.ToWindow(c.map);
+    EXPECT_FLOAT_EQ(x, c.px);
+    EXPECT_FLOAT_EQ(y, c.py);
+  }
+}
+
+TEST(ToolsArithmetic, RingRadiiReachTheFarthestCornerAndStopAtTwenty) {
+  struct Case {
+    double stepKm;
+    float scale, cx, cy;
+    std::size_t count;
+  } cases[] = {
+      {10, 1, 400, 300, 50},     // the corners are 500 px away: rings 1..50, cut to 20
+      {100, 1, 400, 300, 5},     // 100..500
+      {100, 1.2f, 400, 300, 4},  // 120..480; 600 misses the corners
+      {50, 1, 0, 0, 20},         // the far corner (800, 600) is 1000 px away
+      {10, 1, -2000, 300, 20},   // off the view to the left: rings reach in from outside
+      {1000, 1, 400, 300, 0},    // the first ring lies beyond every corner
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> radii = RingRadii(c.stepKm, c.scale, c.cx, c.cy, 800, 600);
+    EXPECT_EQ(radii.size(), std::min<std::size_t>(c.count, kMaxRings)) << c.stepKm << " " << c.scale;
+    for (std::size_t i = 0; i < radii.size(); ++i)
+      EXPECT_FLOAT_EQ(radii[i], static_cast<float>((i + 1) * c.stepKm * c.scale));
+  }
+  EXPECT_TRUE(RingRadii(0, 1, 0, 0, 800, 600).empty());
+}
+
+TEST(ToolsArithmetic, TextsInBothLanguages) {
+  EXPECT_EQ(RingLabel(10, RingsUnit::Km, 3, 0), u"30 km");
+  EXPECT_EQ(RingLabel(10, RingsUnit::Km, 3, 1), u"30 км");
+  EXPECT_EQ(RingLabel(20, RingsUnit::Nm, 2, 0), u"40 NM");
+  EXPECT_EQ(RingLabel(2.5, RingsUnit::Nm, 3, 1), u"7.5 миль");
+  EXPECT_EQ(DataWatchText(2999ms, 0), std::nullopt);
+  EXPECT_EQ(DataWatchText(3s, 0), u"NO DATA 3 s");
+  EXPECT_EQ(DataWatchText(5999ms, 1), u"НЕТ ДАННЫХ 5 с");
+  EXPECT_EQ(ReferencePrefix(0), u"REF ");
+  EXPECT_EQ(ReferencePrefix(1), u"ОТ ОП ");
+  EXPECT_EQ(ReferenceLabel(0), u"REF");
+  EXPECT_EQ(ReferenceLabel(1), u"ОП");
+}
+
+TEST_F(SessionTools, ReadoutAtTheBatumiCheckPointInBothLanguages) {
+  Start("Position=1\nReferenceCaucasus=600,-355.74\n");
+  session.PointerMove(kPointerX, kPointerY);
+  struct Case {
+    bool own;
+    MenuCommand language;
+    std::u16string text;
+  } cases[] = {
+      {false, MenuCommand::SelectEnglish,
+       u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\rREF 096° 17.2 km 9.3 NM"},
+      {true, MenuCommand::SelectEnglish,
+       u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\r186° 9.9 km 5.4 NM\rREF 096° 17.2 km 9.3 NM"},
+      {true, MenuCommand::SelectRussian,
+       u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\r186° 9.9 км 5.4 миль\rОТ ОП 096° 17.2 км 9.3 миль"},
+  };
+  for (const Case& c : cases) {
+    if (c.own) OwnNorthOfBatumi();
+    session.Run(c.language);
+    EXPECT_EQ(session.PositionReadout(), c.text);
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    ASSERT_EQ(picture.onTop.panels.size(), 1u);
+    const view::ToolsPicture::Panel& panel = picture.onTop.panels[0];
+    EXPECT_EQ(panel.text, c.text);
+    EXPECT_EQ(panel.anchor, view::PanelAnchor::BottomRight);
+    EXPECT_EQ(panel.x, kWidth - 5);
+    EXPECT_EQ(panel.y, kHeight - 5);
+    EXPECT_GT(panel.boxColour.a, 0);
+  }
+  // Off the view, or with the item unchecked, no readout.
+  EXPECT_TRUE(session.PointerLeave().redraw);
+  EXPECT_EQ(session.PositionReadout(), u"");
+  session.PointerMove(kPointerX, kPointerY);
+  session.Run(MenuCommand::TogglePosition);
+  EXPECT_EQ(session.PositionReadout(), u"");
+  EXPECT_FALSE(session.MarkOf("PositionItem").marked);
+}
+
+TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
+  Start("Rings=10\n");
+  EXPECT_TRUE(session.MarkOf("Rings10Km").marked);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());  // no own unit shown yet
+  OwnNorthOfBatumi();
+  struct Case {
+    MenuCommand command;
+    float stepPixels;
+  } cases[] = {
+      {MenuCommand::None, 10},
+      {MenuCommand::ZoomIn, 12},
+      {MenuCommand::ZoomOut, 10},
+      {MenuCommand::ZoomOut, 10 / 1.2f},
+      {MenuCommand::Rings10Nm, 18.52f / 1.2f},
+      {MenuCommand::Rings50Km, 50 / 1.2f},
+  };
+  for (const Case& c : cases) {
+    session.Run(c.command);
+    SCOPED_TRACE(static_cast<int>(c.command));
+    const auto [cx, cy] = OwnInWindow();
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    const auto& rings = picture.underRoute.strokes;
+    ASSERT_FALSE(rings.empty());
+    ASSERT_LE(rings.size(), static_cast<std::size_t>(kMaxRings));
+    EXPECT_EQ(picture.underRoute.texts.size(), rings.size());
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      for (const auto& [x, y] : rings[i].points)
+        ASSERT_NEAR(std::hypot(x - cx, y - cy), (i + 1) * c.stepPixels, 0.01);
+    }
+    // As many as reach the farthest corner of the view.
+    const double farthest = std::max({std::hypot(cx, cy), std::hypot(kWidth - cx, cy),
+                                      std::hypot(cx, kHeight - cy), std::hypot(kWidth - cx, kHeight - cy)});
+    EXPECT_EQ(rings.size(),
+              std::min<std::size_t>(kMaxRings, static_cast<std::size_t>(farthest / c.stepPixels)));
+  }
+  // The rings follow the unit to its next place.
+  session.OnDatagram("0;-300;0;600;1;1;1;");
+  session.OnDatagram("*");
+  const auto [cx, cy] = OwnInWindow();
+  const view::ToolsPicture moved = session.ToolsDrawing();
+  const auto& first = moved.underRoute.strokes.at(0).points.at(0);
+  EXPECT_NEAR(std::hypot(first.first - cx, first.second - cy), 50 / 1.2f, 0.01);
+  EXPECT_EQ(moved.underRoute.texts.at(1).text, u"100 km");
+  session.Run(MenuCommand::RingsOff);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  EXPECT_TRUE(session.MarkOf("RingsOff").marked);
+  EXPECT_FALSE(session.MarkOf("Rings50Km").marked);
+}
+
+TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
+  Start();
+  const view::Vec3 camera = session.scene.camera.Position();
+  session.Run(MenuCommand::SetReferencePoint);
+  EXPECT_TRUE(session.ReferenceArmed());
+  // Right and middle buttons still pan; the armed click waits for the left one.
+  session.PointerDown(10, 10, PointerButton::Right);
+  session.PointerUp();
+  EXPECT_TRUE(session.ReferenceArmed());
+  EXPECT_TRUE(session.PointerDown(kPointerX, kPointerY, PointerButton::Left).redraw);
+  session.PointerMove(kPointerX + 30, kPointerY);
+  session.PointerUp();
+  EXPECT_EQ(session.scene.camera.Position(), camera);  // the click did not pan
+  EXPECT_FALSE(session.ReferenceArmed());
+  const auto& placed = session.settings.tools.reference[0];
+  ASSERT_TRUE(placed);
+  EXPECT_NEAR(placed->x, 617.309, 0.001);
+  EXPECT_NEAR(placed->y, -355.740, 0.001);
+  const view::ToolsPicture picture = session.ToolsDrawing();
+  ASSERT_EQ(picture.underRoute.texts.size(), 1u);
+  EXPECT_EQ(picture.underRoute.texts[0].text, u"REF");
+  EXPECT_EQ(picture.underRoute.strokes.size(), 3u);  // circle and cross
+  EXPECT_NEAR(picture.underRoute.strokes[1].points[0].first, kPointerX - 10, 0.01);
+  EXPECT_NEAR(picture.underRoute.strokes[1].points[0].second, kPointerY, 0.01);
+  // A later left press pans again.
+  session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
+  session.PointerMove(kPointerX + 30, kPointerY);
+  session.PointerUp();
+  EXPECT_EQ(session.scene.camera.Position().x, camera.x - 30);
+
+  // NTTR has a point of its own; clearing it there leaves the Caucasus one.
+  Load(maps::Terrain::Nttr);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  session.Run(MenuCommand::SetReferencePoint);
+  session.PointerDown(100, 100, PointerButton::Left);
+  session.PointerUp();
+  ASSERT_TRUE(session.settings.tools.reference[1]);
+  session.Run(MenuCommand::ClearReferencePoint);
+  EXPECT_FALSE(session.settings.tools.reference[1]);
+  session.Run(MenuCommand::SetReferencePoint);
+  session.PointerDown(200, 100, PointerButton::Left);
+  session.PointerUp();
+
+  // Written at close and read back at the next start.
+  WriteSettings(folder.Path() / "vostrell.ini", session.settings);
+  MapSession next;
+  next.settings = ReadSettings(folder.Path() / "vostrell.ini");
+  EXPECT_EQ(next.settings.tools.reference, session.settings.tools.reference);
+  EXPECT_EQ(next.settings.tools.reference[0], placed);
+  EXPECT_NEAR(next.settings.tools.reference[1]->x, 200 + session.scene.camera.Position().x - 450, 0.001);
+}
+
+TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) {
+  Start();
+  session.Run(MenuCommand::ToggleMeasure);
+  EXPECT_TRUE(session.MarkOf("MeasureItem").marked);
+  const view::Vec3 camera = session.scene.camera.Position();
+  // Batumi to 22.691 km east of it: map (640, -355.74).
+  const float endX = kPointerX + (640 - 617.309f);
+  session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
+  EXPECT_TRUE(session.PointerMove(endX, kPointerY).redraw);
+  session.PointerUp();
+  EXPECT_EQ(session.scene.camera.Position(), camera);
+  ASSERT_TRUE(session.Measurement());
+  view::ToolsPicture picture = session.ToolsDrawing();
+  ASSERT_EQ(picture.onTop.strokes.size(), 2u);  // a black edge under a yellow line
+  for (const auto& stroke : picture.onTop.strokes) {
+    EXPECT_NEAR(stroke.points[0].first, kPointerX, 0.01);
+    EXPECT_NEAR(stroke.points[1].first, endX, 0.01);
+  }
+  ASSERT_EQ(picture.onTop.panels.size(), 1u);
+  EXPECT_EQ(picture.onTop.panels[0].text, u"096° 22.6 km 12.2 NM");
+
+  // A double-click lays a waypoint and keeps the line; a right drag pans.
+  const auto before = session.Measurement();
+  session.PointerMove(100, 100);
+  session.PointerDown(100, 100, PointerButton::Left);
+  session.PointerUp();
+  session.PointerDown(100, 100, PointerButton::Left);
+  session.DoubleClick();
+  session.PointerUp();
+  EXPECT_EQ(session.route.WaypointCount, 1);
+  EXPECT_EQ(session.Measurement(), before);
+  session.PointerDown(100, 100, PointerButton::Right);
+  session.PointerMove(110, 100);
+  session.PointerUp();
+  EXPECT_EQ(session.scene.camera.Position().x, camera.x - 10);
+  // The line is kept in map units: the pan moved it along.
+  EXPECT_NEAR(session.ToolsDrawing().onTop.strokes.at(0).points[0].first, kPointerX + 10, 0.01);
+
+  // The next drag replaces it; unchecking removes it.
+  session.PointerDown(50, 50, PointerButton::Left);
+  session.PointerMove(60, 80);
+  session.PointerUp();
+  EXPECT_NE(session.Measurement(), before);
+  session.Run(MenuCommand::ToggleMeasure);
+  EXPECT_FALSE(session.Measurement());
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  // Unchecked, a left drag pans as before.
+  const float x = session.scene.camera.Position().x;
+  session.PointerDown(50, 50, PointerButton::Left);
+  session.PointerMove(70, 50);
+  session.PointerUp();
+  EXPECT_EQ(session.scene.camera.Position().x, x - 20);
+}
+
+TEST_F(SessionTools, DataWatchCountsTheSecondsSinceTheLastFrame) {
+  Start("DataWatch=1\n");
+  const Clock::time_point t0 = Clock::time_point{} + 1000h;
+  struct Step {
+    Clock::duration at;
+    const char* datagram;  // sent at `at`, before the tick; nullptr: none
+    MenuCommand command;
+    std::optional<std::u16string> warning;
+    bool redraw;
+  } steps[] = {
+      {0s, nullptr, MenuCommand::None, std::nullopt, false},  // no units shown yet
+      {0s, "0;-345.740;0;617.309;1;1;1;", MenuCommand::None, std::nullopt, false},
+      {0s, "*", MenuCommand::None, std::nullopt, false},
+      {2999ms, nullptr, MenuCommand::None, std::nullopt, false},
+      {3s, nullptr, MenuCommand::None, u"NO DATA 3 s", true},
+      {3500ms, nullptr, MenuCommand::None, u"NO DATA 3 s", false},
+      {5s, nullptr, MenuCommand::SelectRussian, u"НЕТ ДАННЫХ 5 с", true},
+      {5s, "0;-345.740;0;617.309;1;1;1;", MenuCommand::None, u"НЕТ ДАННЫХ 5 с", false},  // not a frame yet
+      {6s, "*", MenuCommand::None, std::nullopt, true},
+      {9s, nullptr, MenuCommand::SelectEnglish, u"NO DATA 3 s", true},
+      {10s, "quit", MenuCommand::None, std::nullopt, true},
+      {20s, nullptr, MenuCommand::None, std::nullopt, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(s.at).count());
+    session.SetNow(t0 + s.at);
+    if (s.datagram) session.OnDatagram(s.datagram);
+    session.Run(s.command);
+    EXPECT_EQ(session.Tick(t0 + s.at).redraw, s.redraw);
+    EXPECT_EQ(session.DataWatchWarning(), s.warning);
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    if (s.warning) {
+      ASSERT_EQ(picture.onTop.panels.size(), 1u);
+      EXPECT_EQ(picture.onTop.panels[0].text, *s.warning);
+      EXPECT_EQ(picture.onTop.panels[0].anchor, view::PanelAnchor::TopLeft);
+      EXPECT_EQ(picture.onTop.panels[0].textColour, (view::Colour{1, 0, 0, 1}));
+    } else {
+      EXPECT_TRUE(picture.Empty());
+    }
+  }
+  // Unchecked, the warning never shows.
+  OwnNorthOfBatumi();
+  session.Run(MenuCommand::ToggleDataWatch);
+  EXPECT_FALSE(session.Tick(t0 + 60s).redraw);
+  EXPECT_EQ(session.DataWatchWarning(), std::nullopt);
+}
+
+TEST_F(SessionTools, WithEveryToolOffNothingIsDrawnAndLeftDragsPan) {
+  Start();
+  OwnNorthOfBatumi();
+  session.PointerMove(kPointerX, kPointerY);
+  session.Tick(Clock::now() + 1h);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  const float x = session.scene.camera.Position().x;
+  EXPECT_FALSE(session.PointerMove(50, 50).redraw);  // no readout to follow the pointer
+  session.PointerDown(50, 50, PointerButton::Left);
+  session.PointerMove(70, 50);
+  session.PointerUp();
+  EXPECT_EQ(session.scene.camera.Position().x, x - 20);
+  for (const char* item : {"PositionItem", "MeasureItem", "DataWatchItem", "Rings10Km"})
+    EXPECT_FALSE(session.MarkOf(item).marked) << item;
+  EXPECT_TRUE(session.MarkOf("RingsOff").marked);
+  EXPECT_EQ(session.settings.tools, ToolSettings{});
+}
+
+}  // namespace
+}  // namespace vostrell::session
