@@ -85,7 +85,7 @@ std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_vi
     const std::string_view t = base::TrimBlanks(line);
     if (t.empty() || t.front() == '#') return;
     const auto f = base::SplitBlanks(t);
-    if (f.size() < 5) FailAt(fileName, number, "expected 'l2 l3 l4 stem category [range] [description]'");
+    if (f.size() < 5) FailAt(fileName, number, "expected 'l2 l3 l4 stem category description'");
     UnitTypeRow row;
     row.line = number;
     row.l2 = Level(fileName, number, f[0], "l2", UnitTypeTable::kLevel2);

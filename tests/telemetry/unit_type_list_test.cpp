@@ -77,8 +77,8 @@ TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
     const char* expected;
   };
   const Case cases[] = {
-      {"1 1\n", "types.txt:1: expected 'l2 l3 l4 stem category [range] [description]'"},
-      {"1 1 1 aviaA\n", "types.txt:1: expected 'l2 l3 l4 stem category [range] [description]'"},
+      {"1 1\n", "types.txt:1: expected 'l2 l3 l4 stem category description'"},
+      {"1 1 1 aviaA\n", "types.txt:1: expected 'l2 l3 l4 stem category description'"},
       {"# comment\n\n0 1 1 aviaA air Fighter\n", "types.txt:3: l2 '0' is not in 1..17"},
       {"18 1 1 aviaA air\n", "types.txt:1: l2 '18' is not in 1..17"},
       {"1 0 1 aviaA air\n", "types.txt:1: l3 '0' is not in 1..105"},
