@@ -50,6 +50,22 @@ std::int16_t OwnMaterial(std::string_view fileName, std::size_t line, std::strin
   FailAt(fileName, line, "unknown icon stem '" + name + "'");
 }
 
+// Reads the sixth field as a range if it is written as one; returns whether it was.
+bool ReadRange(std::string_view fileName, std::size_t line, std::string_view field, double& rangeKm) {
+  if (field == "-") return true;
+  const bool numeric =
+      !field.empty() && ((field.front() >= '0' && field.front() <= '9') || field.front() == '.');
+  if (!numeric || field.size() < 2 || field.substr(field.size() - 2) != "km") return false;
+  const auto v = base::ParseDouble(field.substr(0, field.size() - 2));
+  if (!v || !(*v >= 0 && *v <= kMaxUnitRangeKm)) {
+    FailAt(fileName, line,
+           "range '" + std::string(field) + "' is not a number of kilometres in 0.." +
+               std::to_string(static_cast<int>(kMaxUnitRangeKm)) + " followed by 'km'");
+  }
+  rangeKm = *v;
+  return true;
+}
+
 }  // namespace
 
 std::string_view UnitCategoryName(UnitCategory category) {
@@ -80,6 +96,13 @@ std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_vi
     const auto category = ParseUnitCategory(f[4]);
     if (!category) FailAt(fileName, number, "unknown category '" + std::string(f[4]) + "'");
     row.category = *category;
+    std::size_t descriptionField = 5;
+    if (f.size() > 5 && ReadRange(fileName, number, f[5], row.rangeKm)) descriptionField = 6;
+    // The description is the rest of the line from its first field, blanks inside kept.
+    if (f.size() > descriptionField) {
+      row.description =
+          std::string(t.substr(static_cast<std::size_t>(f[descriptionField].data() - t.data())));
+    }
     const auto [it, fresh] = seen.emplace(std::make_tuple(row.l2, row.l3, row.l4), number);
     if (!fresh) {
       FailAt(fileName, number,

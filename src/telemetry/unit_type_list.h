@@ -32,14 +32,25 @@ struct UnitTypeRow {
   // The stem's own material; the red and the blue one follow at +1 and +2.
   std::int16_t material = 0;
   UnitCategory category = UnitCategory::Air;
+  // Reach of the unit's weapons in kilometres (map units); 0 for none.
+  double rangeKm = 0;
+  // The rest of the line: what the code stands for ("Medium-range missile launcher").
+  std::string description;
 };
 
-// The rows of the list text: "l2 l3 l4 stem category description" with blanks between the
-// fields; blank lines and lines starting with "#" are left out. The levels lie in the unit type
-// table's ranges (UnitTypeTable::kLevel2 ...). A stem is one with an own, a red and a blue
+// The largest range a row may give: beyond it a ring says nothing about one unit any more.
+inline constexpr double kMaxUnitRangeKm = 1000;
+
+// The rows of the list text: "l2 l3 l4 stem category [range] [description]" with blanks between
+// the fields; blank lines and lines starting with "#" are left out. The range, when present, is the
+// sixth field: kilometres followed by "km" ("40km", "2.5km", "0km" for none) or "-" for none; a
+// sixth field that is neither (it does not start with a digit or ".", or does not end in "km")
+// starts the description, so rows written before ranges existed read as rows without one. The levels lie in
+// the unit type table's ranges (UnitTypeTable::kLevel2 ...). A stem is one with an own, a red and a blue
 // material, or a beacon picture (dbrm, majak2..majak5) with two more materials after it.
 // Throws base::UserError "<fileName>:<line>: <reason>" at the first bad row: too few fields, a
-// level out of range, an unknown stem or category, a code listed twice. A text without rows is
+// level out of range, an unknown stem or category, a range that is no number of kilometres in
+// 0..kMaxUnitRangeKm, a code listed twice. A text without rows is
 // no error: it gives no rows.
 std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_view fileName);
 

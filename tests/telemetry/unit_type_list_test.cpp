@@ -107,6 +107,14 @@ TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
       {"1 1 1 aviaA air\r\n1 1 1 aviaB air\r\n", "types.txt:2: type code 1 1 1 already listed on line 1"},
       {"1 1 1 aviaA air\n# between\n2 1 1 heli heli\n01 1 +1 aviaB air\n",
        "types.txt:4: type code 01 1 +1 already listed on line 1"},
+      {"9 4 2 samA sam 40kmm Launcher\n9 4 3 samA sam 1001km Launcher\n",
+       "types.txt:2: range '1001km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 3 samA sam 1.2.3km\n",
+       "types.txt:1: range '1.2.3km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 3 samA sam 1e9km\n",
+       "types.txt:1: range '1e9km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 3 samA sam .km\n",
+       "types.txt:1: range '.km' is not a number of kilometres in 0..1000 followed by 'km'"},
   };
   for (const Case& c : cases) {
     try {
@@ -115,6 +123,37 @@ TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
     } catch (const base::UserError& e) {
       EXPECT_EQ(std::string(e.what()), c.expected);
     }
+  }
+}
+
+// The optional sixth field is the range; what follows it (or the category, without a range) is the
+// description, blanks inside kept.
+TEST(UnitTypeList, RangeAndDescriptionFollowTheCategory) {
+  struct Case {
+    const char* row;
+    double rangeKm;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"9 4 2 samA sam 40km Medium-range missile launcher", 40, "Medium-range missile launcher"},
+      {"9 4 2 samA sam\t2.5km\tGun,  twin barrel  ", 2.5, "Gun,  twin barrel"},
+      {"9 4 2 samA sam 0km Search radar", 0, "Search radar"},
+      {"9 4 2 samA sam - Search radar", 0, "Search radar"},
+      {"9 4 2 samA sam 1000km", 1000, ""},
+      {"9 4 2 samA sam .5km x", 0.5, "x"},
+      {"9 4 2 samA sam", 0, ""},
+      // Rows without a range: the sixth field starts the description.
+      {"9 4 2 samA sam Launcher, 40km reach", 0, "Launcher, 40km reach"},
+      {"9 4 2 samA sam 2 seat trainer", 0, "2 seat trainer"},
+      {"9 4 2 samA sam Skm", 0, "Skm"},
+      {"9 4 2 samA sam \xD0\x97\xD0\xA0\xD0\x9A", 0, "\xD0\x97\xD0\xA0\xD0\x9A"},
+  };
+  for (const Case& c : cases) {
+    const auto rows = ParseUnitTypeList(c.row, "types.txt");
+    ASSERT_EQ(rows.size(), 1u) << c.row;
+    EXPECT_EQ(rows[0].rangeKm, c.rangeKm) << c.row;
+    EXPECT_EQ(rows[0].description, c.description) << c.row;
+    EXPECT_EQ(rows[0].stem, "samA") << c.row;
   }
 }
 

@@ -84,7 +84,8 @@ int Run(int argc, char** argv) {
     if (args.size() != 3) return UsageError("--types needs the table and the output file");
     const auto n = vostrell::mapc::CompileUnitTypes(vostrell::mapc::PathFromUtf8(args[1]),
                                                     vostrell::mapc::PathFromUtf8(args[2]));
-    std::printf("wrote %s: %zu unit type records\n", std::string(args[2]).c_str(), n);
+    std::printf("wrote %s: %zu unit type records, and %s beside it\n", std::string(args[2]).c_str(), n,
+                vostrell::mapc::kUnitTypeListName);
     return 0;
   }
   if (args.size() != 2 && !(args.size() == 4 && args[2] == "--extracts")) {

@@ -360,11 +360,12 @@ CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std
     }
   }
 
-  std::string unitTypeBytes;
+  std::string unitTypeBytes, unitTypeList;
   const RecipeEntry* unitTypesEntry = recipe.Find("unit_types");
   if (unitTypesEntry) {
     const auto records = ReadUnitTypes(recipe.LocalPath(*unitTypesEntry));
     unitTypeBytes = telemetry::EncodeUnitTypeRecords(records);
+    unitTypeList = ReadInputFile(recipe.LocalPath(*unitTypesEntry));
     summary.unitTypes = records.size();
   }
 
@@ -394,6 +395,11 @@ CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std
     const std::string name = FileName(recipe, "output.unit_types", "techniks.dat");
     base::WriteFileAtomically(outFolder / name, unitTypeBytes);
     record(name, unitTypeBytes.size());
+    // The list itself goes beside the type file: the viewer reads the names and ranges from it,
+    // so the two come from one source.
+    const std::string listName = FileName(recipe, "output.unit_type_list", kUnitTypeListName);
+    base::WriteFileAtomically(outFolder / listName, unitTypeList);
+    record(listName, unitTypeList.size());
   }
   return summary;
 }
@@ -401,7 +407,9 @@ CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std
 std::size_t CompileUnitTypes(const std::filesystem::path& unitTypesFile,
                              const std::filesystem::path& outFile) {
   const auto records = ReadUnitTypes(unitTypesFile);
+  const std::string list = ReadInputFile(unitTypesFile);
   base::WriteFileAtomically(outFile, telemetry::EncodeUnitTypeRecords(records));
+  base::WriteFileAtomically(outFile.parent_path() / kUnitTypeListName, list);
   return records.size();
 }
 

@@ -1,5 +1,6 @@
 // Compiles one terrain recipe and its extracts into a terrain folder: the three scrambled map
-// files, AFB.ini and, where the recipe names the unit type table, techniks.dat.
+// files, AFB.ini and, where the recipe names the unit type table, techniks.dat with a copy of the
+// table (unit_types.txt) beside it.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,11 @@ struct CompileSummary {
 CompileSummary CompileTerrain(const std::filesystem::path& recipeFile, const std::filesystem::path& outFolder,
                               const CompileOptions& options = {});
 
-// Unit type table only: `unitTypesFile` to `outFile` (techniks.dat). Returns the record count.
+// The name of the copy of the unit type table in a terrain folder (the viewer's names and ranges).
+inline constexpr const char* kUnitTypeListName = "unit_types.txt";
+
+// Unit type table only: `unitTypesFile` to `outFile` (techniks.dat), and the table copied as
+// kUnitTypeListName into the folder of `outFile`. Returns the record count.
 std::size_t CompileUnitTypes(const std::filesystem::path& unitTypesFile,
                              const std::filesystem::path& outFile);
 

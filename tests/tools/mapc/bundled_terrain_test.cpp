@@ -151,6 +151,9 @@ TEST(BundledUnitTypes, FileMatchesTheTable) {
   const fs::path root(VOSTRELL_SOURCE_DIR);
   EXPECT_EQ(base::ReadWholeFile(root / "terrain" / "QEL_NTTR" / "techniks.dat"),
             telemetry::EncodeUnitTypeRecords(ReadUnitTypes(root / "terrain" / "unit_types.txt")));
+  // The viewer's names and ranges come from the same table, copied beside the type file.
+  EXPECT_EQ(base::ReadWholeFile(root / "terrain" / "QEL_NTTR" / "unit_types.txt"),
+            base::ReadWholeFile(root / "terrain" / "unit_types.txt"));
 }
 
 }  // namespace

@@ -59,6 +59,17 @@ TEST(MapcCommand, ExitCodeAndMessages) {
             1);
   EXPECT_NE(base::ReadWholeFile(log).find("types.txt:1: l4 'x' is not in 1..300"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder.Path() / "t.dat"));
+  EXPECT_FALSE(fs::exists(folder.Path() / "unit_types.txt"));
+
+  // A good table: the type file and the table copied beside it.
+  fs::create_directories(folder.Path() / "terrain");
+  folder.WriteFile("types.txt", "9 4 2 samA sam 40km Launcher\n");
+  EXPECT_EQ(run("--types \"" + (folder.Path() / "types.txt").string() + "\" \"" +
+                (folder.Path() / "terrain" / "t.dat").string() + "\""),
+            0);
+  EXPECT_EQ(base::ReadWholeFile(folder.Path() / "terrain" / "t.dat").size(), 8u);
+  EXPECT_EQ(base::ReadWholeFile(folder.Path() / "terrain" / "unit_types.txt"),
+            "9 4 2 samA sam 40km Launcher\n");
 
   EXPECT_EQ(run("only-one-argument"), 2);
 }

@@ -229,6 +229,8 @@ TEST_F(MiniTerrainTest, UnitTypeTableIsWrittenBesideTheMaps) {
   EXPECT_EQ(base::ReadWholeFile(out_ / "techniks.dat"),
             std::string("\x01\x00\x01\x00\x01\x00\x13\x00\x0A\x00\x01\x00\x01\x00\x8B\x00", 16));
   EXPECT_EQ(summary_.unitTypes, 2u);
+  // The table itself beside it, as it was.
+  EXPECT_EQ(base::ReadWholeFile(out_ / "unit_types.txt"), base::ReadWholeFile(folder_.Path() / "types.txt"));
   const std::string text = FormatSummary(summary_);
   EXPECT_NE(text.find("markers: 2"), std::string::npos) << text;
   EXPECT_NE(text.find("labels:  4"), std::string::npos) << text;

@@ -1,0 +1,93 @@
+// Tracker figures against a baseline measured in the same run: the association of a frame of 1000
+// units of 20 types to the tracks of the frame before, against the picture update of the same frame
+// (the end-of-frame handling of the map session: icons, route advance, tracking). Every call is
+// timed on its own and the medians are compared, since the two alternate within the run.
+// Every figure is a line "name: value", so scripts can read them.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "session/map_session.h"
+#include "session/tracker.h"
+#include "view/unit_picture.h"
+
+using namespace vostrell;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// 1000 units of 20 types (10 type codes, red and blue; the first is the own aircraft) spread over
+// 300 km, in scene units at `viewScale`, each moved on by its own velocity for `seconds`.
+std::vector<telemetry::UnitRecord> Frame(double seconds, float viewScale) {
+  std::vector<telemetry::UnitRecord> units;
+  for (int i = 0; i < 1000; ++i) {
+    const double x = (i * 7919) % 300 + 0.37 * (i % 11), y = (i * 104729) % 300 + 0.11 * (i % 13);
+    const double heading = (i * 37) % 360 * 3.141592653589793 / 180, speed = 0.1 + (i % 10) * 0.1;
+    const int type = i % 20;
+    units.push_back(
+        {i == 0 ? telemetry::kOwnColour : (type % 2 ? telemetry::kRedColour : telemetry::kBlueColour),
+         (x + speed * std::sin(heading) * seconds) * viewScale,
+         (y + speed * std::cos(heading) * seconds) * viewScale, static_cast<double>((i * 37) % 360),
+         static_cast<std::int16_t>(1 + type / 2), static_cast<std::int16_t>(1 + type % 3), 1});
+  }
+  return units;
+}
+
+}  // namespace
+
+int main() {
+  constexpr float kViewScale = 1.44f;
+  constexpr double kFrameSeconds = 1.0 / 60;
+  const std::vector<telemetry::UnitRecord> frames[2] = {Frame(0, kViewScale),
+                                                        Frame(kFrameSeconds, kViewScale)};
+
+  session::MapSession mapSession;
+  mapSession.unitTypes.SetDefaults();
+  mapSession.viewScale = kViewScale;
+  mapSession.SetViewSize(813, 590);
+  view::MakeUnitPool(mapSession.scene, mapSession.unitIcons, 16);
+
+  session::Tracker tracker;
+  std::vector<session::TrackInput> inputs;
+  std::size_t sink = 0;
+  double now = 0;
+  auto associate = [&](const std::vector<telemetry::UnitRecord>& records) {
+    inputs.clear();
+    for (const telemetry::UnitRecord& r : records)
+      inputs.push_back(session::TrackInputFromRecord(r, kViewScale));
+    sink += tracker.Update(inputs, now).back();
+    now += kFrameSeconds;
+  };
+  associate(frames[0]);
+
+  const int rounds = 4000;
+  std::vector<double> associationTimes, updateTimes;
+  std::size_t unitsMatched = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto& records = frames[(r + 1) % 2];
+    mapSession.frame.FrameUnits = records;
+    mapSession.frame.FrameUnitCount = static_cast<std::uint16_t>(records.size());
+    const auto a = Clock::now();
+    const session::Effects effects = mapSession.OnDatagram("*");
+    const auto b = Clock::now();
+    associate(records);
+    const auto c = Clock::now();
+    sink += effects.frameCompleted;
+    updateTimes.push_back(std::chrono::duration<double>(b - a).count());
+    associationTimes.push_back(std::chrono::duration<double>(c - b).count());
+    unitsMatched = tracker.Tracks().size();
+  }
+  const double association = Median(associationTimes), update = Median(updateTimes);
+  std::printf("track association of 1000 units us: %.2f\n", association * 1e6);
+  std::printf("picture update of the same 1000 units us: %.2f\n", update * 1e6);
+  std::printf("tracks after %d frames: %zu\n", rounds, unitsMatched);
+  std::printf("track association ratio to picture update: %.2f\n", association / update);
+  return sink == 42 ? 1 : 0;
+}

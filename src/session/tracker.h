@@ -1,0 +1,109 @@
+// The unit tracker: the telemetry carries no unit identity, so this links each frame's units to the
+// tracks of the frames before and gives every unit a track id that stays the same while it moves.
+// Plain C++; the caller hands in one frame at a time with the frame's time in seconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "telemetry/datagram.h"
+
+namespace vostrell::session {
+
+using TrackId = std::uint64_t;
+// The id of a unit that got no track (a position that is not finite, or every track slot taken).
+inline constexpr TrackId kNoTrack = 0;
+
+// One unit of a frame as the tracker sees it. Positions are map units (kilometres, the terrain's map
+// offset included), so that a zoom between frames does not move anything.
+struct TrackInput {
+  std::uint32_t coalitionColour = 0;
+  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  double xKm = 0;  // east
+  double yKm = 0;  // north
+};
+
+// A unit record's position in map units: the record holds (map km + offset) x ViewScale, so the
+// division by the scale the record was read with gives back map km plus the offset.
+TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, float viewScale);
+
+// A live track: where and when its unit was last seen, and how fast it was going.
+struct Track {
+  TrackId id = kNoTrack;
+  std::uint32_t coalitionColour = 0;
+  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  double xKm = 0, yKm = 0;              // last seen position
+  double velocityX = 0, velocityY = 0;  // km per second, from the last two positions
+  double lastSeen = 0;                  // frame time of the last match, seconds
+  double firstSeen = 0;
+};
+
+class Tracker {
+ public:
+  // Fastest a unit is taken to move, and what is added to the gate for rounding in the positions
+  // sent and a frame time that is late by a little.
+  static constexpr double kMaxSpeedKmPerSecond = 1.5;
+  static constexpr double kGateAllowanceKm = 0.25;
+  // A track that no frame has matched for this long ends.
+  static constexpr double kTrackLifetimeSeconds = 5.0;
+  // At most this many live tracks. The picture shows at most 1001 units; the rest of the cap is
+  // room for the tracks of units that left within the lifetime while others came. A frame that
+  // would pass it gives its further new units no track (kNoTrack) rather than growing without bound.
+  static constexpr std::size_t kMaxTracks = 8192;
+  // Clusters of at most this many tracks and as many units are assigned exactly; larger ones (a
+  // dense swarm of one type) nearest pair first.
+  static constexpr std::size_t kMaxExactCluster = 10;
+
+  // Links the frame's units to the tracks and returns each unit's track id, in the order of `units`.
+  // `now` is the frame's time in seconds; a time before the last frame's counts as no time passed.
+  // The result stays valid until the next call.
+  const std::vector<TrackId>& Update(std::span<const TrackInput> units, double now);
+
+  // The live tracks, in no particular order (the tracks that ended in the last update are gone).
+  std::span<const Track> Tracks() const { return tracks_; }
+  const Track* Find(TrackId id) const;
+  // Forgets every track ("quit", a map load). Ids keep counting, so an old id never comes back.
+  void Clear();
+
+ private:
+  // Candidate link between track t and unit u; cost is the squared distance from the track's
+  // predicted position to the unit.
+  struct Pair {
+    std::uint32_t track, unit;
+    double cost;
+    std::uint32_t cluster = 0;  // the cluster's root node, set once the clusters are known
+  };
+  // A unit sorted into the search grid.
+  struct Cell {
+    std::uint64_t typeKey;
+    std::int64_t cx, cy;
+    std::uint32_t unit;
+  };
+
+  void CollectPairs(std::span<const TrackInput> units, double now);
+  void AssignClusters();
+  void AssignExact(std::span<const Pair> pairs);
+  void AssignNearestFirst(std::span<Pair> pairs);
+  std::uint32_t Root(std::uint32_t node);
+
+  std::vector<Track> tracks_;
+  std::vector<TrackId> ids_;
+  TrackId nextId_ = 1;
+  double lastTime_ = 0;
+  bool hadFrame_ = false;
+
+  // Per update, kept to reuse their memory.
+  std::vector<Cell> cells_;
+  std::vector<Pair> pairs_, sortedPairs_;
+  std::vector<std::uint32_t> clusterStart_, rows_, columns_;
+  std::vector<std::int32_t> rowToColumn_;
+  std::vector<std::uint32_t> parent_;
+  std::vector<std::int32_t> trackMatch_;  // unit index per track, -1 none
+  std::vector<std::int32_t> unitMatch_;   // track index per unit, -1 none
+  std::vector<double> predictedX_, predictedY_, gate_;
+  std::vector<double> matrix_;
+};
+
+}  // namespace vostrell::session

@@ -1,0 +1,75 @@
+#include "telemetry/unit_type_names.h"
+
+#include <exception>
+
+#include "base/atomic_file.h"
+#include "base/path_text.h"
+#include "base/user_error.h"
+#include "telemetry/unit_type_list.h"
+
+namespace vostrell::telemetry {
+namespace {
+
+constexpr std::string_view kMessageStart = "Vostrell: no unit type names or threat ranges: ";
+
+}  // namespace
+
+std::filesystem::path UnitTypeNames::FilePath() {
+  return std::filesystem::path("QEL_NTTR") / "unit_types.txt";
+}
+
+std::uint64_t UnitTypeNames::Key(int l2, int l3, int l4) {
+  return (std::uint64_t{static_cast<std::uint32_t>(l2) & 0xFFFFu} << 32) |
+         (std::uint64_t{static_cast<std::uint32_t>(l3) & 0xFFFFu} << 16) |
+         std::uint64_t{static_cast<std::uint32_t>(l4) & 0xFFFFu};
+}
+
+UnitTypeNames UnitTypeNames::FromText(std::string_view text, std::string_view fileName,
+                                      std::string& message) {
+  UnitTypeNames names;
+  try {
+    for (UnitTypeRow& row : ParseUnitTypeList(text, fileName)) {
+      UnitTypeInfo info;
+      info.name =
+          row.description.empty() ? std::string(UnitCategoryName(row.category)) : std::move(row.description);
+      info.rangeKm = row.rangeKm;
+      names.entries_.emplace(Key(row.l2, row.l3, row.l4), std::move(info));
+    }
+  } catch (const base::UserError& e) {
+    names.entries_.clear();
+    message = std::string(kMessageStart) + e.what();
+  }
+  return names;
+}
+
+UnitTypeNames UnitTypeNames::Load(const std::filesystem::path& file, std::string& message) {
+  std::string text;
+  try {
+    text = base::ReadWholeFile(file);
+  } catch (const std::exception& e) {
+    // The error's text names the file.
+    message = std::string(kMessageStart) + e.what();
+    return {};
+  }
+  return FromText(text, base::PathText(file), message);
+}
+
+const UnitTypeInfo* UnitTypeNames::Find(int l2, int l3, int l4) const {
+  // Levels outside 16 bits cannot be in the list; they must not alias a listed code.
+  for (int level : {l2, l3, l4})
+    if (level < 0 || level > 0xFFFF) return nullptr;
+  const auto it = entries_.find(Key(l2, l3, l4));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::string_view UnitTypeNames::Name(int l2, int l3, int l4) const {
+  const UnitTypeInfo* info = Find(l2, l3, l4);
+  return info ? std::string_view(info->name) : std::string_view();
+}
+
+double UnitTypeNames::RangeKm(int l2, int l3, int l4) const {
+  const UnitTypeInfo* info = Find(l2, l3, l4);
+  return info ? info->rangeKm : 0;
+}
+
+}  // namespace vostrell::telemetry

@@ -1,0 +1,357 @@
+// The unit tracker: units moving on known paths keep their track ids through crossings, formations,
+// units leaving and arriving, and at 1 and 60 frames per second; the gate, the lifetime and the
+// bounds hold.
+#include "session/tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vostrell::session {
+namespace {
+
+using telemetry::kBlueColour;
+using telemetry::kOwnColour;
+using telemetry::kRedColour;
+
+struct Point {
+  double x, y;
+};
+
+// A unit on a known path: where it is at time t, or nothing while it is not in the frames.
+struct ScriptedUnit {
+  std::uint32_t colour;
+  std::int16_t l2, l3, l4;
+  std::function<std::optional<Point>(double)> at;
+};
+
+// Straight line at constant velocity, present from `from` to `until` seconds.
+std::function<std::optional<Point>(double)> Line(Point start, Point velocity, double from = 0,
+                                                 double until = 1e9) {
+  return [=](double t) -> std::optional<Point> {
+    if (t < from || t > until) return std::nullopt;
+    return Point{start.x + velocity.x * (t - from), start.y + velocity.y * (t - from)};
+  };
+}
+
+// A small deterministic generator, so the scenes are the same with every standard library.
+struct Lcg {
+  std::uint64_t state;
+  double Next() {  // 0..1
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  }
+};
+
+// 1000 units of 20 types (10 type codes, each red and blue): straight paths at up to 1.2 km/s in a 120 km
+// square; units of one type start at least 6 km apart.
+std::vector<ScriptedUnit> ThousandUnitsOfTwentyTypes() {
+  Lcg random{12345};
+  std::vector<ScriptedUnit> units;
+  std::map<int, std::vector<Point>> starts;
+  while (units.size() < 1000) {
+    const int type = static_cast<int>(units.size() % 20);
+    const Point start{random.Next() * 120, random.Next() * 120};
+    bool crowded = false;
+    for (const Point& p : starts[type]) crowded |= std::hypot(p.x - start.x, p.y - start.y) < 6;
+    const double speed = random.Next() * 1.2, angle = random.Next() * 6.283185307179586;
+    if (crowded) continue;
+    starts[type].push_back(start);
+    units.push_back({type % 2 ? kRedColour : kBlueColour, static_cast<std::int16_t>(1 + type / 2), 1, 1,
+                     Line(start, {speed * std::cos(angle), speed * std::sin(angle)})});
+  }
+  return units;
+}
+
+struct Scenario {
+  std::string name;
+  std::function<std::vector<ScriptedUnit>()> units;
+  double seconds;
+  // Distinct track ids each unit is expected to carry over the run (more than one where it leaves
+  // for longer than a track lives).
+  std::vector<std::size_t> idsPerUnit;  // empty: one each
+};
+
+struct ScenarioRun {
+  // Per scripted unit, the ids it was given, in frame order (no repeats of consecutive equal ids).
+  std::vector<std::vector<TrackId>> idsOf;
+  std::size_t frames = 0;
+};
+
+// Runs the scenario at `fps`; the units of a frame come in an order that changes from frame to
+// frame, as a sender's might.
+ScenarioRun RunScenario(const std::vector<ScriptedUnit>& scripted, double seconds, double fps) {
+  Tracker tracker;
+  ScenarioRun run;
+  run.idsOf.resize(scripted.size());
+  const auto frameCount = static_cast<std::size_t>(seconds * fps);
+  for (std::size_t f = 0; f <= frameCount; ++f) {
+    const double t = static_cast<double>(f) / fps;
+    std::vector<TrackInput> inputs;
+    std::vector<std::size_t> whose;
+    // Rotate the order by the frame number, and reverse it every other frame.
+    for (std::size_t k = 0; k < scripted.size(); ++k) {
+      std::size_t i = (k + f) % scripted.size();
+      if (f % 2) i = scripted.size() - 1 - i;
+      const ScriptedUnit& u = scripted[i];
+      if (const auto p = u.at(t)) {
+        inputs.push_back({u.colour, u.l2, u.l3, u.l4, p->x, p->y});
+        whose.push_back(i);
+      }
+    }
+    const std::vector<TrackId>& ids = tracker.Update(inputs, t);
+    EXPECT_EQ(ids.size(), inputs.size());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      EXPECT_NE(ids[k], kNoTrack);
+      auto& list = run.idsOf[whose[k]];
+      if (list.empty() || list.back() != ids[k]) list.push_back(ids[k]);
+    }
+    ++run.frames;
+  }
+  return run;
+}
+
+std::vector<Scenario> Scenarios() {
+  return {
+      {"CrossingPathsOfOneType",
+       [] {
+         // Two fighters on an X, and two more meeting head-on in lanes 100 m apart: they pass each
+         // other at the same moment.
+         return std::vector<ScriptedUnit>{{kRedColour, 1, 1, 1, Line({0, 0}, {0.3, 0.3})},
+                                          {kRedColour, 1, 1, 1, Line({6, 0}, {-0.3, 0.3})},
+                                          {kBlueColour, 9, 1, 1, Line({0, 50}, {0.02, 0})},
+                                          {kBlueColour, 9, 1, 1, Line({0.4, 50.1}, {-0.02, 0})}};
+       },
+       20,
+       {}},
+      {"OneVanishesAnotherAppearsInTheSameFrame",
+       [] {
+         // At 8 s unit 0 leaves and unit 2, of its type, arrives 30 km away; unit 1, of the same type
+         // and near unit 0, flies on. Unit 3, of another type, appears where unit 0 left.
+         return std::vector<ScriptedUnit>{{kRedColour, 1, 2, 1, Line({10, 10}, {0.2, 0}, 0, 7.99)},
+                                          {kRedColour, 1, 2, 1, Line({10, 11.5}, {0.2, 0})},
+                                          {kRedColour, 1, 2, 1, Line({40, 10}, {0.2, 0}, 8.0)},
+                                          {kRedColour, 1, 3, 1, Line({11.6, 10}, {0.2, 0}, 8.0)}};
+       },
+       20,
+       {}},
+      {"TwoIdenticalUnitsInFormation",
+       [] {
+         // Wingmen 50 m apart on the same heading and speed, and a pair of tanks nose to tail.
+         return std::vector<ScriptedUnit>{{kBlueColour, 1, 1, 1, Line({0, 0}, {0.25, 0.1})},
+                                          {kBlueColour, 1, 1, 1, Line({0.05, 0}, {0.25, 0.1})},
+                                          {kRedColour, 9, 1, 1, Line({5, 5}, {0, 0.01})},
+                                          {kRedColour, 9, 1, 1, Line({5, 5.02}, {0, 0.01})}};
+       },
+       20,
+       {}},
+      {"LeavingForLongerThanATrackLives",
+       [] {
+         // Unit 0 is away from 3 s to 9 s (6 s): its track ends and it comes back on a new one; unit 1
+         // is away for 3 s and keeps its track; own aircraft throughout.
+         return std::vector<ScriptedUnit>{{kRedColour, 2, 1, 1,
+                                           [](double t) -> std::optional<Point> {
+                                             if (t > 2.99 && t < 9) return std::nullopt;
+                                             return Point{0.1 * t, 0};
+                                           }},
+                                          {kBlueColour, 2, 1, 1,
+                                           [](double t) -> std::optional<Point> {
+                                             if (t > 2.99 && t < 6) return std::nullopt;
+                                             return Point{20 + 0.1 * t, 0};
+                                           }},
+                                          {kOwnColour, 1, 1, 1, Line({-30, -30}, {0.2, 0.2})}};
+       },
+       15,
+       {2, 1, 1}},
+      {"ThousandUnitsOfTwentyTypes", ThousandUnitsOfTwentyTypes, 10, {}},
+  };
+}
+
+class TrackerScenario : public ::testing::TestWithParam<std::tuple<std::size_t, double>> {};
+
+TEST_P(TrackerScenario, EachUnitKeepsItsOwnTrack) {
+  const Scenario scenario = Scenarios()[std::get<0>(GetParam())];
+  const double fps = std::get<1>(GetParam());
+  const std::vector<ScriptedUnit> units = scenario.units();
+  const ScenarioRun run = RunScenario(units, scenario.seconds, fps);
+  std::set<TrackId> seen;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const std::size_t expected = scenario.idsPerUnit.empty() ? 1 : scenario.idsPerUnit[i];
+    EXPECT_EQ(run.idsOf[i].size(), expected) << scenario.name << " unit " << i;
+    // No id passes from one unit to another.
+    for (TrackId id : run.idsOf[i]) EXPECT_TRUE(seen.insert(id).second) << scenario.name << " unit " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, TrackerScenario,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 5),
+                                            ::testing::Values(1.0, 60.0)),
+                         [](const auto& info) {
+                           return Scenarios()[std::get<0>(info.param)].name + "_at" +
+                                  std::to_string(static_cast<int>(std::get<1>(info.param))) + "fps";
+                         });
+
+// One unit moved `distance` km east between two frames `interval` seconds apart: it keeps its
+// track when the distance lies within 1.5 km/s times the interval plus the allowance.
+TEST(Tracker, GateIsTheDistanceAUnitCanMoveInTheTimeBetweenFrames) {
+  const double allowance = Tracker::kGateAllowanceKm;
+  struct Case {
+    double interval, distance;
+    bool sameTrack;
+  };
+  const Case cases[] = {
+      {1.0, 1.5 + allowance - 0.01, true},
+      {1.0, 1.5 + allowance + 0.01, false},
+      {1.0 / 60, 0.025 + allowance - 0.001, true},
+      {1.0 / 60, 0.025 + allowance + 0.001, false},
+      {4.0, 6.0 + allowance - 0.01, true},
+      {4.0, 6.0 + allowance + 0.01, false},
+      {0.0, allowance - 0.01, true},
+      {0.0, allowance + 0.01, false},
+  };
+  for (const Case& c : cases) {
+    Tracker tracker;
+    const TrackInput first{kRedColour, 1, 1, 1, 100, 200};
+    const TrackId id = tracker.Update({&first, 1}, 10.0)[0];
+    const TrackInput moved{kRedColour, 1, 1, 1, 100 + c.distance, 200};
+    EXPECT_EQ(tracker.Update({&moved, 1}, 10.0 + c.interval)[0] == id, c.sameTrack)
+        << c.interval << " s, " << c.distance << " km";
+  }
+}
+
+TEST(Tracker, OnlyTheSameCoalitionAndTypeCodeContinueATrack) {
+  struct Case {
+    std::uint32_t colour;
+    std::int16_t l2, l3, l4;
+    bool sameTrack;
+  };
+  const Case cases[] = {{kRedColour, 9, 4, 2, true},  {kBlueColour, 9, 4, 2, false},
+                        {kOwnColour, 9, 4, 2, false}, {kRedColour, 1, 4, 2, false},
+                        {kRedColour, 9, 3, 2, false}, {kRedColour, 9, 4, 3, false}};
+  for (const Case& c : cases) {
+    Tracker tracker;
+    const TrackInput first{kRedColour, 9, 4, 2, 0, 0};
+    const TrackId id = tracker.Update({&first, 1}, 0)[0];
+    const TrackInput next{c.colour, c.l2, c.l3, c.l4, 0.01, 0};
+    EXPECT_EQ(tracker.Update({&next, 1}, 1)[0] == id, c.sameTrack) << c.colour << " " << c.l2 << c.l3 << c.l4;
+  }
+}
+
+// A unit that is not seen again comes back on its track within 5 s, on a new one after.
+TEST(Tracker, TrackEndsFiveSecondsAfterItsLastMatch) {
+  const struct {
+    double away;
+    bool sameTrack;
+  } cases[] = {{1, true}, {4.9, true}, {5.0, false}, {7, false}};
+  for (const auto& c : cases) {
+    Tracker tracker;
+    const TrackInput unit{kBlueColour, 3, 1, 1, 50, 50};
+    const TrackInput other{kRedColour, 3, 1, 1, -50, -50};
+    const TrackId id = tracker.Update({&unit, 1}, 0)[0];
+    tracker.Update({&other, 1}, c.away - 0.5);
+    EXPECT_EQ(tracker.Find(id) != nullptr, c.away - 0.5 < Tracker::kTrackLifetimeSeconds);
+    EXPECT_EQ(tracker.Update({&unit, 1}, c.away)[0] == id, c.sameTrack) << c.away;
+    // The unit's track, old or new, and the other unit's.
+    EXPECT_EQ(tracker.Tracks().size(), 2u);
+  }
+}
+
+// Track A stands at 0, track B at 1 km. The next units come at 1.6 and 2.7 km: only B reaches 2.7,
+// and the nearest pair (B to 1.6) would leave A without a unit. The assignment gives A 1.6, B 2.7.
+TEST(Tracker, AssignmentLinksAsManyUnitsAsPossibleBeforeTheNearest) {
+  Tracker tracker;
+  const TrackInput start[] = {{kRedColour, 1, 1, 1, 0, 0}, {kRedColour, 1, 1, 1, 1, 0}};
+  const std::vector<TrackId> ids = tracker.Update(start, 0);
+  tracker.Update(start, 1);  // standing: no velocity
+  const TrackInput next[] = {{kRedColour, 1, 1, 1, 2.7, 0}, {kRedColour, 1, 1, 1, 1.6, 0}};
+  const std::vector<TrackId>& after = tracker.Update(next, 2);
+  EXPECT_EQ(after[1], ids[0]);
+  EXPECT_EQ(after[0], ids[1]);
+}
+
+// Thirty units of one type standing 50 m apart form one cluster too large to assign exactly; the
+// nearest-first rule still keeps each on its track.
+TEST(Tracker, LargeClusterKeepsEveryTrack) {
+  Tracker tracker;
+  std::vector<TrackInput> units;
+  for (int i = 0; i < 30; ++i) units.push_back({kBlueColour, 9, 1, 1, 0.05 * (i % 6), 0.05 * (i / 6)});
+  const std::vector<TrackId> ids = tracker.Update(units, 0);
+  for (int frame = 1; frame < 5; ++frame) {
+    for (auto& u : units) u.xKm += 0.001;
+    std::vector<TrackInput> reversed(units.rbegin(), units.rend());
+    const std::vector<TrackId>& now = tracker.Update(reversed, frame);
+    for (std::size_t i = 0; i < units.size(); ++i) EXPECT_EQ(now[units.size() - 1 - i], ids[i]) << i;
+  }
+}
+
+TEST(Tracker, UnitsWithoutAFinitePositionGetNoTrack) {
+  Tracker tracker;
+  const TrackInput units[] = {{kRedColour, 1, 1, 1, std::nan(""), 0},
+                              {kRedColour, 1, 1, 1, 0, HUGE_VAL},
+                              {kRedColour, 1, 1, 1, 1e300, -1e300}};
+  const std::vector<TrackId>& ids = tracker.Update(units, 0);
+  EXPECT_EQ(ids[0], kNoTrack);
+  EXPECT_EQ(ids[1], kNoTrack);
+  EXPECT_NE(ids[2], kNoTrack);
+  EXPECT_EQ(tracker.Tracks().size(), 1u);
+  EXPECT_EQ(tracker.Update(units, 1)[2], ids[2]);
+}
+
+TEST(Tracker, TracksStopAtTheCap) {
+  Tracker tracker;
+  std::vector<TrackInput> units;
+  for (std::size_t i = 0; i < Tracker::kMaxTracks + 5; ++i)
+    units.push_back({kRedColour, 1, 1, 1, 10.0 * static_cast<double>(i), 0});
+  const std::vector<TrackId> ids = tracker.Update(units, 0);
+  EXPECT_EQ(tracker.Tracks().size(), Tracker::kMaxTracks);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), kNoTrack), 5);
+  // Once they have ended, new units get tracks again.
+  const TrackInput late{kBlueColour, 1, 1, 1, 0, 0};
+  EXPECT_NE(tracker.Update({&late, 1}, 6)[0], kNoTrack);
+  EXPECT_EQ(tracker.Tracks().size(), 1u);
+}
+
+TEST(Tracker, ClearForgetsTracksButNeverReusesAnId) {
+  Tracker tracker;
+  const TrackInput unit{kRedColour, 1, 1, 1, 0, 0};
+  const TrackId first = tracker.Update({&unit, 1}, 100)[0];
+  tracker.Clear();
+  EXPECT_TRUE(tracker.Tracks().empty());
+  // After a clear the clock may start again from anything.
+  const TrackId second = tracker.Update({&unit, 1}, 0)[0];
+  EXPECT_NE(second, first);
+  EXPECT_EQ(tracker.Update({&unit, 1}, 0.5)[0], second);
+}
+
+// A frame time before the previous one counts as no time since it: the gate stays the allowance.
+TEST(Tracker, TimeGoingBackCountsAsNoTimePassed) {
+  Tracker tracker;
+  const TrackInput unit{kRedColour, 1, 1, 1, 0, 0};
+  const TrackId id = tracker.Update({&unit, 1}, 10)[0];
+  const TrackInput near{kRedColour, 1, 1, 1, Tracker::kGateAllowanceKm / 2, 0};
+  EXPECT_EQ(tracker.Update({&near, 1}, 3)[0], id);
+  const TrackInput far{kRedColour, 1, 1, 1, 1.0, 0};
+  EXPECT_NE(tracker.Update({&far, 1}, 2)[0], id);
+}
+
+TEST(Tracker, InputFromRecordIsMapKilometresWithTheOffset) {
+  telemetry::FrameAssembly frame;
+  ASSERT_TRUE(frame.AddUnitDatagram("1;-355.5;45;617.25;9;4;2;", {-155, 465, 2.4f}));
+  const TrackInput input = TrackInputFromRecord(frame.FrameUnits[0], 2.4f);
+  EXPECT_EQ(input.coalitionColour, kRedColour);
+  EXPECT_EQ(input.l2, 9);
+  EXPECT_EQ(input.l3, 4);
+  EXPECT_EQ(input.l4, 2);
+  EXPECT_NEAR(input.xKm, 617.25 - 155, 1e-6);
+  EXPECT_NEAR(input.yKm, -355.5 + 465, 1e-6);
+}
+
+}  // namespace
+}  // namespace vostrell::session
