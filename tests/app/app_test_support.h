@@ -1,5 +1,6 @@
 // Shared pieces of the window tests: a watcher that answers the message boxes the window shows and
-// remembers their texts, and an event loop run until a condition holds.
+// remembers their texts, an event loop run until a condition holds, and a folder with the bundled
+// terrains.
 #pragma once
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -46,6 +48,18 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done, int millisecon
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Links the bundled terrain folders into `folder` and writes settings that load Caucasus at start-up
+// in English, listening on any free port.
+inline void UseBundledTerrains(const TempFolder& folder) {
+  for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"}) {
+    std::filesystem::remove_all(folder.Path() / t);
+    std::filesystem::create_directory_symlink(std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / t,
+                                              folder.Path() / t);
+  }
+  folder.WriteFile("vostrell.ini",
+                   "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
 }
 
 }  // namespace vostrell::testing

@@ -60,13 +60,7 @@ void Frame(MainWindow& form, const std::vector<std::string>& units) {
 class MapLayerCache : public ::testing::Test {
  protected:
   MapLayerCache() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"}) {
-      std::filesystem::remove_all(folder.Path() / t);
-      std::filesystem::create_directory_symlink(std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / t,
-                                                folder.Path() / t);
-    }
-    folder.WriteFile("vostrell.ini",
-                     "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
+    vostrell::testing::UseBundledTerrains(folder);
   }
   ScratchFolder folder;
 };
