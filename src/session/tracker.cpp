@@ -273,21 +273,24 @@ void Tracker::Grid::Finish() {
 //  - u and t are of the same coalition and type code and u lies within t's gate (the link exists);
 //  - no other unit of that type lies within t's gate (t has no other link);
 //  - u lies within the gate of no other track of that type (u has no other link).
-// Let G be the smallest track gate; most tracks (those seen in the last frame) have that gate. Units and
-// those tracks go into one grid with cells of 3 G (plus a margin for rounding). Every unit that could link to
-// t lies within G of t, every track that could link to u within G of u, and u within G of t; so all of them
-// lie within 1.5 G of the midpoint of t and u along each axis, that is in the 2 x 2 cells nearest to the
-// midpoint: four buckets hold every point the two checks need. Tracks with a wider gate (they missed frames)
-// are few: each marks the units within its gate as contested, and neither they nor a contested unit take the
-// shortcut. The grid hashes (type key, cell) to buckets, so other types in the same cell mostly cost nothing;
-// a bucket shared by chance only adds points that fail the key or distance test. The type key mixes the
-// coalition and the levels; two types sharing a key only make the checks stricter, never looser. The distance
-// tests are the full search's own expression, so the two agree to the last bit.
+// Let G be the smallest track gate; most tracks (those seen in the last frame) have that gate. Units
+// and those tracks go into one grid with cells of 8 G. Every unit that could link to t lies within G
+// of t, every track that could link to u within G of u, and u within G of t; so all of them lie
+// within 1.5 G of the midpoint of t and u along each axis (searched with a margin for rounding).
+// That window is narrower than a cell, so it touches one, two or four cells: their buckets hold
+// every point the two checks need, and if they hold just u and t, nothing else can link. Tracks with
+// a wider gate (they missed frames) are few: each marks the units within its gate as contested, and
+// neither they nor a contested unit take the shortcut. The grid hashes (type key, cell) to buckets,
+// so other types in the same cell mostly cost nothing; a bucket shared by chance only adds points
+// that fail the key or distance test. The type key mixes the coalition and the levels; two types
+// sharing a key only make the checks stricter, never looser. The distance tests are the full
+// search's own expression, so the two agree to the last bit.
 void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
   if (heldBy_.empty()) return;
   const double cellGate = smallestGate_;
   if (!(cellGate > 0 && cellGate <= kMaxGridGateKm)) return;
-  const double cellKm = 3 * cellGate * (1 + 1e-6);
+  const double cellKm = 8 * cellGate;
+  const double reach = 1.5 * cellGate * (1 + 1e-6);
   auto nearOrigin = [](double x, double y) {
     return std::abs(x) <= kGridLimitKm && std::abs(y) <= kGridLimitKm;
   };
@@ -313,8 +316,8 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
   }
   grid_.Finish();
 
-  contested_.assign(units.size(), 0);
   if (anyWide) {
+    contested_.assign(units.size(), 0);
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
       const double gate = gate_[i];
       if (gate <= cellGate) continue;
@@ -342,11 +345,10 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
     }
   }
 
-  const double half = cellKm / 2;
   const std::size_t count = std::min(units.size(), heldBy_.size());
   for (std::size_t u = 0; u < count; ++u) {
     const std::int32_t held = heldBy_[u];
-    if (held < 0 || contested_[u]) continue;
+    if (held < 0 || (anyWide && contested_[u])) continue;
     const auto i = static_cast<std::size_t>(held);
     const TrackInput& unit = units[u];
     const Track& track = tracks_[i];
@@ -356,19 +358,24 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
       continue;
     }
     const std::uint64_t key = TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4);
-    const std::int64_t cx = grid_.CellOf((unit.xKm + track.xKm) / 2 - half);
-    const std::int64_t cy = grid_.CellOf((unit.yKm + track.yKm) / 2 - half);
+    const double midX = (unit.xKm + track.xKm) / 2, midY = (unit.yKm + track.yKm) / 2;
+    const std::int64_t cx0 = grid_.CellOf(midX - reach), cx1 = grid_.CellOf(midX + reach);
+    const std::int64_t cy0 = grid_.CellOf(midY - reach), cy1 = grid_.CellOf(midY + reach);
     std::uint64_t buckets[4];
+    int bucketCount = 0;
     std::uint32_t inWindow = 0;
-    for (int k = 0; k < 4; ++k) {
-      buckets[k] = grid_.Bucket(key, cx + (k >> 1), cy + (k & 1));
-      inWindow += grid_.start[buckets[k] + 1] - grid_.start[buckets[k]];
+    for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+      for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        const std::uint64_t b = grid_.Bucket(key, cx, cy);
+        buckets[bucketCount++] = b;
+        inWindow += grid_.start[b + 1] - grid_.start[b];
+      }
     }
-    // The window holds u and t; if the four buckets hold nothing else, nothing else can link.
+    // The window holds u and t; if its buckets hold nothing else, nothing else can link.
     bool alone = inWindow <= 2;
     if (!alone) {
       alone = true;
-      for (int k = 0; k < 4 && alone; ++k) {
+      for (int k = 0; k < bucketCount && alone; ++k) {
         for (std::uint32_t n = grid_.start[buckets[k]]; n < grid_.start[buckets[k] + 1]; ++n) {
           const GridEntry& e = grid_.entries[n];
           if (e.typeKey != key) continue;
