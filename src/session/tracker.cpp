@@ -163,7 +163,7 @@ const std::vector<TrackId>& Tracker::Update(std::span<const TrackInput> units, d
   if (!tracks_.empty() && !units.empty()) {
     PrepareGates(t);
     if (sameIndexFirst_) LinkSameIndex(units);
-    CollectPairs(units);
+    CollectPairs(units, t);
     AssignClusters();
   }
 
@@ -235,16 +235,11 @@ void Tracker::DropEndedTracks(double now) {
 }
 
 void Tracker::PrepareGates(double now) {
-  predictedX_.resize(tracks_.size());
-  predictedY_.resize(tracks_.size());
   gate_.resize(tracks_.size());
   smallestGate_ = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < tracks_.size(); ++i) {
     const Track& track = tracks_[i];
-    const double dt = now - track.lastSeen;
-    predictedX_[i] = track.xKm + track.velocityX * dt;
-    predictedY_[i] = track.yKm + track.velocityY * dt;
-    gate_[i] = kMaxSpeedKmPerSecond * dt + kGateAllowanceKm;
+    gate_[i] = kMaxSpeedKmPerSecond * (now - track.lastSeen) + kGateAllowanceKm;
     smallestGate_ = std::min(smallestGate_, gate_[i]);
   }
 }
@@ -398,7 +393,7 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
 }
 
 // The full search, for the tracks and units the same-index shortcut left.
-void Tracker::CollectPairs(std::span<const TrackInput> units) {
+void Tracker::CollectPairs(std::span<const TrackInput> units, double now) {
   pairs_.clear();
   // Units go into a grid of cells as wide as the smallest gate of all tracks (taken or not, so the
   // links come in the same order as without the shortcut), sorted by type and cell, so a track
@@ -424,6 +419,9 @@ void Tracker::CollectPairs(std::span<const TrackInput> units) {
     if (trackMatch_[i] >= 0) continue;
     const Track& track = tracks_[i];
     const double gate = gate_[i];
+    // Where the track's unit would be now at its last velocity; only the links' costs need it.
+    const double dt = now - track.lastSeen;
+    const double predictedX = track.xKm + track.velocityX * dt, predictedY = track.yKm + track.velocityY * dt;
     const std::uint64_t key = TypeKey(track.coalitionColour, track.l2, track.l3, track.l4);
     const std::int64_t cy0 = CellOf(track.yKm - gate, cellKm), cy1 = CellOf(track.yKm + gate, cellKm);
     const std::int64_t cx1 = CellOf(track.xKm + gate, cellKm);
@@ -435,7 +433,7 @@ void Tracker::CollectPairs(std::span<const TrackInput> units) {
         if (!SameType(unit, track)) continue;
         const double dx = unit.xKm - track.xKm, dy = unit.yKm - track.yKm;
         if (dx * dx + dy * dy > gate * gate) continue;
-        const double px = unit.xKm - predictedX_[i], py = unit.yKm - predictedY_[i];
+        const double px = unit.xKm - predictedX, py = unit.yKm - predictedY;
         pairs_.push_back({static_cast<std::uint32_t>(i), it->unit, px * px + py * py});
       }
     }

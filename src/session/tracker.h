@@ -136,7 +136,7 @@ class Tracker {
   void DropEndedTracks(double now);
   void PrepareGates(double now);
   void LinkSameIndex(std::span<const TrackInput> units);
-  void CollectPairs(std::span<const TrackInput> units);
+  void CollectPairs(std::span<const TrackInput> units, double now);
   void AssignClusters();
   void AssignExact(std::span<const Pair> pairs);
   void AssignNearestFirst(std::span<Pair> pairs);
@@ -160,13 +160,13 @@ class Tracker {
   std::vector<std::uint32_t> parent_;
   std::vector<std::int32_t> trackMatch_;  // unit index per track, -1 none
   std::vector<std::int32_t> unitMatch_;   // track index per unit, -1 none
-  std::vector<double> predictedX_, predictedY_, gate_;
+  std::vector<double> gate_;
   double smallestGate_ = 0;
   std::vector<double> matrix_;
   std::vector<Pair> largeCluster_;
   AssignmentScratch scratch_;
   std::vector<std::int32_t> remap_;
-  std::vector<char> contested_;  // per unit: within the gate of a track too wide for the track grid
+  std::vector<char> contested_;  // per unit: within the gate of a track too wide for the grid
   Grid grid_;
 };
 
