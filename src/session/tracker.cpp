@@ -246,21 +246,24 @@ void Tracker::PrepareGates(double now) {
 
 void Tracker::Grid::Begin(double cellKm, std::size_t most) {
   inverseCellKm = 1 / cellKm;
-  // At least four times as many buckets as points, so that most buckets hold one (type, cell) or none.
+  // At least twice as many buckets as points, so that most buckets hold one (type, cell) or none.
   std::size_t buckets = 16;
-  while (buckets < 4 * most) buckets *= 2;
+  while (buckets < 2 * most) buckets *= 2;
   mask = buckets - 1;
   start.assign(buckets + 1, 0);
-  bucketOf.clear();
-  points.clear();
+  if (bucketOf.size() < most) {
+    bucketOf.resize(most);
+    points.resize(most);
+  }
+  size = 0;
 }
 
 void Tracker::Grid::Finish() {
   // Counting sort: after the running sum start[b] is the end of bucket b; filling from the back
   // turns it into the bucket's beginning.
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  entries.resize(points.size());
-  for (std::size_t k = points.size(); k-- > 0;) entries[--start[bucketOf[k]]] = points[k];
+  entries.resize(size);
+  for (std::size_t k = size; k-- > 0;) entries[--start[bucketOf[k]]] = points[k];
 }
 
 // The same-index shortcut. Unit u takes track t, the track the unit at index u got in the frame
@@ -328,7 +331,7 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
       const std::int64_t cy0 = grid_.CellOf(track.yKm - gate) - 1, cy1 = grid_.CellOf(track.yKm + gate) + 1;
       if (static_cast<double>(cx1 - cx0 + 1) * static_cast<double>(cy1 - cy0 + 1) >
           static_cast<double>(units.size())) {
-        for (const GridEntry& e : grid_.points) mark(e);
+        for (std::size_t k = 0; k < grid_.size; ++k) mark(grid_.points[k]);
         continue;
       }
       for (std::int64_t cx = cx0; cx <= cx1; ++cx) {

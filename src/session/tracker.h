@@ -102,12 +102,13 @@ class Tracker {
     std::vector<GridEntry> entries, points;
     std::vector<std::uint32_t> bucketOf;
     std::uint64_t mask = 0;
+    std::size_t size = 0;  // points added
     double inverseCellKm = 1;
     void Begin(double cellKm, std::size_t most);  // for at most `most` points
     void Add(std::uint64_t typeKey, double x, double y, std::uint32_t code) {
       const auto b = static_cast<std::uint32_t>(Bucket(typeKey, CellOf(x), CellOf(y)));
-      bucketOf.push_back(b);
-      points.push_back({typeKey, x, y, code});
+      bucketOf[size] = b;
+      points[size++] = {typeKey, x, y, code};
       ++start[b];
     }
     void Finish();
