@@ -69,7 +69,7 @@ int main() {
 
   const int rounds = 4000;
   std::vector<double> associationTimes, updateTimes;
-  std::size_t unitsMatched = 0;
+  std::size_t unitsMatched = 0, sameIndexLinks = 0;
   for (int r = 0; r < rounds; ++r) {
     const auto& records = frames[(r + 1) % 2];
     mapSession.frame.FrameUnits = records;
@@ -83,11 +83,13 @@ int main() {
     updateTimes.push_back(std::chrono::duration<double>(b - a).count());
     associationTimes.push_back(std::chrono::duration<double>(c - b).count());
     unitsMatched = tracker.Tracks().size();
+    sameIndexLinks = tracker.SameIndexLinks();
   }
   const double association = Median(associationTimes), update = Median(updateTimes);
   std::printf("track association of 1000 units us: %.2f\n", association * 1e6);
   std::printf("picture update of the same 1000 units us: %.2f\n", update * 1e6);
   std::printf("tracks after %d frames: %zu\n", rounds, unitsMatched);
+  std::printf("units of the last frame linked by the same-index shortcut: %zu\n", sameIndexLinks);
   std::printf("track association ratio to picture update: %.2f\n", association / update);
   return sink == 42 ? 1 : 0;
 }

@@ -56,6 +56,10 @@ class Tracker {
   // dense swarm of one type) nearest pair first.
   static constexpr std::size_t kMaxExactCluster = 10;
 
+  // `sameIndexFirst` off makes every unit go through the full search; both give the same links (the
+  // shortcut is taken only where it provably gives the full search's link), and tests compare them.
+  explicit Tracker(bool sameIndexFirst = true) : sameIndexFirst_(sameIndexFirst) {}
+
   // Links the frame's units to the tracks and returns each unit's track id, in the order of `units`.
   // `now` is the frame's time in seconds; a time before the last frame's counts as no time passed.
   // The result stays valid until the next call.
@@ -66,6 +70,8 @@ class Tracker {
   const Track* Find(TrackId id) const;
   // Forgets every track ("quit", a map load). Ids keep counting, so an old id never comes back.
   void Clear();
+  // How many units of the last update were linked by the same-index shortcut (see Update).
+  std::size_t SameIndexLinks() const { return sameIndexLinks_; }
 
  private:
   // Candidate link between track t and unit u; cost is the squared distance from the track's
@@ -82,6 +88,55 @@ class Tracker {
     std::uint32_t unit;
   };
 
+  // A point of the same-index shortcut's grid: a unit's index, or a track's with kTrackCode set,
+  // with its type key and position.
+  struct GridEntry {
+    std::uint64_t typeKey;
+    double x, y;
+    std::uint32_t code;
+  };
+  // Points hashed by (type key, cell) into buckets and counting-sorted so that a bucket is one run
+  // of `entries`; rebuilt every frame into the same memory.
+  struct Grid {
+    std::vector<std::uint32_t> start;  // bucket b holds entries[start[b], start[b + 1])
+    std::vector<GridEntry> entries, points;
+    std::vector<std::uint32_t> bucketOf;
+    std::uint64_t mask = 0;
+    std::size_t size = 0;  // points added
+    double inverseCellKm = 1;
+    void Begin(double cellKm, std::size_t most);  // for at most `most` points
+    void Add(std::uint64_t typeKey, double x, double y, std::uint32_t code) {
+      const auto b = static_cast<std::uint32_t>(Bucket(typeKey, CellOf(x), CellOf(y)));
+      bucketOf[size] = b;
+      points[size++] = {typeKey, x, y, code};
+      ++start[b];
+    }
+    void Finish();
+    std::int64_t CellOf(double km) const {
+      // Only positions within kGridLimitKm (and a gate) of the origin come here, so the quotient fits.
+      const double q = km * inverseCellKm;
+      auto cell = static_cast<std::int64_t>(q);
+      return cell - (q < static_cast<double>(cell) ? 1 : 0);
+    }
+    std::uint64_t Bucket(std::uint64_t typeKey, std::int64_t cx, std::int64_t cy) const {
+      // Each part multiplied in turn, then the high bits folded down, so every bit of the key and
+      // the cell reaches the low bits the mask keeps.
+      std::uint64_t h = (typeKey ^ (typeKey >> 29)) * 0x9E3779B97F4A7C15ULL;
+      h = (h ^ static_cast<std::uint64_t>(cx)) * 0xC2B2AE3D27D4EB4FULL;
+      h = (h ^ static_cast<std::uint64_t>(cy)) * 0x165667B19E3779F9ULL;
+      return (h ^ (h >> 32)) & mask;
+    }
+  };
+  // Scratch of the exact assignment, kept to reuse its memory.
+  struct AssignmentScratch {
+    std::vector<double> u, v, minSlack;
+    std::vector<std::size_t> columnRow, way;
+    std::vector<char> used;
+  };
+
+  void DropEndedTracks(double now);
+  void PrepareGates(double now);
+  void LinkSameIndex(std::span<const TrackInput> units);
   void CollectPairs(std::span<const TrackInput> units, double now);
   void AssignClusters();
   void AssignExact(std::span<const Pair> pairs);
@@ -93,6 +148,10 @@ class Tracker {
   TrackId nextId_ = 1;
   double lastTime_ = 0;
   bool hadFrame_ = false;
+  bool sameIndexFirst_ = true;
+  std::size_t sameIndexLinks_ = 0;
+  // Per unit index of the last frame, the index in tracks_ of the track it got, -1 none.
+  std::vector<std::int32_t> heldBy_;
 
   // Per update, kept to reuse their memory.
   std::vector<Cell> cells_;
@@ -102,8 +161,14 @@ class Tracker {
   std::vector<std::uint32_t> parent_;
   std::vector<std::int32_t> trackMatch_;  // unit index per track, -1 none
   std::vector<std::int32_t> unitMatch_;   // track index per unit, -1 none
-  std::vector<double> predictedX_, predictedY_, gate_;
+  std::vector<double> gate_;
+  double smallestGate_ = 0;
   std::vector<double> matrix_;
+  std::vector<Pair> largeCluster_;
+  AssignmentScratch scratch_;
+  std::vector<std::int32_t> remap_;
+  std::vector<char> contested_;  // per unit: within the gate of a track too wide for the grid
+  Grid grid_;
 };
 
 }  // namespace vostrell::session

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -197,6 +198,139 @@ INSTANTIATE_TEST_SUITE_P(Scenes, TrackerScenario,
                            return Scenarios()[std::get<0>(info.param)].name + "_at" +
                                   std::to_string(static_cast<int>(std::get<1>(info.param))) + "fps";
                          });
+
+// Runs the same frames through a tracker that tries each unit's same-index track first and one that
+// always does the full search; both must give every unit the same id and leave the same tracks.
+// Returns the shortcut's count per frame.
+struct TimedFrame {
+  double t;
+  std::vector<TrackInput> units;
+};
+
+std::vector<std::size_t> ExpectShortcutAgreesWithFullSearch(const std::vector<TimedFrame>& frames,
+                                                            const std::string& name) {
+  Tracker withShortcut(true), fullOnly(false);
+  std::vector<std::size_t> shortcuts;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const std::vector<TrackId> fast = withShortcut.Update(frames[f].units, frames[f].t);
+    const std::vector<TrackId>& full = fullOnly.Update(frames[f].units, frames[f].t);
+    EXPECT_EQ(fast, full) << name << " frame " << f;
+    EXPECT_EQ(fullOnly.SameIndexLinks(), 0u);
+    shortcuts.push_back(withShortcut.SameIndexLinks());
+  }
+  const auto fastTracks = withShortcut.Tracks(), fullTracks = fullOnly.Tracks();
+  EXPECT_EQ(fastTracks.size(), fullTracks.size()) << name;
+  for (std::size_t i = 0; i < std::min(fastTracks.size(), fullTracks.size()); ++i) {
+    const Track &a = fastTracks[i], &b = fullTracks[i];
+    EXPECT_TRUE(a.id == b.id && a.xKm == b.xKm && a.yKm == b.yKm && a.velocityX == b.velocityX &&
+                a.velocityY == b.velocityY && a.lastSeen == b.lastSeen && a.firstSeen == b.firstSeen)
+        << name << " track " << i;
+  }
+  return shortcuts;
+}
+
+// Frames where the same-index shortcut must not be taken for the units named, and the links the full
+// rule gives instead. Units are red, type 1-1-1, unless noted; `shortcuts` is the shortcut's count in
+// the last frame, and `expected` the index in the first frame of the unit whose id each unit of the
+// last frame carries (-1: a new track).
+TEST(Tracker, SameIndexShortcutOnlyWhereTheLinkStandsAlone) {
+  const TrackInput blue{kBlueColour, 1, 1, 1, 50, 50};
+  auto red = [](double x, double y) { return TrackInput{kRedColour, 1, 1, 1, x, y}; };
+  auto moved = [](TrackInput u, double dx) {
+    u.xKm += dx;
+    return u;
+  };
+  struct Case {
+    std::string name;
+    std::vector<TimedFrame> frames;
+    std::size_t shortcuts;
+    std::vector<int> expected;
+  };
+  const double frame = 1.0 / 60;
+  const Case cases[] = {
+      // Two of one type 100 m apart swap their places in the list: the unit at index 0 lies within
+      // the gate of the track index 0 had, but so does the other unit.
+      {"CloseUnitsSwapListOrder",
+       {{0, {red(0, 0), red(0.1, 0), blue}}, {frame, {red(0.101, 0), red(0.001, 0), moved(blue, 0.001)}}},
+       1,
+       {1, 0, 2}},
+      // Two of one type 3 km apart swap their places: each index's old track is outside the gate.
+      {"FarUnitsSwapListOrder",
+       {{0, {red(0, 0), red(3, 0), blue}}, {frame, {red(3.001, 0), red(0.001, 0), moved(blue, 0.001)}}},
+       1,
+       {1, 0, 2}},
+      // The unit at index 0 jumps 5 km: its old track is outside the gate, it starts a new one.
+      {"SameIndexTrackOutsideTheGate",
+       {{0, {red(0, 0), blue}}, {frame, {red(5, 0), moved(blue, 0.001)}}},
+       1,
+       {-1, 1}},
+      // The unit keeps its index and stays within its track's gate, but another track of its type
+      // reaches it too; the full rule gives it the nearer.
+      {"AnotherTrackReachesTheUnit",
+       {{0, {red(0, 0), red(0.2, 0), blue}}, {frame, {red(0.08, 0), red(0.5, 0), moved(blue, 0.001)}}},
+       1,
+       {0, -1, 2}},
+      // A track that missed a frame has a wider gate that reaches the unit at index 0.
+      {"ACoastingTrackReachesTheUnit",
+       {{0, {red(0, 0), blue, red(2, 0)}},
+        {1, {red(0, 0), moved(blue, 0.1)}},
+        {2, {red(0.5, 0), moved(blue, 0.2)}}},
+       1,
+       {0, 1}},
+      // Nothing else near: both units take the shortcut.
+      {"UnitsAloneKeepTheirIndex",
+       {{0, {red(0, 0), blue}}, {frame, {red(0.01, 0), moved(blue, 0.01)}}},
+       2,
+       {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::size_t> shortcuts = ExpectShortcutAgreesWithFullSearch(c.frames, c.name);
+    EXPECT_EQ(shortcuts.back(), c.shortcuts) << c.name;
+    Tracker tracker;
+    const std::vector<TrackId> first = tracker.Update(c.frames[0].units, c.frames[0].t);
+    std::vector<TrackId> last;
+    for (std::size_t f = 1; f < c.frames.size(); ++f) last = tracker.Update(c.frames[f].units, c.frames[f].t);
+    ASSERT_EQ(last.size(), c.expected.size()) << c.name;
+    for (std::size_t k = 0; k < last.size(); ++k) {
+      if (c.expected[k] < 0) {
+        EXPECT_EQ(std::count(first.begin(), first.end(), last[k]), 0) << c.name << " unit " << k;
+      } else {
+        EXPECT_EQ(last[k], first[static_cast<std::size_t>(c.expected[k])]) << c.name << " unit " << k;
+      }
+    }
+  }
+}
+
+// Every scene, with units listed in the same order each frame (the shortcut's usual case) and in an
+// order that changes, at 1 and 60 frames per second: the shortcut gives the full search's ids.
+TEST(Tracker, SameIndexShortcutGivesTheFullSearchsLinksInEveryScene) {
+  for (const Scenario& scenario : Scenarios()) {
+    const std::vector<ScriptedUnit> units = scenario.units();
+    for (const double fps : {1.0, 60.0}) {
+      for (const bool stableOrder : {true, false}) {
+        std::vector<TimedFrame> frames;
+        const auto frameCount = static_cast<std::size_t>(std::min(scenario.seconds, 12.0) * fps);
+        for (std::size_t f = 0; f <= frameCount; ++f) {
+          TimedFrame timed{static_cast<double>(f) / fps, {}};
+          for (std::size_t k = 0; k < units.size(); ++k) {
+            const std::size_t i = stableOrder ? k : (k * 7 + f) % units.size();
+            if (const auto p = units[i].at(timed.t))
+              timed.units.push_back({units[i].colour, units[i].l2, units[i].l3, units[i].l4, p->x, p->y});
+          }
+          frames.push_back(std::move(timed));
+        }
+        const std::string name = scenario.name + (stableOrder ? " stable" : " shuffled") + " at " +
+                                 std::to_string(static_cast<int>(fps));
+        const std::vector<std::size_t> shortcuts = ExpectShortcutAgreesWithFullSearch(frames, name);
+        // A thousand units of a type that start 6 km apart, listed in the same order: in the second
+        // frame, before any paths meet, every one stands alone.
+        if (scenario.name == "ThousandUnitsOfTwentyTypes" && stableOrder) {
+          EXPECT_EQ(shortcuts[1], units.size()) << name;
+        }
+      }
+    }
+  }
+}
 
 // One unit moved `distance` km east between two frames `interval` seconds apart: it keeps its
 // track when the distance lies within 1.5 km/s times the interval plus the allowance.
