@@ -128,29 +128,37 @@ void MainWindow::Start() {
   SetOuterHeight(kOuterHeight);
   const std::filesystem::path& file = options_.settingsFile;
   const session::StartupResult result = session::RunStartup(
-      session_,
-      {.loadUnitTypes = [&] { LoadUnitTypeTable(session_.unitTypes, telemetry::UnitTypeFilePath()); },
-       .readSettings =
-           [&] {
-             session::RemoveStraySettingsTemporaries(file);
-             std::optional<std::string> senders;
-             session::Settings s = session::ReadSettings(file, &senders);
-             if (senders) {
-               telemetry::SenderFilter filter;
-               filter.SetAllowed(*senders);
-               listener_.SetSenderFilter(filter);
-             }
-             return s;
-           },
-       .openListener =
-           [&](std::uint16_t port) {
-             portField_->setValue(port);
-             listener_.Activate(port);
-             std::printf("Vostrell: telemetry on UDP port %u, receive buffer %d bytes (asked for %d)\n",
-                         static_cast<unsigned>(listener_.BoundPort()), listener_.GrantedReceiveBuffer(),
-                         telemetry::UdpListener::kReceiveBufferRequest);
-             std::fflush(stdout);
-           }});
+      session_, {.loadUnitTypes =
+                     [&] {
+                       LoadUnitTypeTable(session_.unitTypes, telemetry::UnitTypeFilePath());
+                       // Names and ranges are optional: without them there are no threat rings.
+                       std::string message;
+                       session_.unitNames =
+                           telemetry::UnitTypeNames::Load(telemetry::UnitTypeNames::FilePath(), message);
+                       if (!message.empty()) std::cout << message << std::endl;
+                     },
+                 .readSettings =
+                     [&] {
+                       session::RemoveStraySettingsTemporaries(file);
+                       std::optional<std::string> senders;
+                       session::Settings s = session::ReadSettings(file, &senders);
+                       if (senders) {
+                         telemetry::SenderFilter filter;
+                         filter.SetAllowed(*senders);
+                         listener_.SetSenderFilter(filter);
+                       }
+                       return s;
+                     },
+                 .openListener =
+                     [&](std::uint16_t port) {
+                       portField_->setValue(port);
+                       listener_.Activate(port);
+                       std::printf(
+                           "Vostrell: telemetry on UDP port %u, receive buffer %d bytes (asked for %d)\n",
+                           static_cast<unsigned>(listener_.BoundPort()), listener_.GrantedReceiveBuffer(),
+                           telemetry::UdpListener::kReceiveBufferRequest);
+                       std::fflush(stdout);
+                     }});
   settingsRead_ = result.settingsRead;
   SyncMenu();
   if (result.error) ShowError(QString::fromStdString(*result.error));

@@ -83,11 +83,13 @@ Effects MapSession::OnDatagram(std::string_view text) {
       view::HideAllUnits(unitIcons);
       frame.FrameUnitCount = 0;
       effects.Merge(ClearRoute());
+      ClearTracks();
       frame.Clear();
       effects.redraw = true;
       break;
     case DatagramKind::EndOfFrame:
       if (frame.FrameUnitCount > 0) UpdateUnitPicture(effects);
+      TrackFrame(effects);
       frame.Clear();
       break;
     case DatagramKind::UnitRecord:
@@ -157,7 +159,16 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::Rings20Nm:
     case MenuCommand::SetReferencePoint:
     case MenuCommand::ClearReferencePoint:
-    case MenuCommand::ToggleDataWatch: return RunToolCommand(command);
+    case MenuCommand::ToggleDataWatch:
+    case MenuCommand::TrailsOff:
+    case MenuCommand::Trails30S:
+    case MenuCommand::Trails1Min:
+    case MenuCommand::Trails3Min:
+    case MenuCommand::ToggleThreats:
+    case MenuCommand::DimOff:
+    case MenuCommand::Dim25:
+    case MenuCommand::Dim50:
+    case MenuCommand::Dim75: return RunToolCommand(command);
     // The map commands need the terrain files and the network panel is a widget: the shell runs them.
     case MenuCommand::SelectNttrMap:
     case MenuCommand::SelectCaucasusMap:
@@ -267,6 +278,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   measurement_.reset();
   measuring_ = false;
   referenceArmed_ = false;
+  ClearTracks();
   scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
   scene.camera.SetXY(0, 0);

@@ -19,7 +19,10 @@
 #include "session/menu_table.h"
 #include "session/settings.h"
 #include "session/tools.h"
+#include "session/tracker.h"
+#include "session/trails.h"
 #include "telemetry/datagram.h"
+#include "telemetry/unit_type_names.h"
 #include "telemetry/unit_type_table.h"
 #include "view/route.h"
 #include "view/scene.h"
@@ -65,6 +68,8 @@ class MapSession {
   // ---- state, readable by the shell and by tests ----
   view::Scene scene;
   telemetry::UnitTypeTable unitTypes;
+  // Type names and weapon ranges (threat rings); empty when the list is missing or bad.
+  telemetry::UnitTypeNames unitNames;
   telemetry::FrameAssembly frame;
   Settings settings;
   maps::MapState mapState;
@@ -147,8 +152,12 @@ class MapSession {
   bool ReferenceArmed() const { return referenceArmed_; }
   // The terrain of the last map load, if any.
   std::optional<maps::Terrain> LoadedTerrain() const { return loadedTerrain_; }
-  // Sets the marks of the TOOLS menu from the settings (start-up does this once they are read).
+  // Sets the marks of the TOOLS menu and the trail time from the settings (start-up does this once
+  // they are read).
   void SyncToolMarks();
+  // The tracks and trails of the completed frames; both are cleared by "quit" and a map load.
+  const Tracker& UnitTracker() const { return tracker_; }
+  const TrailStore& Trails() const { return trails_; }
 
   // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).
   std::optional<maps::Terrain> StartupTerrain() const;
@@ -171,6 +180,9 @@ class MapSession {
   bool OwnUnitShown() const;
   bool AnyUnitShown() const;
   Effects ToolsPointerMove(float x, float y);
+  void TrackFrame(Effects& effects);
+  void ClearTracks();
+  bool ShownByFilter(std::uint32_t coalitionColour) const;
 
   std::optional<int> captionLanguage_;
   std::map<std::string, MenuMark, std::less<>> marks_;
@@ -189,6 +201,13 @@ class MapSession {
   Clock::time_point now_{};
   std::optional<Clock::time_point> lastFrame_;
   std::optional<std::u16string> shownWarning_;
+  // Tracks and trails: frame times are the session's clock in seconds.
+  Tracker tracker_;
+  TrailStore trails_;
+  double lastFrameSeconds_ = 0;
+  std::vector<TrackInput> frameInputs_;        // the frame being tracked (memory reused)
+  std::vector<TrailStore::Position> tracked_;  // its tracked units (memory reused)
+  std::vector<TrackInput> shownUnits_;         // the units of the frame the icons show
 };
 
 }  // namespace vostrell::session

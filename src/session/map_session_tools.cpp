@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <tuple>
 
 #include "session/map_session.h"
 
@@ -18,6 +20,17 @@ constexpr view::Colour kMeasureColour{1, 0.9f, 0, 1};
 constexpr view::Colour kMeasureEdgeColour{0, 0, 0, 1};
 constexpr float kRingWidth = 2;
 constexpr float kMargin = 5;  // of the readout and the warning from the view's corners
+constexpr float kThreatRingWidth = 1;
+constexpr float kTrailDotSize = 4;  // edge of a trail dot's square, pixels
+
+// A coalition colour as the telemetry sends it (0xBBGGRR) with the given opacity.
+view::Colour ColourOf(std::uint32_t coalitionColour, float alpha) {
+  return {static_cast<float>(coalitionColour & 0xFF) / 255.0f,
+          static_cast<float>((coalitionColour >> 8) & 0xFF) / 255.0f,
+          static_cast<float>((coalitionColour >> 16) & 0xFF) / 255.0f, alpha};
+}
+
+double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 std::size_t TerrainIndex(maps::Terrain terrain) { return static_cast<std::size_t>(terrain); }
 
@@ -52,6 +65,10 @@ void MapSession::SyncToolMarks() {
                                                (t.ringsUnit == RingsUnit::Nm) == choice.nauticalMiles;
     SetMark(choice.item, chosen, false);
   }
+  for (const ValueChoice& choice : kTrailChoices) SetMark(choice.item, choice.value == t.trailSeconds, false);
+  for (const ValueChoice& choice : kDimChoices) SetMark(choice.item, choice.value == t.dimPercent, false);
+  SetMark("ThreatsItem", t.threats, false);
+  trails_.SetDuration(t.trailSeconds);
 }
 
 Effects MapSession::RunToolCommand(MenuCommand command) {
@@ -77,7 +94,12 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
       referenceArmed_ = false;
       if (loadedTerrain_) t.reference[TerrainIndex(*loadedTerrain_)].reset();
       break;
+    case MenuCommand::ToggleThreats: t.threats = !t.threats; break;
     default:
+      for (const ValueChoice& choice : kTrailChoices)
+        if (choice.command == command) t.trailSeconds = choice.value;
+      for (const ValueChoice& choice : kDimChoices)
+        if (choice.command == command) t.dimPercent = choice.value;
       for (const RingChoice& choice : kRingChoices) {
         if (choice.command != command) continue;
         t.ringsStep = choice.step;
@@ -150,6 +172,42 @@ std::optional<std::u16string> MapSession::DataWatchWarning() const {
   return DataWatchText(now_ - *lastFrame_, TextLanguage(settings.UiLanguage));
 }
 
+// ---- tracks and trails ----
+
+void MapSession::TrackFrame(Effects& effects) {
+  // Before the first map load there are no icons, and the frame is dropped.
+  if (!unitIcons.Exists()) return;
+  const std::size_t count = std::min<std::size_t>(frame.FrameUnitCount, frame.FrameUnits.size());
+  frameInputs_.clear();
+  for (std::size_t i = 0; i < count; ++i)
+    frameInputs_.push_back(TrackInputFromRecord(frame.FrameUnits[i], viewScale));
+  lastFrameSeconds_ = Seconds(now_);
+  const std::vector<TrackId>& ids = tracker_.Update(frameInputs_, lastFrameSeconds_);
+  tracked_.clear();
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] != kNoTrack)
+      tracked_.push_back({ids[i], frameInputs_[i].coalitionColour, frameInputs_[i].xKm, frameInputs_[i].yKm});
+  const std::size_t dotsBefore = trails_.DotCount();
+  trails_.AddFrame(tracked_, lastFrameSeconds_);
+  if (dotsBefore > 0 || trails_.DotCount() > 0) effects.redraw = true;
+  // The icons keep showing the last frame with units; the threat rings follow them.
+  if (count > 0) shownUnits_ = frameInputs_;
+}
+
+void MapSession::ClearTracks() {
+  tracker_.Clear();
+  trails_.Clear();
+  shownUnits_.clear();
+}
+
+bool MapSession::ShownByFilter(std::uint32_t coalitionColour) const {
+  const std::uint8_t filter = settings.ViewFilter;
+  if (coalitionColour == telemetry::kOwnColour) return true;
+  if (coalitionColour == telemetry::kRedColour) return filter == 0 || filter == 1;
+  if (coalitionColour == telemetry::kBlueColour) return filter == 0 || filter == 2;
+  return false;
+}
+
 // ---- drawing ----
 
 MapView MapSession::ViewNow() const {
@@ -194,6 +252,7 @@ std::u16string MapSession::PositionReadout() const {
 
 view::ToolsPicture MapSession::ToolsDrawing() const {
   view::ToolsPicture picture;
+  picture.mapDim = static_cast<float>(settings.tools.dimPercent) / 100.0f;
   const int language = TextLanguage(settings.UiLanguage);
   if (const auto warning = DataWatchWarning()) {
     picture.onTop.panels.push_back(
@@ -215,6 +274,46 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
           {cx + 3, cy - radii[i] - 14, RingLabel(t.ringsStep, t.ringsUnit, static_cast<int>(i) + 1, language),
            kToolColour});
     }
+  }
+
+  if (t.threats) {
+    // Thin circles in the coalition's colour; the rings of units at one place with one range (the
+    // launchers of a site) are drawn once, so a site's rings stay readable.
+    std::set<std::tuple<long, long, long, std::uint32_t>> drawn;
+    for (const TrackInput& unit : shownUnits_) {
+      if (unit.coalitionColour != telemetry::kRedColour && unit.coalitionColour != telemetry::kBlueColour)
+        continue;
+      if (!ShownByFilter(unit.coalitionColour)) continue;
+      const double rangeKm = unitNames.RangeKm(unit.l2, unit.l3, unit.l4);
+      if (!(rangeKm > 0)) continue;
+      const auto [cx, cy] = view.SceneToWindow(static_cast<float>(unit.xKm * viewScale),
+                                               static_cast<float>(unit.yKm * viewScale));
+      const auto radius = static_cast<float>(rangeKm * viewScale);
+      // A ring wholly outside the view draws nothing.
+      if (cx + radius < 0 || cy + radius < 0 || cx - radius > static_cast<float>(viewWidth_) ||
+          cy - radius > static_cast<float>(viewHeight_))
+        continue;
+      if (!drawn.emplace(std::lround(cx), std::lround(cy), std::lround(radius), unit.coalitionColour).second)
+        continue;
+      picture.underRoute.strokes.push_back(
+          Circle(cx, cy, radius, kThreatRingWidth, ColourOf(unit.coalitionColour, 1)));
+    }
+  }
+
+  if (trails_.Duration() > 0) {
+    const float half = kTrailDotSize / 2;
+    trails_.ForEachDot(
+        lastFrameSeconds_, [&](const TrailStore::Trail& trail, const TrailStore::Dot& dot, float fade) {
+          if (fade <= 0 || !ShownByFilter(trail.CoalitionColour())) return;
+          const auto [x, y] = view.SceneToWindow(static_cast<float>(dot.xKm * viewScale),
+                                                 static_cast<float>(dot.yKm * viewScale));
+          if (x < -half || y < -half || x > static_cast<float>(viewWidth_) + half ||
+              y > static_cast<float>(viewHeight_) + half)
+            return;
+          // A square dot: one segment as long as it is wide.
+          picture.underIcons.strokes.push_back(
+              {{{x - half, y}, {x + half, y}}, kTrailDotSize, ColourOf(trail.CoalitionColour(), fade)});
+        });
   }
 
   if (const auto& reference = t.reference[TerrainIndex(*loadedTerrain_)]) {

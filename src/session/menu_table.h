@@ -40,6 +40,15 @@ enum class MenuCommand {
   SetReferencePoint,
   ClearReferencePoint,
   ToggleDataWatch,
+  TrailsOff,
+  Trails30S,
+  Trails1Min,
+  Trails3Min,
+  ToggleThreats,
+  DimOff,
+  Dim25,
+  Dim50,
+  Dim75,
 };
 
 struct MenuItemDef {
@@ -92,6 +101,17 @@ inline constexpr auto kMenuTree = std::to_array<MenuItemDef>({
     {"ClearReferenceItem", "ToolsMenu", "УБРАТЬ ОПОРНУЮ ТОЧКУ", MenuKind::Command, false,
      MenuCommand::ClearReferencePoint},
     {"DataWatchItem", "ToolsMenu", "КОНТРОЛЬ ДАННЫХ", MenuKind::Command, false, MenuCommand::ToggleDataWatch},
+    {"TrailsMenu", "ToolsMenu", "СЛЕДЫ", MenuKind::Submenu, false},
+    {"TrailsOff", "TrailsMenu", "ВЫКЛ", MenuKind::Command, false, MenuCommand::TrailsOff},
+    {"Trails30S", "TrailsMenu", "30 С", MenuKind::Command, false, MenuCommand::Trails30S},
+    {"Trails1Min", "TrailsMenu", "1 МИН", MenuKind::Command, false, MenuCommand::Trails1Min},
+    {"Trails3Min", "TrailsMenu", "3 МИН", MenuKind::Command, false, MenuCommand::Trails3Min},
+    {"ThreatsItem", "ToolsMenu", "ЗОНЫ ПОРАЖЕНИЯ", MenuKind::Command, false, MenuCommand::ToggleThreats},
+    {"DimMenu", "ToolsMenu", "ЗАТЕМНИТЬ КАРТУ", MenuKind::Submenu, false},
+    {"DimOff", "DimMenu", "ВЫКЛ", MenuKind::Command, false, MenuCommand::DimOff},
+    {"Dim25", "DimMenu", "25 %", MenuKind::Command, false, MenuCommand::Dim25},
+    {"Dim50", "DimMenu", "50 %", MenuKind::Command, false, MenuCommand::Dim50},
+    {"Dim75", "DimMenu", "75 %", MenuKind::Command, false, MenuCommand::Dim75},
 });
 
 struct CaptionPair {
@@ -132,6 +152,17 @@ inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
     {"SetReferenceItem", "SET REFERENCE POINT", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ"},
     {"ClearReferenceItem", "CLEAR REFERENCE POINT", "УБРАТЬ ОПОРНУЮ ТОЧКУ"},
     {"DataWatchItem", "DATA WATCH", "КОНТРОЛЬ ДАННЫХ"},
+    {"TrailsMenu", "TRAILS", "СЛЕДЫ"},
+    {"TrailsOff", "OFF", "ВЫКЛ"},
+    {"Trails30S", "30 S", "30 С"},
+    {"Trails1Min", "1 MIN", "1 МИН"},
+    {"Trails3Min", "3 MIN", "3 МИН"},
+    {"ThreatsItem", "THREAT RINGS", "ЗОНЫ ПОРАЖЕНИЯ"},
+    {"DimMenu", "DIM MAP", "ЗАТЕМНИТЬ КАРТУ"},
+    {"DimOff", "OFF", "ВЫКЛ"},
+    {"Dim25", "25 %", "25 %"},
+    {"Dim50", "50 %", "50 %"},
+    {"Dim75", "75 %", "75 %"},
 });
 
 // The range ring choices of the RANGE RINGS menu: item, step and unit (a step of 0 is no rings).
@@ -145,6 +176,25 @@ inline constexpr RingChoice kRingChoices[] = {
     {"RingsOff", MenuCommand::RingsOff, 0, false},    {"Rings10Km", MenuCommand::Rings10Km, 10, false},
     {"Rings20Km", MenuCommand::Rings20Km, 20, false}, {"Rings50Km", MenuCommand::Rings50Km, 50, false},
     {"Rings10Nm", MenuCommand::Rings10Nm, 10, true},  {"Rings20Nm", MenuCommand::Rings20Nm, 20, true},
+};
+
+// The choices of the TRAILS menu (seconds, 0 off) and of the DIM MAP menu (percent, 0 off).
+struct ValueChoice {
+  std::string_view item;
+  MenuCommand command;
+  int value;
+};
+inline constexpr ValueChoice kTrailChoices[] = {
+    {"TrailsOff", MenuCommand::TrailsOff, 0},
+    {"Trails30S", MenuCommand::Trails30S, 30},
+    {"Trails1Min", MenuCommand::Trails1Min, 60},
+    {"Trails3Min", MenuCommand::Trails3Min, 180},
+};
+inline constexpr ValueChoice kDimChoices[] = {
+    {"DimOff", MenuCommand::DimOff, 0},
+    {"Dim25", MenuCommand::Dim25, 25},
+    {"Dim50", MenuCommand::Dim50, 50},
+    {"Dim75", MenuCommand::Dim75, 75},
 };
 
 }  // namespace vostrell::session

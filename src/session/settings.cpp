@@ -1,6 +1,7 @@
 #include "session/settings.h"
 
 #include <cmath>
+#include <string>
 #include <system_error>
 
 #include "base/atomic_file.h"
@@ -50,6 +51,12 @@ ToolSettings ReadTools(const base::IniFile& ini) {
   }
   if (base::EqualsNoCase(ini.GetString(kToolsSection, "RingsUnit", "km"), "nm")) t.ringsUnit = RingsUnit::Nm;
   for (std::size_t i = 0; i < 2; ++i) t.reference[i] = ReadPoint(ini, kReferenceKeys[i]);
+  t.threats = ReadSwitch(ini, "Threats");
+  // Only the menu's choices: another value counts as the default, off.
+  const int trails = ini.GetInt(kToolsSection, "Trails", 0);
+  if (trails == 30 || trails == 60 || trails == 180) t.trailSeconds = trails;
+  const int dim = ini.GetInt(kToolsSection, "Dim", 0);
+  if (dim == 25 || dim == 50 || dim == 75) t.dimPercent = dim;
   return t;
 }
 
@@ -58,6 +65,9 @@ void WriteTools(base::IniFile& ini, const ToolSettings& t) {
   ini.Set(kToolsSection, "Rings", base::FormatGeneral15(t.ringsStep));
   ini.Set(kToolsSection, "RingsUnit", t.ringsUnit == RingsUnit::Nm ? "nm" : "km");
   ini.Set(kToolsSection, "DataWatch", t.dataWatch ? "1" : "0");
+  ini.Set(kToolsSection, "Trails", std::to_string(t.trailSeconds));
+  ini.Set(kToolsSection, "Threats", t.threats ? "1" : "0");
+  ini.Set(kToolsSection, "Dim", std::to_string(t.dimPercent));
   for (std::size_t i = 0; i < 2; ++i) {
     if (const auto& p = t.reference[i]) {
       ini.Set(kToolsSection, kReferenceKeys[i],

@@ -22,6 +22,9 @@ struct ToolSettings {
   bool dataWatch = false;  // the warning when telemetry stops
   // The reference point of each terrain (index maps::Terrain), in map units; none when not set.
   std::array<std::optional<geo::MapPoint>, 2> reference{};
+  int trailSeconds = 0;  // trail time: 0 (off), 30, 60 or 180
+  bool threats = false;  // threat rings about the units whose type has a range
+  int dimPercent = 0;    // how much the map is darkened: 0 (off), 25, 50 or 75
   bool operator==(const ToolSettings&) const = default;
 };
 

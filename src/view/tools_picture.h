@@ -1,7 +1,9 @@
 // What the controller tools draw, in window pixels (origin top-left, y down): strokes, texts and
-// text panels on a filled box, in two levels. The session fills it for each frame; the renderer
-// draws one level over the map layers and below everything that moves (range rings, the reference
-// point), the other over everything, the overlay included (measuring, position readout, data watch).
+// text panels on a filled box, in three levels, and a darkening of the map. The session fills it for
+// each frame; the renderer darkens the map layers first, then draws one level over the map layers
+// and below everything that moves (range rings, threat rings, the reference point), one over the
+// route line and below the icons (trails), and one over everything, the overlay included
+// (measuring, position readout, data watch).
 #pragma once
 
 #include <string>
@@ -46,8 +48,12 @@ struct ToolsPicture {
     bool Empty() const { return strokes.empty() && panels.empty() && texts.empty(); }
   };
   Level underRoute;
+  // Over the route line and below the icons (trails).
+  Level underIcons;
   Level onTop;
-  bool Empty() const { return underRoute.Empty() && onTop.Empty(); }
+  // How much the map layers and the background are darkened: 0 none, up to 1 black.
+  float mapDim = 0;
+  bool Empty() const { return underRoute.Empty() && underIcons.Empty() && onTop.Empty() && mapDim <= 0; }
 };
 
 // The width of the widest line of a text in the map font (pen advances of the drawn characters).

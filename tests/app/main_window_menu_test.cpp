@@ -69,6 +69,17 @@ const std::vector<ExpectedItem> kExpected = {
     {"ClearReferenceItem", "ToolsMenu", "УБРАТЬ ОПОРНУЮ ТОЧКУ", "CLEAR REFERENCE POINT",
      "УБРАТЬ ОПОРНУЮ ТОЧКУ", false, false},
     {"DataWatchItem", "ToolsMenu", "КОНТРОЛЬ ДАННЫХ", "DATA WATCH", "КОНТРОЛЬ ДАННЫХ", false, false},
+    {"TrailsMenu", "ToolsMenu", "СЛЕДЫ", "TRAILS", "СЛЕДЫ", true, false},
+    {"TrailsOff", "TrailsMenu", "ВЫКЛ", "OFF", "ВЫКЛ", false, false},
+    {"Trails30S", "TrailsMenu", "30 С", "30 S", "30 С", false, false},
+    {"Trails1Min", "TrailsMenu", "1 МИН", "1 MIN", "1 МИН", false, false},
+    {"Trails3Min", "TrailsMenu", "3 МИН", "3 MIN", "3 МИН", false, false},
+    {"ThreatsItem", "ToolsMenu", "ЗОНЫ ПОРАЖЕНИЯ", "THREAT RINGS", "ЗОНЫ ПОРАЖЕНИЯ", false, false},
+    {"DimMenu", "ToolsMenu", "ЗАТЕМНИТЬ КАРТУ", "DIM MAP", "ЗАТЕМНИТЬ КАРТУ", true, false},
+    {"DimOff", "DimMenu", "ВЫКЛ", "OFF", "ВЫКЛ", false, false},
+    {"Dim25", "DimMenu", "25 %", "25 %", "25 %", false, false},
+    {"Dim50", "DimMenu", "50 %", "50 %", "50 %", false, false},
+    {"Dim75", "DimMenu", "75 %", "75 %", "75 %", false, false},
 };
 
 // The actions of a menu (or of the bar) in display order, as the user sees them.
@@ -152,6 +163,52 @@ TEST(MainWindowMenu, ToolMarksFollowTheSettingsAndTheCommands) {
   form.Item("RingsOff")->trigger();
   form.Item("MeasureItem")->trigger();
   EXPECT_EQ(checked(), (std::vector<std::string>{"DataWatchItem", "RingsOff"}));
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+// The trails, threat rings and dimming items: one choice of each group marked, from the file's keys
+// at start-up and then from the commands, and the settings follow.
+TEST(MainWindowMenu, TrailThreatAndDimMarksFollowTheSettingsAndTheCommands) {
+  ScratchFolder folder("menu-threats");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile("vostrell.ini", "[Program setup]\nPort=0\nLang=0\nMap=2\n[Tools]\nTrails=60\nDim=75\n");
+  MessageBoxWatcher boxes;
+  MainWindow form({folder.Path() / "vostrell.ini"});
+  auto checked = [&] {
+    std::vector<std::string> names;
+    for (const char* name : {"TrailsOff", "Trails30S", "Trails1Min", "Trails3Min", "ThreatsItem", "DimOff",
+                             "Dim25", "Dim50", "Dim75"}) {
+      EXPECT_TRUE(form.Item(name)->isCheckable()) << name;
+      if (form.Item(name)->isChecked()) names.push_back(name);
+    }
+    return names;
+  };
+  struct Step {
+    const char* trigger;  // nullptr: the marks of start-up
+    std::vector<std::string> marked;
+    int trailSeconds, dimPercent;
+    bool threats;
+  } steps[] = {
+      {nullptr, {"Trails1Min", "Dim75"}, 60, 75, false},
+      {"Trails3Min", {"Trails3Min", "Dim75"}, 180, 75, false},
+      {"ThreatsItem", {"Trails3Min", "ThreatsItem", "Dim75"}, 180, 75, true},
+      {"Dim25", {"Trails3Min", "ThreatsItem", "Dim25"}, 180, 25, true},
+      {"Trails30S", {"Trails30S", "ThreatsItem", "Dim25"}, 30, 25, true},
+      {"Dim50", {"Trails30S", "ThreatsItem", "Dim50"}, 30, 50, true},
+      {"ThreatsItem", {"Trails30S", "Dim50"}, 30, 50, false},
+      {"TrailsOff", {"TrailsOff", "Dim50"}, 0, 50, false},
+      {"DimOff", {"TrailsOff", "DimOff"}, 0, 0, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.trigger ? step.trigger : "start-up");
+    if (step.trigger) form.Item(step.trigger)->trigger();
+    EXPECT_EQ(checked(), step.marked);
+    const session::ToolSettings& t = form.Session().settings.tools;
+    EXPECT_EQ(t.trailSeconds, step.trailSeconds);
+    EXPECT_EQ(t.dimPercent, step.dimPercent);
+    EXPECT_EQ(t.threats, step.threats);
+    EXPECT_EQ(form.Session().Trails().Duration(), step.trailSeconds);
+  }
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }
 

@@ -1,6 +1,7 @@
 // The controller tools in the real window under a display: range ring pixels at their radii before
 // and after a wheel notch, the data watch's red warning after frames stop and gone after the next
-// one, and the settings file the close writes. Skipped where GL cannot run (no display).
+// one, the settings file the close writes, threat rings and the dimmed map. Skipped where GL cannot run (no
+// display).
 #include <gtest/gtest.h>
 
 #include <QWheelEvent>
@@ -121,6 +122,58 @@ TEST_F(ToolsWindowTest, DataWatchWarnsInRedAfterFramesStopAndTheNextFrameRemoves
   form->close();
   EXPECT_EQ(session::ReadSettings(folder.Path() / "vostrell.ini").tools,
             session::ToolSettings{.dataWatch = true});
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace vostrell::app
+
+namespace vostrell::app {
+namespace {
+
+// Threat rings from the names-and-ranges list read at start-up, then the map darkened beneath the
+// rings: the sea at the chosen fraction of its brightness, the ring's pixels as they were.
+TEST_F(ToolsWindowTest, ThreatRingsLieAtTheirRangeAndDimmingDarkensOnlyTheMap) {
+  folder.WriteFile("QEL_NTTR/unit_types.txt", "9 4 2 samA sam 40km Medium-range missile launcher\n");
+  Open("Threats=1\n");
+  ASSERT_TRUE(form->Item("ThreatsItem")->isChecked());
+  ASSERT_EQ(form->Session().unitNames.RangeKm(9, 4, 2), 40);
+  frames = 0;
+  // The own unit at scene (400, 300), a red launcher 50 km west of it at scene (350, 300).
+  for (const char* t : {"0;-165;0;555;1;1;1;", "1;-165;0;505;9;4;2;", "*"}) sender.Send(t, std::strlen(t));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frames > 0; }));
+  const int cx = 350, cy = h - 300;
+  const QImage img = Shot();
+  EXPECT_GT(Count(img, cx - 40, cy, 1, IsRed), 0) << "left";
+  EXPECT_GT(Count(img, cx, cy + 40, 1, IsRed), 0) << "below";
+  EXPECT_GT(Count(img, cx, cy - 40, 1, IsRed), 0) << "above";
+  EXPECT_EQ(Count(img, cx - 30, cy, 2, IsRed), 0) << "inside";
+  EXPECT_EQ(Count(img, cx - 50, cy, 2, IsRed), 0) << "outside";
+
+  // The sea far from everything, and the reddest pixel of the ring's left side.
+  const QPoint sea(150, h - 150);
+  QPoint ring(cx - 40, cy);
+  for (int x = cx - 41; x <= cx - 39; ++x)
+    for (int y = cy - 1; y <= cy + 1; ++y)
+      if (img.pixelColor(x, y).red() > img.pixelColor(ring).red()) ring = QPoint(x, y);
+  ASSERT_TRUE(IsRed(img.pixelColor(ring)));
+  struct Case {
+    session::MenuCommand command;
+    double brightness;  // of the sea, to its undimmed colour
+  } cases[] = {{session::MenuCommand::Dim25, 0.75},
+               {session::MenuCommand::Dim50, 0.5},
+               {session::MenuCommand::Dim75, 0.25},
+               {session::MenuCommand::DimOff, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brightness);
+    form->RunCommand(c.command);
+    const QImage dim = Shot();
+    const QColor before = img.pixelColor(sea), after = dim.pixelColor(sea);
+    EXPECT_NEAR(after.red(), before.red() * c.brightness, 2);
+    EXPECT_NEAR(after.green(), before.green() * c.brightness, 2);
+    EXPECT_NEAR(after.blue(), before.blue() * c.brightness, 2);
+    EXPECT_EQ(dim.pixelColor(ring), img.pixelColor(ring));
+  }
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }
 

@@ -125,6 +125,13 @@ TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
       {"ReferenceCaucasus=617.309;-355.74", {}},
       {"ReferenceCaucasus=1e300,0", {}},
       {"ReferenceNttr=,", {}},
+      {"Trails=30\nThreats=1\nDim=25", tools({.trailSeconds = 30, .threats = true, .dimPercent = 25})},
+      {"Trails=60\nDim=50", tools({.trailSeconds = 60, .dimPercent = 50})},
+      {"Trails=180\nDim=75", tools({.trailSeconds = 180, .dimPercent = 75})},
+      {"Trails=0\nThreats=0\nDim=0", {}},
+      {"Trails=45\nThreats=2\nDim=100", {}},
+      {"Trails=-30\nThreats=yes\nDim=-25", {}},
+      {"Trails=1 min\nDim=50 %", {}},
   };
   for (const auto& c : cases) {
     Write(std::string("[Program setup]\nPort=0\n[tools]\n") + c.lines + "\n");
@@ -149,18 +156,24 @@ TEST_F(SettingsTest, ToolsSectionIsWrittenOnlyWhenNeeded) {
       {"one tool on",
        nullptr,
        {.dataWatch = true},
-       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\n"},
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\nTrails=0\nThreats=0\nDim=0\n"},
+      {"trails, threat rings and dimming",
+       nullptr,
+       {.trailSeconds = 180, .threats = true, .dimPercent = 50},
+       sevenKeys +
+           "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=180\nThreats=1\nDim=50\n"},
       {"rings and a reference",
        nullptr,
        {.ringsStep = 20,
         .ringsUnit = RingsUnit::Nm,
         .reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}},
-       sevenKeys +
-           "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nReferenceNttr=-17.352,-398.089\n"},
+       sevenKeys + "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
+                   "ReferenceNttr=-17.352,-398.089\n"},
       {"section kept once there, back to the defaults, a cleared reference removed",
        "[Tools]\nPosition=1\nReferenceCaucasus=1,2\nMine=yes\n",
        {},
-       "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\n" + sevenKeys},
+       "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n" +
+           sevenKeys},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

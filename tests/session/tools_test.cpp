@@ -1,18 +1,22 @@
 // The controller tools in the map session with a small terrain, without a window: the readout at
 // known map points in both languages, range ring radii through zoom steps, the reference point's
-// one-shot click and its keeping per terrain, measuring drags, and the data watch on a given clock.
+// one-shot click and its keeping per terrain, measuring drags, the data watch on a given clock,
+// trails through frames, threat rings through zoom steps and the map's darkening.
 // Expected figures come from PROJ (cs2cs, geod) and GeographicLib's GeoConvert, run by hand.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "session/life_cycle.h"
 #include "session/map_session.h"
 #include "session/tools.h"
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
+#include "telemetry/unit_type_names.h"
 
 namespace vostrell::session {
 namespace {
@@ -55,6 +59,24 @@ class SessionTools : public ::testing::Test {
     const view::Vec3 p = session.unitIcons.sprites[view::kOwnSlot]->Position();
     return {p.x - session.scene.camera.Position().x,
             static_cast<float>(kHeight) - (p.y - session.scene.camera.Position().y)};
+  }
+
+  // A unit record: coalition digit, then north, heading, east and the type code.
+  static std::string Unit(char coalition, double east, double north, const char* type) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%c;%.3f;0;%.3f;%s;", coalition, north, east, type);
+    return text;
+  }
+  // Where a map point lies in the view now.
+  MapView ViewNow() const {
+    const view::Vec3 cam = session.scene.camera.Position();
+    return {cam.x,
+            cam.y,
+            session.viewScale,
+            kWidth,
+            kHeight,
+            session.mapState.MapOffsetX,
+            session.mapState.MapOffsetY};
   }
 
   ScratchFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -376,6 +398,179 @@ TEST_F(SessionTools, WithEveryToolOffNothingIsDrawnAndLeftDragsPan) {
     EXPECT_FALSE(session.MarkOf(item).marked) << item;
   EXPECT_TRUE(session.MarkOf("RingsOff").marked);
   EXPECT_EQ(session.settings.tools, ToolSettings{});
+}
+
+}  // namespace
+}  // namespace vostrell::session
+
+namespace vostrell::session {
+namespace {
+
+// Two units move on known straight paths, one frame a second: each trail holds a dot per second of
+// its own unit's past positions for the trail time, fading with age, drawn for the units the view
+// filter shows; "quit" and a map load clear them.
+TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
+  Start("Trails=30\n");
+  EXPECT_TRUE(session.MarkOf("Trails30S").marked);
+  const Clock::time_point start = Clock::time_point{} + 1000s;
+  // The own unit goes east at 0.1 km/s, a red one north at 0.2 km/s, 10 km apart.
+  auto ownAt = [](int second) { return geo::MapPoint{600 + 0.1 * second, -330}; };
+  auto redAt = [](int second) { return geo::MapPoint{610, -340 + 0.2 * second}; };
+  auto frameAt = [&](int second) {
+    session.SetNow(start + std::chrono::seconds(second));
+    session.OnDatagram(Unit('0', ownAt(second).x, ownAt(second).y, "1;1;1"));
+    session.OnDatagram(Unit('1', redAt(second).x, redAt(second).y, "1;1;1"));
+    session.OnDatagram("*");
+  };
+  auto expectDotAt = [&](const view::ToolsPicture::Stroke& dot, geo::MapPoint where, float alpha) {
+    ASSERT_EQ(dot.points.size(), 2u);
+    const auto [x, y] = ViewNow().ToWindow(where);
+    EXPECT_NEAR((dot.points[0].first + dot.points[1].first) / 2, x, 0.01);
+    EXPECT_NEAR(dot.points[0].second, y, 0.01);
+    EXPECT_NEAR(dot.colour.a, alpha, 1e-5);
+  };
+  struct Case {
+    int lastSecond;    // frames run up to this second
+    std::size_t dots;  // per trail
+    int oldest;        // second of the oldest dot
+  } cases[] = {{0, 1, 0}, {9, 10, 0}, {29, 30, 0}, {30, 30, 1}, {45, 30, 16}};
+  int next = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastSecond);
+    for (; next <= c.lastSecond; ++next) frameAt(next);
+    ASSERT_EQ(session.Trails().Trails().size(), 2u);
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    const auto& dots = picture.underIcons.strokes;
+    ASSERT_EQ(dots.size(), 2 * c.dots);
+    // The own unit's trail first (its track came first), each oldest dot first.
+    const float oldestAlpha = 1 - static_cast<float>(c.lastSecond - c.oldest) / 30;
+    expectDotAt(dots[0], ownAt(c.oldest), oldestAlpha);
+    expectDotAt(dots[c.dots - 1], ownAt(c.lastSecond), 1);
+    expectDotAt(dots[c.dots], redAt(c.oldest), oldestAlpha);
+    expectDotAt(dots[2 * c.dots - 1], redAt(c.lastSecond), 1);
+    EXPECT_EQ(dots[0].colour.r, 1);
+    EXPECT_EQ(dots[0].colour.b, 1);       // own: white
+    EXPECT_EQ(dots[c.dots].colour.b, 0);  // red
+  }
+  // Only the own unit's trail while the filter shows only it; the red one is kept.
+  session.Run(MenuCommand::ShowOwnOnly);
+  EXPECT_EQ(session.ToolsDrawing().underIcons.strokes.size(), 30u);
+  session.Run(MenuCommand::ShowAllUnits);
+  // After a zoom and the next frame, the newest dot lies under the own icon again.
+  session.Run(MenuCommand::ZoomIn);
+  frameAt(next++);
+  {
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    const auto [ox, oy] = OwnInWindow();
+    const auto& newest = picture.underIcons.strokes.at(29).points;
+    EXPECT_NEAR((newest[0].first + newest[1].first) / 2, ox, 0.01);
+    EXPECT_NEAR(newest[0].second, oy, 0.01);
+  }
+  // "quit" clears the tracks and trails.
+  session.OnDatagram("quit");
+  EXPECT_EQ(session.Trails().DotCount(), 0u);
+  EXPECT_TRUE(session.UnitTracker().Tracks().empty());
+  EXPECT_TRUE(session.ToolsDrawing().underIcons.Empty());
+  // So does a map load.
+  frameAt(next++);
+  frameAt(next++);
+  EXPECT_EQ(session.Trails().DotCount(), 4u);
+  Load(maps::Terrain::Caucasus);
+  EXPECT_EQ(session.Trails().DotCount(), 0u);
+  EXPECT_TRUE(session.UnitTracker().Tracks().empty());
+  // Turned off, nothing is kept.
+  frameAt(next++);
+  session.Run(MenuCommand::TrailsOff);
+  EXPECT_EQ(session.Trails().DotCount(), 0u);
+  frameAt(next++);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  EXPECT_TRUE(session.MarkOf("TrailsOff").marked);
+}
+
+// Threat rings: about the red and blue units whose type has a range, radius the range times the
+// view scale through zoom steps, in the coalition's colour, once per site.
+TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
+  Start("Threats=1\n");
+  EXPECT_TRUE(session.MarkOf("ThreatsItem").marked);
+  std::string message;
+  session.unitNames = telemetry::UnitTypeNames::FromText(
+      "9 4 2 samA sam 40km Medium-range missile launcher\n"
+      "9 3 1 pnzA aaa 2.5km Towed twin anti-aircraft gun\n"
+      "9 4 4 samB sam - Search radar\n"
+      "1 1 1 aviaA air  Air-superiority fighter\n",
+      "unit_types.txt", message);
+  ASSERT_EQ(message, "");
+  session.OnDatagram(Unit('0', 617.309, -345.740, "1;1;1"));
+  session.OnDatagram(Unit('1', 620, -350, "9;4;2"));  // 40 km
+  session.OnDatagram(Unit('1', 622, -351, "9;4;4"));  // a radar: no range
+  session.OnDatagram(Unit('1', 624, -352, "1;1;1"));  // a fighter: no range
+  session.OnDatagram(Unit('2', 610, -360, "9;3;1"));  // 2.5 km
+  session.OnDatagram(Unit('2', 605, -365, "9;4;2"));  // two launchers of one site: one ring
+  session.OnDatagram(Unit('2', 605, -365, "9;4;2"));
+  session.OnDatagram(Unit('2', 630, -340, "7;7;7"));  // not in the list
+  session.OnDatagram("*");
+  struct Ring {
+    geo::MapPoint centre;
+    double rangeKm;
+    bool red;
+  };
+  const Ring all[] = {{{620, -350}, 40, true}, {{610, -360}, 2.5, false}, {{605, -365}, 40, false}};
+  struct Case {
+    MenuCommand command;
+    float scale;
+  } cases[] = {{MenuCommand::None, 1},
+               {MenuCommand::ZoomIn, 1.2f},
+               {MenuCommand::ZoomOut, 1},
+               {MenuCommand::ZoomOut, 1 / 1.2f}};
+  for (const Case& c : cases) {
+    session.Run(c.command);
+    SCOPED_TRACE(c.scale);
+    ASSERT_NEAR(session.viewScale, c.scale, 1e-5);
+    const auto& rings = session.ToolsDrawing().underRoute.strokes;
+    ASSERT_EQ(rings.size(), std::size(all));
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      const auto [cx, cy] = ViewNow().ToWindow(all[i].centre);
+      EXPECT_EQ(rings[i].width, 1);
+      EXPECT_EQ(rings[i].colour.r, all[i].red ? 1 : 0);
+      EXPECT_EQ(rings[i].colour.b, all[i].red ? 0 : 1);
+      for (const auto& [x, y] : rings[i].points)
+        ASSERT_NEAR(std::hypot(x - cx, y - cy), all[i].rangeKm * c.scale, 0.01);
+    }
+  }
+  // The view filter: blue only.
+  session.Run(MenuCommand::ShowOwnAndBlue);
+  EXPECT_EQ(session.ToolsDrawing().underRoute.strokes.size(), 2u);
+  session.Run(MenuCommand::ShowOwnOnly);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  session.Run(MenuCommand::ShowAllUnits);
+  session.Run(MenuCommand::ToggleThreats);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+  EXPECT_FALSE(session.MarkOf("ThreatsItem").marked);
+  session.Run(MenuCommand::ToggleThreats);
+  // A missing list: one line of message, no names, no rings.
+  message.clear();
+  session.unitNames = telemetry::UnitTypeNames::Load(folder.Path() / "none.txt", message);
+  EXPECT_NE(message, "");
+  EXPECT_EQ(message.find('\n'), std::string::npos);
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
+}
+
+TEST_F(SessionTools, DimChoicesSetTheMapDarkening) {
+  Start("Dim=25\n");
+  struct Case {
+    MenuCommand command;
+    const char* item;
+    float dim;
+  } cases[] = {{MenuCommand::None, "Dim25", 0.25f},
+               {MenuCommand::Dim75, "Dim75", 0.75f},
+               {MenuCommand::Dim50, "Dim50", 0.5f},
+               {MenuCommand::DimOff, "DimOff", 0}};
+  for (const Case& c : cases) {
+    session.Run(c.command);
+    EXPECT_TRUE(session.MarkOf(c.item).marked) << c.item;
+    EXPECT_FLOAT_EQ(session.ToolsDrawing().mapDim, c.dim) << c.item;
+  }
+  EXPECT_TRUE(session.ToolsDrawing().Empty());
 }
 
 }  // namespace

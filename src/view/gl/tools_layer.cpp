@@ -2,6 +2,7 @@
 
 #include <QOpenGLExtraFunctions>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -20,23 +21,49 @@ void ToolsLayer::Release(QuadBuffers& quads) {
   quads.DeleteBatch(textBatch_);
 }
 
+namespace {
+
+// The depth the trails are drawn at: nearer than the route line (depth 0) and farther than the
+// icons (0.205 and up), so the route, drawn after them, lies below them and the icons above.
+constexpr float kUnderIconsDepth = 0.1f;
+
+}  // namespace
+
 void ToolsLayer::DrawUnderMovingLayers(LineLayer& lines, TextLayer& texts, DrawContext& ctx) {
   picture_ = source_ ? source_() : ToolsPicture{};
-  if (picture_.underRoute.Empty()) return;
+  if (picture_.mapDim <= 0 && picture_.underRoute.Empty() && picture_.underIcons.Empty()) return;
   ctx.gl.glDisable(GL_DEPTH_TEST);
-  DrawLevel(picture_.underRoute, lines, texts, ctx);
+  if (picture_.mapDim > 0) {
+    // A translucent black band over the whole view, as one segment as wide as the view is high.
+    std::vector<LineVertex> band;
+    const float middle = static_cast<float>(ctx.viewHeight) / 2;
+    AppendSegments(band, {{0, middle, 0}, {static_cast<float>(ctx.viewWidth), middle, 0}},
+                   Colour{0, 0, 0, std::min(picture_.mapDim, 1.0f)}, static_cast<float>(ctx.viewHeight) + 2,
+                   false);
+    ctx.quads.Upload(lineBatch_, band, true);
+    lines.DrawBatch(lineBatch_, Placement::WindowPixels(), ctx);
+  }
+  DrawLevel(picture_.underRoute, Placement::WindowPixels(), lines, texts, ctx);
   ctx.gl.glEnable(GL_DEPTH_TEST);
+  if (!picture_.underIcons.Empty()) {
+    // Drawn whatever lies below, and leaving their depth for the layers drawn after them.
+    Placement placement = Placement::WindowPixels();
+    placement.depthBase = kUnderIconsDepth;
+    ctx.gl.glDepthFunc(GL_ALWAYS);
+    DrawLevel(picture_.underIcons, placement, lines, texts, ctx);
+    ctx.gl.glDepthFunc(GL_LEQUAL);
+  }
 }
 
 void ToolsLayer::DrawOnTop(LineLayer& lines, TextLayer& texts, DrawContext& ctx) {
   if (picture_.onTop.Empty()) return;
   ctx.gl.glDisable(GL_DEPTH_TEST);
-  DrawLevel(picture_.onTop, lines, texts, ctx);
+  DrawLevel(picture_.onTop, Placement::WindowPixels(), lines, texts, ctx);
 }
 
-void ToolsLayer::DrawLevel(const ToolsPicture::Level& level, LineLayer& lines, TextLayer& texts,
-                           DrawContext& ctx) {
-  const Placement window = Placement::WindowPixels();
+void ToolsLayer::DrawLevel(const ToolsPicture::Level& level, const Placement& window, LineLayer& lines,
+                           TextLayer& texts, DrawContext& ctx) {
+  if (level.Empty()) return;
   const GlyphMetrics& metrics = texts.Metrics();
   std::vector<LineVertex> lineVertices;
   std::vector<TextVertex> textVertices;

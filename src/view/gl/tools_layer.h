@@ -1,6 +1,7 @@
 // Draws the controller tools' picture (view/tools_picture.h) with the line and text layers'
-// programs, in window pixels: one level between the map layers and the moving layers, the other
-// over everything. A frame without tools draws nothing and leaves the GL state alone.
+// programs, in window pixels: the map's darkening and one level between the map layers and the
+// moving layers, one above the route line and below the icons, the last over everything. A frame without
+// tools draws nothing and leaves the GL state alone.
 #pragma once
 
 #include <functional>
@@ -32,7 +33,8 @@ class ToolsLayer {
   void DrawOnTop(LineLayer& lines, TextLayer& texts, DrawContext& ctx);
 
  private:
-  void DrawLevel(const ToolsPicture::Level& level, LineLayer& lines, TextLayer& texts, DrawContext& ctx);
+  void DrawLevel(const ToolsPicture::Level& level, const Placement& window, LineLayer& lines,
+                 TextLayer& texts, DrawContext& ctx);
 
   ToolsSource source_;
   ToolsPicture picture_;
