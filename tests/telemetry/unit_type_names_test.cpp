@@ -1,6 +1,7 @@
 // Names and ranges of type codes read from the unit type list in the terrain folder: a good file
 // gives every row's description and range; a missing or bad one gives none and one message line.
 #include "telemetry/unit_type_names.h"
+#include "base/path_text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,20 +59,19 @@ TEST(UnitTypeNames, MissingOrBadFileGivesNoneAndOneMessageLine) {
     const char* name;
     enum { File, NoFile, Folder } kind;
     std::string content;
-    const char* says;
+    const char* says;  // after the file's path, which is written with the system's separators
   };
   const Case cases[] = {
-      {"missing", Case::NoFile, "", "QEL_NTTR/unit_types.txt: "},
-      {"a folder", Case::Folder, "", "QEL_NTTR/unit_types.txt: "},
+      {"missing", Case::NoFile, "", ": "},
+      {"a folder", Case::Folder, "", ": "},
       {"unknown stem", Case::File, "9 4 2 samA sam 40km Launcher\n9 4 3 samZ sam 40km Launcher\n",
-       "QEL_NTTR/unit_types.txt:2: unknown icon stem 'samZ'"},
+       ":2: unknown icon stem 'samZ'"},
       {"bad range", Case::File, "9 4 2 samA sam 40,5km Launcher\n",
-       "QEL_NTTR/unit_types.txt:1: range '40,5km' is not a number of kilometres in 0..1000 followed by 'km'"},
+       ":1: range '40,5km' is not a number of kilometres in 0..1000 followed by 'km'"},
       {"code twice", Case::File, "9 4 2 samA sam 40km A\n9 4 2 samA sam 10km B\n",
-       "QEL_NTTR/unit_types.txt:2: type code 9 4 2 already listed on line 1"},
+       ":2: type code 9 4 2 already listed on line 1"},
       // A type file put in its place.
-      {"records", Case::File, std::string("\x01\x00\x01\x00\x01\x00\x07\x00", 8),
-       "QEL_NTTR/unit_types.txt:1: "},
+      {"records", Case::File, std::string("\x01\x00\x01\x00\x01\x00\x07\x00", 8), ":1: "},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -83,7 +83,8 @@ TEST(UnitTypeNames, MissingOrBadFileGivesNoneAndOneMessageLine) {
     EXPECT_EQ(names.Name(9, 4, 2), "") << c.name;
     EXPECT_EQ(names.RangeKm(9, 4, 2), 0) << c.name;
     EXPECT_EQ(message.rfind(kMessageStart, 0), 0u) << c.name << ": " << message;
-    EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+    EXPECT_NE(message.find(base::PathText(UnitTypeNames::FilePath()) + c.says), std::string::npos)
+        << c.name << ": " << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << c.name;
   }
 }
