@@ -17,6 +17,7 @@
 #include "app/menu_bar.h"
 #include "app/net_setup_panel.h"
 #include "app/platform.h"
+#include "app/unit_list_panel.h"
 #include "app/window_icon.h"
 #include "base/user_error.h"
 #include "view/gl/scene_viewer.h"
@@ -30,6 +31,7 @@ constexpr int kClientWidth = 813;
 constexpr int kFirstClientHeight = 415;  // the client height until start-up sets the outer height
 constexpr int kOuterHeight = 613;
 constexpr int kDataWatchIntervalMs = 250;  // the warning's seconds count on time
+constexpr int kUnitListIntervalMs = 250;   // the unit list follows the frames 4 times a second
 
 session::PointerButton ButtonOf(Qt::MouseButton button) {
   if (button == Qt::LeftButton) return session::PointerButton::Left;
@@ -89,6 +91,17 @@ void MainWindow::BuildWidgets() {
   dataWatchTimer_->setInterval(kDataWatchIntervalMs);
   connect(dataWatchTimer_, &QTimer::timeout, this, [this] { WatchData(); });
 
+  unitList_ = new UnitListPanel(
+      this, [this](const session::UnitListRow& row) { Apply(Session().CentreOnUnit(row)); },
+      [this] { RunCommand(session::MenuCommand::ToggleUnitList); });
+  addDockWidget(Qt::RightDockWidgetArea, unitList_);
+  unitList_->hide();
+  unitListTimer_ = new QTimer(this);
+  unitListTimer_->setInterval(kUnitListIntervalMs);
+  connect(unitListTimer_, &QTimer::timeout, this, [this] {
+    if (unitListStale_) RefreshUnitList();
+  });
+
   menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
   SyncMenu();
 
@@ -117,6 +130,28 @@ void MainWindow::SyncMenu() {
       dataWatchTimer_->stop();
     }
   }
+  // The unit list shows while it is on; a command may have changed its rows (the view filter) or
+  // its language. Showing the dock narrows the map area; the window keeps its size.
+  const bool listOn = session_.settings.tools.unitList;
+  if (listOn == unitList_->isHidden()) {
+    if (listOn) {
+      const QSize size = this->size();
+      unitList_->show();
+      resizeDocks({unitList_}, {UnitListPanel::kOpeningWidth}, Qt::Horizontal);
+      resize(size);
+      RefreshUnitList();
+      unitListTimer_->start();
+    } else {
+      unitList_->hide();
+      unitListTimer_->stop();
+    }
+  }
+  unitListStale_ = listOn;
+}
+
+void MainWindow::RefreshUnitList() {
+  unitListStale_ = false;
+  unitList_->SetRows(Session().UnitList(), session::TextLanguage(session_.settings.UiLanguage));
 }
 
 void MainWindow::WatchData() { Apply(session_.Tick(session::Clock::now())); }
@@ -260,7 +295,10 @@ void MainWindow::ShowError(const QString& text) {
 
 void MainWindow::Apply(const session::Effects& effects) {
   if (effects.redraw && viewer_) viewer_->update();
-  if (effects.frameCompleted) emit FrameCompleted();
+  if (effects.frameCompleted) {
+    unitListStale_ = true;
+    emit FrameCompleted();
+  }
   if (effects.error) ShowError(QString::fromStdString(*effects.error));
 }
 

@@ -28,6 +28,7 @@ namespace vostrell::app {
 
 class MenuBar;
 class NetSetupPanel;
+class UnitListPanel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -44,6 +45,7 @@ class MainWindow : public QMainWindow {
   view::SceneViewer* Viewer() const { return viewer_; }  // null where GL cannot run (offscreen platform)
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
+  UnitListPanel* UnitList() const { return unitList_; }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -89,6 +91,7 @@ class MainWindow : public QMainWindow {
   void SetOuterHeight(int height);
   void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
+  void RefreshUnitList();
 
   Options options_;
   session::MapSession session_;
@@ -109,6 +112,9 @@ class MainWindow : public QMainWindow {
   int outerHeight_ = 0;
   int wheelRemainder_ = 0;
   QTimer* dataWatchTimer_ = nullptr;
+  UnitListPanel* unitList_ = nullptr;
+  QTimer* unitListTimer_ = nullptr;  // hands the rows to the list at most 4 times a second
+  bool unitListStale_ = false;       // the session's rows changed since the last hand-over
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -10,11 +10,11 @@ namespace {
 
 // The items whose check mark the session keeps.
 constexpr const char* kMarkedItems[] = {
-    "EN1",           "RU1",       "N5",         "N6",         "N7",          "N8",           "N10",
-    "x11",           "x21",       "x31",        "N16",        "N17",         "PositionItem", "MeasureItem",
-    "DataWatchItem", "RingsOff",  "Rings10Km",  "Rings20Km",  "Rings50Km",   "Rings10Nm",    "Rings20Nm",
-    "TrailsOff",     "Trails30S", "Trails1Min", "Trails3Min", "ThreatsItem", "DimOff",       "Dim25",
-    "Dim50",         "Dim75"};
+    "EN1",           "RU1",       "N5",          "N6",         "N7",          "N8",           "N10",
+    "x11",           "x21",       "x31",         "N16",        "N17",         "PositionItem", "MeasureItem",
+    "DataWatchItem", "RingsOff",  "Rings10Km",   "Rings20Km",  "Rings50Km",   "Rings10Nm",    "Rings20Nm",
+    "TrailsOff",     "Trails30S", "Trails1Min",  "Trails3Min", "ThreatsItem", "DimOff",       "Dim25",
+    "Dim50",         "Dim75",     "UnitListItem"};
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 

@@ -56,17 +56,27 @@ Geodesic Inverse(LatLon from, LatLon to) {
   return {metres / 1000.0, bearing};
 }
 
+namespace {
+
+// "N 41°36.72'": the hemisphere letter, whole degrees in `degreeDigits` digits, then minutes to the
+// hundredth.
+std::u16string HemisphereText(double value, char positive, char negative, int degreeDigits) {
+  long degrees = 0, hundredths = 0;
+  SplitDegrees(value, degrees, hundredths);
+  char text[64];
+  std::snprintf(text, sizeof text, "%c %0*ld", value < 0 ? negative : positive, degreeDigits, degrees);
+  char minutes[48];
+  std::snprintf(minutes, sizeof minutes, "%02ld.%02ld'", hundredths / 100, hundredths % 100);
+  return Utf16(text) + u"\u00B0" + Utf16(minutes);
+}
+
+}  // namespace
+
+std::u16string LatitudeText(double lat) { return HemisphereText(lat, 'N', 'S', 2); }
+std::u16string LongitudeText(double lon) { return HemisphereText(lon, 'E', 'W', 3); }
+
 std::u16string DegreesMinutesText(LatLon position) {
-  long latDeg = 0, latHundredths = 0, lonDeg = 0, lonHundredths = 0;
-  SplitDegrees(position.lat, latDeg, latHundredths);
-  SplitDegrees(position.lon, lonDeg, lonHundredths);
-  char lat[48], lon[48];
-  std::snprintf(lat, sizeof lat, "%c %02ld", position.lat < 0 ? 'S' : 'N', latDeg);
-  std::snprintf(lon, sizeof lon, "%c %03ld", position.lon < 0 ? 'W' : 'E', lonDeg);
-  char latMin[48], lonMin[48];
-  std::snprintf(latMin, sizeof latMin, "%02ld.%02ld'", latHundredths / 100, latHundredths % 100);
-  std::snprintf(lonMin, sizeof lonMin, "%02ld.%02ld'", lonHundredths / 100, lonHundredths % 100);
-  return Utf16(lat) + u"\u00B0" + Utf16(latMin) + u"  " + Utf16(lon) + u"\u00B0" + Utf16(lonMin);
+  return LatitudeText(position.lat) + u"  " + LongitudeText(position.lon);
 }
 
 std::string MgrsText(LatLon position) {
@@ -92,14 +102,21 @@ std::string MgrsText(LatLon position) {
   }
 }
 
+std::u16string BearingText(double bearing) {
+  long whole = std::lround(bearing);
+  if (whole >= 360) whole -= 360;
+  char text[24];
+  std::snprintf(text, sizeof text, "%03ld", whole);
+  return Utf16(text) + u"\u00B0";
+}
+
+std::u16string DistanceKmText(double km, int language) {
+  return Utf16(Tenths(km)) + (language == 1 ? u" км" : u" km");
+}
+
 std::u16string BearingDistanceText(const Geodesic& g, int language) {
-  long bearing = std::lround(g.initialBearing);
-  if (bearing >= 360) bearing -= 360;
-  char head[24];
-  std::snprintf(head, sizeof head, "%03ld", bearing);
-  const bool russian = language == 1;
-  return Utf16(head) + u"\u00B0 " + Utf16(Tenths(g.distanceKm)) + (russian ? u" км " : u" km ") +
-         Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) + (russian ? u" миль" : u" NM");
+  return BearingText(g.initialBearing) + u" " + DistanceKmText(g.distanceKm, language) + u" " +
+         Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) + (language == 1 ? u" миль" : u" NM");
 }
 
 }  // namespace vostrell::geo

@@ -12,6 +12,7 @@ namespace vostrell::geo {
 struct LatLon {
   double lat = 0;  // degrees north
   double lon = 0;  // degrees east
+  bool operator==(const LatLon&) const = default;
 };
 
 struct MapPoint {
@@ -27,6 +28,7 @@ MapPoint ToMapPoint(const maps::MapFrame& frame, LatLon position);
 struct Geodesic {
   double distanceKm = 0;
   double initialBearing = 0;  // degrees clockwise from true north, 0 <= bearing < 360
+  bool operator==(const Geodesic&) const = default;
 };
 Geodesic Inverse(LatLon from, LatLon to);
 
@@ -35,6 +37,9 @@ inline constexpr double kKmPerNauticalMile = 1.852;
 // "N 41°36.72'  E 041°36.05'": hemisphere, whole degrees (two digits of latitude, three of
 // longitude) and minutes to the hundredth, rounded as a whole so 59.996' carries into the degree.
 std::u16string DegreesMinutesText(LatLon position);
+// Its two halves: "N 41°36.72'" and "E 041°36.05'".
+std::u16string LatitudeText(double lat);
+std::u16string LongitudeText(double lon);
 
 // The MGRS reference to 10 m, grouped as read aloud: "37T GG 1234 5678". Empty where MGRS has no
 // reference (latitudes beyond its range).
@@ -43,5 +48,8 @@ std::string MgrsText(LatLon position);
 // "045° 32.4 km 17.5 NM": the bearing rounded to whole degrees in three digits (360 reads 000),
 // the distance to a tenth in kilometres and nautical miles. Russian: "км" and "миль".
 std::u16string BearingDistanceText(const Geodesic& g, int language);
+// Its parts: "045°" and "32.4 km" / "32.4 км".
+std::u16string BearingText(double bearing);
+std::u16string DistanceKmText(double km, int language);
 
 }  // namespace vostrell::geo

@@ -168,7 +168,8 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::DimOff:
     case MenuCommand::Dim25:
     case MenuCommand::Dim50:
-    case MenuCommand::Dim75: return RunToolCommand(command);
+    case MenuCommand::Dim75:
+    case MenuCommand::ToggleUnitList: return RunToolCommand(command);
     // The map commands need the terrain files and the network panel is a widget: the shell runs them.
     case MenuCommand::SelectNttrMap:
     case MenuCommand::SelectCaucasusMap:

@@ -21,6 +21,7 @@
 #include "session/tools.h"
 #include "session/tracker.h"
 #include "session/trails.h"
+#include "session/unit_list.h"
 #include "telemetry/datagram.h"
 #include "telemetry/unit_type_names.h"
 #include "telemetry/unit_type_table.h"
@@ -158,6 +159,13 @@ class MapSession {
   // The tracks and trails of the completed frames; both are cleared by "quit" and a map load.
   const Tracker& UnitTracker() const { return tracker_; }
   const TrailStore& Trails() const { return trails_; }
+  // The unit list's rows: the units of the latest frame with units that have an icon: the frame's
+  // own unit first, then the red and blue units the view filter shows in frame order. Empty before
+  // a map load.
+  std::vector<UnitListRow> UnitList() const;
+  // Centres the view on a unit of the list, as tracking centres the own unit: on its track's newest
+  // position, or on `row`'s where the track has ended.
+  Effects CentreOnUnit(const UnitListRow& row);
 
   // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).
   std::optional<maps::Terrain> StartupTerrain() const;
@@ -183,6 +191,8 @@ class MapSession {
   void TrackFrame(Effects& effects);
   void ClearTracks();
   bool ShownByFilter(std::uint32_t coalitionColour) const;
+  template <class Visit>
+  void ForEachUnitWithIcon(Visit visit) const;
 
   std::optional<int> captionLanguage_;
   std::map<std::string, MenuMark, std::less<>> marks_;
@@ -208,6 +218,7 @@ class MapSession {
   std::vector<TrackInput> frameInputs_;        // the frame being tracked (memory reused)
   std::vector<TrailStore::Position> tracked_;  // its tracked units (memory reused)
   std::vector<TrackInput> shownUnits_;         // the units of the frame the icons show
+  std::vector<TrackId> shownTracks_;           // and their tracks
 };
 
 }  // namespace vostrell::session

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/text_encoding.h"
 #include "session/map_session.h"
 
 namespace vostrell::session {
@@ -68,6 +69,7 @@ void MapSession::SyncToolMarks() {
   for (const ValueChoice& choice : kTrailChoices) SetMark(choice.item, choice.value == t.trailSeconds, false);
   for (const ValueChoice& choice : kDimChoices) SetMark(choice.item, choice.value == t.dimPercent, false);
   SetMark("ThreatsItem", t.threats, false);
+  SetMark("UnitListItem", t.unitList, false);
   trails_.SetDuration(t.trailSeconds);
 }
 
@@ -95,6 +97,10 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
       if (loadedTerrain_) t.reference[TerrainIndex(*loadedTerrain_)].reset();
       break;
     case MenuCommand::ToggleThreats: t.threats = !t.threats; break;
+    case MenuCommand::ToggleUnitList:
+      t.unitList = !t.unitList;
+      effects.redraw = false;  // the shell shows or hides the panel; the view's resize redraws
+      break;
     default:
       for (const ValueChoice& choice : kTrailChoices)
         if (choice.command == command) t.trailSeconds = choice.value;
@@ -191,13 +197,17 @@ void MapSession::TrackFrame(Effects& effects) {
   trails_.AddFrame(tracked_, lastFrameSeconds_);
   if (dotsBefore > 0 || trails_.DotCount() > 0) effects.redraw = true;
   // The icons keep showing the last frame with units; the threat rings follow them.
-  if (count > 0) shownUnits_ = frameInputs_;
+  if (count > 0) {
+    shownUnits_ = frameInputs_;
+    shownTracks_ = ids;
+  }
 }
 
 void MapSession::ClearTracks() {
   tracker_.Clear();
   trails_.Clear();
   shownUnits_.clear();
+  shownTracks_.clear();
 }
 
 bool MapSession::ShownByFilter(std::uint32_t coalitionColour) const {
@@ -206,6 +216,72 @@ bool MapSession::ShownByFilter(std::uint32_t coalitionColour) const {
   if (coalitionColour == telemetry::kRedColour) return filter == 0 || filter == 1;
   if (coalitionColour == telemetry::kBlueColour) return filter == 0 || filter == 2;
   return false;
+}
+
+// The units of the shown frame that have an icon, as the icon placement picks them: first the
+// frame's last own unit (slot 0 shows it), then the red and blue units the view filter shows, in
+// frame order, as many as there are slots for them.
+template <class Visit>
+void MapSession::ForEachUnitWithIcon(Visit visit) const {
+  std::optional<std::size_t> own;
+  for (std::size_t i = 0; i < shownUnits_.size(); ++i)
+    if (shownUnits_[i].coalitionColour == telemetry::kOwnColour) own = i;
+  if (own) visit(*own);
+  std::size_t slotsLeft = view::kUnitSlots - 1;
+  for (std::size_t i = 0; i < shownUnits_.size() && slotsLeft > 0; ++i) {
+    const std::uint32_t colour = shownUnits_[i].coalitionColour;
+    if ((colour == telemetry::kRedColour || colour == telemetry::kBlueColour) && ShownByFilter(colour)) {
+      --slotsLeft;
+      visit(i);
+    }
+  }
+}
+
+std::vector<UnitListRow> MapSession::UnitList() const {
+  std::vector<UnitListRow> rows;
+  if (!loadedTerrain_ || !unitIcons.Exists()) return rows;
+  const maps::MapFrame& mapFrame = maps::ProfileOf(*loadedTerrain_).frame;
+  const MapView view = ViewNow();
+  std::optional<geo::LatLon> own;
+  if (OwnUnitShown()) {
+    const view::Vec3 icon = unitIcons.sprites[view::kOwnSlot]->Position();
+    own = geo::ToLatLon(mapFrame, view.FromScene(icon.x, icon.y));
+  }
+  ForEachUnitWithIcon([&](std::size_t i) {
+    const TrackInput& unit = shownUnits_[i];
+    UnitListRow row;
+    row.track = i < shownTracks_.size() ? shownTracks_[i] : kNoTrack;
+    row.coalitionColour = unit.coalitionColour;
+    row.l2 = unit.l2;
+    row.l3 = unit.l3;
+    row.l4 = unit.l4;
+    const std::string_view name = unitNames.Name(unit.l2, unit.l3, unit.l4);
+    row.typeName = name.empty() ? base::Utf8ToUtf16(std::to_string(unit.l2) + "." + std::to_string(unit.l3) +
+                                                    "." + std::to_string(unit.l4))
+                                : base::Utf8ToUtf16(name);
+    row.xKm = unit.xKm;
+    row.yKm = unit.yKm;
+    row.position = geo::ToLatLon(mapFrame, {unit.xKm - view.offsetX, unit.yKm - view.offsetY});
+    if (own && unit.coalitionColour != telemetry::kOwnColour) row.fromOwn = geo::Inverse(*own, row.position);
+    rows.push_back(std::move(row));
+  });
+  return rows;
+}
+
+Effects MapSession::CentreOnUnit(const UnitListRow& row) {
+  Effects effects;
+  if (!unitIcons.Exists()) return effects;
+  double x = row.xKm, y = row.yKm;
+  if (const Track* track = tracker_.Find(row.track)) {
+    x = track->xKm;
+    y = track->yKm;
+  }
+  const view::Vec3 cam = scene.camera.Position();
+  scene.camera.SetPosition({static_cast<float>(x * viewScale) - static_cast<float>(viewWidth_) / 2.0f,
+                            static_cast<float>(y * viewScale) - static_cast<float>(viewHeight_) / 2.0f,
+                            cam.z});
+  effects.redraw = true;
+  return effects;
 }
 
 // ---- drawing ----
@@ -280,24 +356,23 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     // Thin circles in the coalition's colour; the rings of units at one place with one range (the
     // launchers of a site) are drawn once, so a site's rings stay readable.
     std::set<std::tuple<long, long, long, std::uint32_t>> drawn;
-    for (const TrackInput& unit : shownUnits_) {
-      if (unit.coalitionColour != telemetry::kRedColour && unit.coalitionColour != telemetry::kBlueColour)
-        continue;
-      if (!ShownByFilter(unit.coalitionColour)) continue;
+    ForEachUnitWithIcon([&](std::size_t i) {
+      const TrackInput& unit = shownUnits_[i];
+      if (unit.coalitionColour == telemetry::kOwnColour) return;
       const double rangeKm = unitNames.RangeKm(unit.l2, unit.l3, unit.l4);
-      if (!(rangeKm > 0)) continue;
+      if (!(rangeKm > 0)) return;
       const auto [cx, cy] = view.SceneToWindow(static_cast<float>(unit.xKm * viewScale),
                                                static_cast<float>(unit.yKm * viewScale));
       const auto radius = static_cast<float>(rangeKm * viewScale);
       // A ring wholly outside the view draws nothing.
       if (cx + radius < 0 || cy + radius < 0 || cx - radius > static_cast<float>(viewWidth_) ||
           cy - radius > static_cast<float>(viewHeight_))
-        continue;
+        return;
       if (!drawn.emplace(std::lround(cx), std::lround(cy), std::lround(radius), unit.coalitionColour).second)
-        continue;
+        return;
       picture.underRoute.strokes.push_back(
           Circle(cx, cy, radius, kThreatRingWidth, ColourOf(unit.coalitionColour, 1)));
-    }
+    });
   }
 
   if (trails_.Duration() > 0) {

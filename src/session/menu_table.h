@@ -49,6 +49,7 @@ enum class MenuCommand {
   Dim25,
   Dim50,
   Dim75,
+  ToggleUnitList,
 };
 
 struct MenuItemDef {
@@ -112,6 +113,7 @@ inline constexpr auto kMenuTree = std::to_array<MenuItemDef>({
     {"Dim25", "DimMenu", "25 %", MenuKind::Command, false, MenuCommand::Dim25},
     {"Dim50", "DimMenu", "50 %", MenuKind::Command, false, MenuCommand::Dim50},
     {"Dim75", "DimMenu", "75 %", MenuKind::Command, false, MenuCommand::Dim75},
+    {"UnitListItem", "ToolsMenu", "СПИСОК ОБЪЕКТОВ", MenuKind::Command, false, MenuCommand::ToggleUnitList},
 });
 
 struct CaptionPair {
@@ -163,6 +165,7 @@ inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
     {"Dim25", "25 %", "25 %"},
     {"Dim50", "50 %", "50 %"},
     {"Dim75", "75 %", "75 %"},
+    {"UnitListItem", "UNIT LIST", "СПИСОК ОБЪЕКТОВ"},
 });
 
 // The range ring choices of the RANGE RINGS menu: item, step and unit (a step of 0 is no rings).

@@ -52,6 +52,7 @@ ToolSettings ReadTools(const base::IniFile& ini) {
   if (base::EqualsNoCase(ini.GetString(kToolsSection, "RingsUnit", "km"), "nm")) t.ringsUnit = RingsUnit::Nm;
   for (std::size_t i = 0; i < 2; ++i) t.reference[i] = ReadPoint(ini, kReferenceKeys[i]);
   t.threats = ReadSwitch(ini, "Threats");
+  t.unitList = ReadSwitch(ini, "UnitList");
   // Only the menu's choices: another value counts as the default, off.
   const int trails = ini.GetInt(kToolsSection, "Trails", 0);
   if (trails == 30 || trails == 60 || trails == 180) t.trailSeconds = trails;
@@ -68,6 +69,7 @@ void WriteTools(base::IniFile& ini, const ToolSettings& t) {
   ini.Set(kToolsSection, "Trails", std::to_string(t.trailSeconds));
   ini.Set(kToolsSection, "Threats", t.threats ? "1" : "0");
   ini.Set(kToolsSection, "Dim", std::to_string(t.dimPercent));
+  ini.Set(kToolsSection, "UnitList", t.unitList ? "1" : "0");
   for (std::size_t i = 0; i < 2; ++i) {
     if (const auto& p = t.reference[i]) {
       ini.Set(kToolsSection, kReferenceKeys[i],

@@ -25,6 +25,7 @@ struct ToolSettings {
   int trailSeconds = 0;  // trail time: 0 (off), 30, 60 or 180
   bool threats = false;  // threat rings about the units whose type has a range
   int dimPercent = 0;    // how much the map is darkened: 0 (off), 25, 50 or 75
+  bool unitList = false;  // the unit list panel beside the map
   bool operator==(const ToolSettings&) const = default;
 };
 

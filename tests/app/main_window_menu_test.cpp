@@ -80,6 +80,7 @@ const std::vector<ExpectedItem> kExpected = {
     {"Dim25", "DimMenu", "25 %", "25 %", "25 %", false, false},
     {"Dim50", "DimMenu", "50 %", "50 %", "50 %", false, false},
     {"Dim75", "DimMenu", "75 %", "75 %", "75 %", false, false},
+    {"UnitListItem", "ToolsMenu", "СПИСОК ОБЪЕКТОВ", "UNIT LIST", "СПИСОК ОБЪЕКТОВ", false, false},
 };
 
 // The actions of a menu (or of the bar) in display order, as the user sees them.

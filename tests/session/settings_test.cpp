@@ -132,6 +132,9 @@ TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
       {"Trails=45\nThreats=2\nDim=100", {}},
       {"Trails=-30\nThreats=yes\nDim=-25", {}},
       {"Trails=1 min\nDim=50 %", {}},
+      {"UnitList=1", tools({.unitList = true})},
+      {"UnitList=0", {}},
+      {"UnitList=on", {}},
   };
   for (const auto& c : cases) {
     Write(std::string("[Program setup]\nPort=0\n[tools]\n") + c.lines + "\n");
@@ -156,23 +159,26 @@ TEST_F(SettingsTest, ToolsSectionIsWrittenOnlyWhenNeeded) {
       {"one tool on",
        nullptr,
        {.dataWatch = true},
-       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\nTrails=0\nThreats=0\nDim=0\n"},
-      {"trails, threat rings and dimming",
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\nTrails=0\nThreats=0\nDim="
+                   "0\nUnitList=0\n"},
+      {"trails, threat rings, dimming and the unit list",
        nullptr,
-       {.trailSeconds = 180, .threats = true, .dimPercent = 50},
-       sevenKeys +
-           "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=180\nThreats=1\nDim=50\n"},
+       {.trailSeconds = 180, .threats = true, .dimPercent = 50, .unitList = true},
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=180\nThreats=1\nDim=50\n"
+                   "UnitList=1\n"},
       {"rings and a reference",
        nullptr,
        {.ringsStep = 20,
         .ringsUnit = RingsUnit::Nm,
         .reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}},
-       sevenKeys + "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
+       sevenKeys + "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nTrails=0\nThreats=0\nDim="
+                   "0\nUnitList=0\n"
                    "ReferenceNttr=-17.352,-398.089\n"},
       {"section kept once there, back to the defaults, a cleared reference removed",
        "[Tools]\nPosition=1\nReferenceCaucasus=1,2\nMine=yes\n",
        {},
-       "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n" +
+       "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim="
+       "0\nUnitList=0\n" +
            sevenKeys},
   };
   for (const auto& c : cases) {

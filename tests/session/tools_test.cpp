@@ -5,6 +5,7 @@
 // Expected figures come from PROJ (cs2cs, geod) and GeographicLib's GeoConvert, run by hand.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -571,6 +572,143 @@ TEST_F(SessionTools, DimChoicesSetTheMapDarkening) {
     EXPECT_FLOAT_EQ(session.ToolsDrawing().mapDim, c.dim) << c.item;
   }
   EXPECT_TRUE(session.ToolsDrawing().Empty());
+}
+
+TEST(UnitListTexts, CellsHeadersSortKeysAndFilterInBothLanguages) {
+  UnitListRow red;
+  red.coalitionColour = telemetry::kRedColour;
+  red.typeName = u"Medium-range missile launcher";
+  red.position = {41.61033, 41.59933};
+  red.fromOwn = geo::Geodesic{9.94, 185.6};
+  UnitListRow own;
+  own.coalitionColour = telemetry::kOwnColour;
+  own.typeName = u"1.1.1";
+  own.position = {-12.5, -70.25};
+  struct Case {
+    const UnitListRow* row;
+    int language;
+    std::array<std::u16string, kUnitListColumns> cells;
+  } cases[] = {
+      {&red,
+       0,
+       {u"RED", u"Medium-range missile launcher", u"N 41°36.62'", u"E 041°35.96'", u"186°", u"9.9 km"}},
+      {&red,
+       1,
+       {u"КРАСНЫЙ", u"Medium-range missile launcher", u"N 41°36.62'", u"E 041°35.96'", u"186°", u"9.9 км"}},
+      {&own, 0, {u">I<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
+      {&own, 1, {u">Я<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
+  };
+  for (const Case& c : cases) {
+    for (int column = 0; column < kUnitListColumns; ++column)
+      EXPECT_EQ(UnitListCell(*c.row, static_cast<UnitListColumn>(column), c.language), c.cells[column])
+          << "column " << column << " language " << c.language;
+  }
+  EXPECT_EQ(UnitListHeader(UnitListColumn::Coalition, 0), u"COALITION");
+  EXPECT_EQ(UnitListHeader(UnitListColumn::Distance, 1), u"ДАЛЬНОСТЬ");
+  EXPECT_EQ(UnitListTitle(0), u"UNIT LIST");
+  EXPECT_EQ(UnitListTitle(1), u"СПИСОК ОБЪЕКТОВ");
+
+  // Positions, bearing and distance sort as numbers (the own unit's empty ones first); the texts
+  // as shown.
+  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Distance, 0).number, 9.94);
+  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Bearing, 0).number, -1.0);
+  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Latitude, 0).number, -12.5);
+  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Type, 0).text, u"Medium-range missile launcher");
+  EXPECT_FALSE(UnitListSortKeyOf(red, UnitListColumn::Coalition, 1).number);
+
+  struct Filter {
+    std::u16string_view text;
+    int language;
+    bool red, own;
+  } filters[] = {
+      {u"", 0, true, true},       {u"MISSILE", 0, true, false}, {u"red", 0, true, false},
+      {u"красн", 1, true, false}, {u"КРАСН", 0, false, false},  {u">i<", 0, false, true},
+      {u"36.62", 0, true, false}, {u"w 070", 1, false, true},   {u"9.9 км", 1, true, false},
+      {u"tank", 0, false, false},
+  };
+  for (const Filter& f : filters) {
+    EXPECT_EQ(UnitListRowMatches(red, f.text, f.language), f.red) << f.language;
+    EXPECT_EQ(UnitListRowMatches(own, f.text, f.language), f.own) << f.language;
+  }
+}
+
+TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView) {
+  Start("UnitList=1\n");
+  EXPECT_TRUE(session.MarkOf("UnitListItem").marked);
+  std::string message;
+  session.unitNames = telemetry::UnitTypeNames::FromText(
+      "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message);
+  ASSERT_EQ(message, "");
+  EXPECT_TRUE(session.UnitList().empty());
+  session.SetNow(Clock::time_point{} + 100s);
+  session.OnDatagram(Unit('1', 617.309, -355.740, "9;4;2"));  // at the Batumi check point
+  session.OnDatagram(Unit('2', 620, -350, "7;7;7"));          // not in the type list
+  session.OnDatagram(Unit('0', 617.309, -345.740, "1;1;1"));  // the own unit, listed first
+  session.OnDatagram("*");
+
+  struct Row {
+    std::u16string coalition, type, latitude, bearing, distance;
+  };
+  auto rows = [&] {
+    std::vector<Row> out;
+    for (const UnitListRow& r : session.UnitList())
+      out.push_back({UnitListCell(r, UnitListColumn::Coalition, 0), r.typeName,
+                     UnitListCell(r, UnitListColumn::Latitude, 0),
+                     UnitListCell(r, UnitListColumn::Bearing, 0),
+                     UnitListCell(r, UnitListColumn::Distance, 0)});
+    return out;
+  };
+  auto coalitions = [&] {
+    std::u16string out;
+    for (const Row& r : rows()) out += r.coalition + u" ";
+    return out;
+  };
+  const std::vector<Row> all = rows();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].coalition, u">I<");
+  EXPECT_EQ(all[0].bearing, u"");
+  EXPECT_EQ(all[1].coalition, u"RED");
+  EXPECT_EQ(all[1].type, u"Medium-range missile launcher");
+  EXPECT_EQ(all[1].latitude, u"N 41°36.62'");
+  EXPECT_EQ(all[1].bearing, u"186°");  // as the readout over the same point
+  EXPECT_EQ(all[1].distance, u"9.9 km");
+  EXPECT_EQ(all[2].coalition, u"BLUE");
+  EXPECT_EQ(all[2].type, u"7.7.7");
+
+  // The view filter picks the rows as it picks the icons.
+  session.Run(MenuCommand::ShowOwnAndBlue);
+  EXPECT_EQ(coalitions(), u">I< BLUE ");
+  session.Run(MenuCommand::ShowOwnOnly);
+  EXPECT_EQ(coalitions(), u">I< ");
+  session.Run(MenuCommand::ShowAllUnits);
+  // A frame without units keeps the list.
+  session.OnDatagram("*");
+  EXPECT_EQ(coalitions(), u">I< RED BLUE ");
+
+  // Double-click: the view centres on the unit's newest position, found through its track, even
+  // with a row from before it moved.
+  const UnitListRow red = session.UnitList()[1];
+  session.SetNow(Clock::time_point{} + 101s);
+  session.OnDatagram(Unit('1', 617.309 + 0.5, -355.740, "9;4;2"));
+  session.OnDatagram(Unit('2', 620, -350, "7;7;7"));
+  session.OnDatagram("*");
+  EXPECT_TRUE(session.CentreOnUnit(red).redraw);
+  const auto [x, y] = ViewNow().ToWindow({617.809, -355.740});
+  EXPECT_NEAR(x, kWidth / 2.0, 0.01);
+  EXPECT_NEAR(y, kHeight / 2.0, 0.01);
+
+  // As many rows as icons: the own unit and 1000 red and blue units.
+  session.OnDatagram(Unit('0', 617.309, -345.740, "1;1;1"));
+  for (int i = 0; i < 1200; ++i) session.OnDatagram(Unit(i % 2 ? '1' : '2', 600 + i * 0.01, -350, "7;7;7"));
+  session.OnDatagram("*");
+  EXPECT_EQ(session.UnitList().size(), 1001u);
+
+  // Unchecking keeps the rows for the next showing; a map load empties them.
+  session.Run(MenuCommand::ToggleUnitList);
+  EXPECT_FALSE(session.MarkOf("UnitListItem").marked);
+  EXPECT_FALSE(session.settings.tools.unitList);
+  Load(maps::Terrain::Caucasus);
+  EXPECT_TRUE(session.UnitList().empty());
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+#include "app/unit_list_panel.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "telemetry/datagram.h"
+
+namespace vostrell::app {
+namespace {
+
+QString Text(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+session::UnitListColumn ColumnOf(int column) { return static_cast<session::UnitListColumn>(column); }
+
+// The coalition cell's text colour: the map's own, red and blue, darkened to read on white.
+QVariant CoalitionForeground(std::uint32_t colour) {
+  if (colour == telemetry::kRedColour) return QColor(190, 0, 0);
+  if (colour == telemetry::kBlueColour) return QColor(0, 60, 200);
+  if (colour == telemetry::kOwnColour) return QColor(150, 110, 0);
+  return {};
+}
+
+// Widths of the columns in average characters: the longest text each usually holds.
+constexpr int kColumnCharacters[session::kUnitListColumns] = {11, 24, 13, 14, 9, 11};
+
+}  // namespace
+
+// ---- model ----
+
+void UnitListModel::MakeCells(Row& row) const {
+  for (int c = 0; c < session::kUnitListColumns; ++c)
+    row.cells[static_cast<std::size_t>(c)] = Text(session::UnitListCell(row.unit, ColumnOf(c), language_));
+}
+
+void UnitListModel::SetRows(std::vector<session::UnitListRow> rows, int language) {
+  if (language != language_) SetLanguage(language);
+  const int before = static_cast<int>(rows_.size()), after = static_cast<int>(rows.size());
+  if (after < before) {
+    beginRemoveRows({}, after, before - 1);
+    rows_.resize(static_cast<std::size_t>(after));
+    endRemoveRows();
+  }
+  const int kept = std::min(before, after);
+  for (int i = 0; i < kept; ++i) {
+    Row& row = rows_[static_cast<std::size_t>(i)];
+    row.unit = std::move(rows[static_cast<std::size_t>(i)]);
+    MakeCells(row);
+  }
+  if (kept > 0) emit dataChanged(index(0, 0), index(kept - 1, session::kUnitListColumns - 1));
+  if (after > before) {
+    beginInsertRows({}, before, after - 1);
+    for (int i = before; i < after; ++i) {
+      Row row{std::move(rows[static_cast<std::size_t>(i)]), {}};
+      MakeCells(row);
+      rows_.push_back(std::move(row));
+    }
+    endInsertRows();
+  }
+}
+
+void UnitListModel::SetLanguage(int language) {
+  if (language == language_) return;
+  language_ = language;
+  for (Row& row : rows_) MakeCells(row);
+  emit headerDataChanged(Qt::Horizontal, 0, session::kUnitListColumns - 1);
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, session::kUnitListColumns - 1));
+}
+
+const session::UnitListRow* UnitListModel::RowAt(int row) const {
+  if (row < 0 || row >= rowCount()) return nullptr;
+  return &rows_[static_cast<std::size_t>(row)].unit;
+}
+
+int UnitListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int UnitListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : session::kUnitListColumns;
+}
+
+QVariant UnitListModel::data(const QModelIndex& index, int role) const {
+  const session::UnitListRow* unit = RowAt(index.row());
+  if (!unit || index.column() < 0 || index.column() >= session::kUnitListColumns) return {};
+  if (role == Qt::DisplayRole)
+    return rows_[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column())];
+  if (role == Qt::ForegroundRole && ColumnOf(index.column()) == session::UnitListColumn::Coalition)
+    return CoalitionForeground(unit->coalitionColour);
+  return {};
+}
+
+QVariant UnitListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= session::kUnitListColumns)
+    return {};
+  return Text(session::UnitListHeader(ColumnOf(section), language_));
+}
+
+// ---- sorting and filtering ----
+
+void UnitListFilter::SetFilterText(const QString& text) {
+  filter_ = text.trimmed().toStdU16String();
+  invalidateFilter();
+}
+
+bool UnitListFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+  if (filter_.empty()) return true;
+  const auto* model = static_cast<const UnitListModel*>(sourceModel());
+  const session::UnitListRow* row = model->RowAt(sourceRow);
+  return row && session::UnitListRowMatches(*row, filter_, model->Language());
+}
+
+bool UnitListFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const auto* model = static_cast<const UnitListModel*>(sourceModel());
+  const session::UnitListRow* a = model->RowAt(left.row());
+  const session::UnitListRow* b = model->RowAt(right.row());
+  if (!a || !b) return false;
+  const auto column = ColumnOf(left.column());
+  const session::UnitListSortKey ka = session::UnitListSortKeyOf(*a, column, model->Language());
+  const session::UnitListSortKey kb = session::UnitListSortKeyOf(*b, column, model->Language());
+  if (ka.number && kb.number) return *ka.number < *kb.number;
+  return ka.text < kb.text;
+}
+
+// ---- panel ----
+
+UnitListPanel::UnitListPanel(QWidget* parent, std::function<void(const session::UnitListRow&)> centre,
+                             std::function<void()> closed)
+    : QDockWidget(parent), closed_(std::move(closed)) {
+  setObjectName("UnitListPanel");
+  // Fixed at the right of the map: it only opens and closes.
+  setFeatures(QDockWidget::DockWidgetClosable);
+  setAllowedAreas(Qt::RightDockWidgetArea);
+
+  model_ = new UnitListModel(this);
+  filter_ = new UnitListFilter(this);
+  filter_->setSourceModel(model_);
+  filter_->setDynamicSortFilter(true);
+
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  filterField_ = new QLineEdit(body);
+  filterField_->setObjectName("UnitListFilter");
+  filterField_->setClearButtonEnabled(true);
+  layout->addWidget(filterField_);
+  table_ = new QTableView(body);
+  table_->setObjectName("UnitListTable");
+  table_->setModel(filter_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(-1, Qt::AscendingOrder);  // frame order until a header is clicked
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->hide();
+  const int rowHeight = table_->fontMetrics().height() + 4;
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  const int character = table_->fontMetrics().averageCharWidth();
+  for (int c = 0; c < session::kUnitListColumns; ++c)
+    table_->setColumnWidth(c, kColumnCharacters[c] * character + 8);
+  layout->addWidget(table_);
+  setWidget(body);
+
+  connect(filterField_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { filter_->SetFilterText(text); });
+  connect(table_, &QTableView::doubleClicked, this,
+          [this, centre = std::move(centre)](const QModelIndex& index) {
+            if (const session::UnitListRow* row = model_->RowAt(filter_->mapToSource(index).row()))
+              centre(*row);
+          });
+}
+
+void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language) {
+  model_->SetRows(std::move(rows), language);
+  SetLanguage(language);
+}
+
+void UnitListPanel::SetLanguage(int language) {
+  model_->SetLanguage(language);
+  setWindowTitle(Text(session::UnitListTitle(language)));
+  filterField_->setPlaceholderText(Text(session::UnitListFilterHint(language)));
+}
+
+void UnitListPanel::closeEvent(QCloseEvent* event) {
+  // The menu item and the setting follow: the window turns the list off, which hides the panel.
+  event->ignore();
+  if (closed_) closed_();
+}
+
+}  // namespace vostrell::app

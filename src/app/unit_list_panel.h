@@ -1,0 +1,92 @@
+// The unit list panel docked at the right of the map: the units of the latest frame in a table
+// that sorts by any column and filters by what is typed above it. The rows come from the session
+// (UnitList); the window hands them over at most a few times a second, and a double-click on a row
+// asks the window to centre the view on that unit.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDockWidget>
+#include <QSortFilterProxyModel>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session/unit_list.h"
+
+class QLineEdit;
+class QTableView;
+
+namespace vostrell::app {
+
+// The rows as a table; cell texts are made once per hand-over, not per paint.
+class UnitListModel : public QAbstractTableModel {
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+  // Replaces the rows. Rows that stay keep their place (the sender lists its units in the same
+  // order from frame to frame), so the selection and the scroll position stay where they were.
+  void SetRows(std::vector<session::UnitListRow> rows, int language);
+  void SetLanguage(int language);
+  const session::UnitListRow* RowAt(int row) const;
+  int Language() const { return language_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+ private:
+  struct Row {
+    session::UnitListRow unit;
+    std::array<QString, session::kUnitListColumns> cells;
+  };
+  void MakeCells(Row& row) const;
+
+  std::vector<Row> rows_;
+  int language_ = 0;
+};
+
+// Sorting by the session's sort keys and filtering by its match rule.
+class UnitListFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void SetFilterText(const QString& text);
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  std::u16string filter_;
+};
+
+class UnitListPanel : public QDockWidget {
+ public:
+  // The width the panel opens at: the coalition, the type and the latitude show; the window's
+  // splitter or a scroll shows the rest.
+  static constexpr int kOpeningWidth = 360;
+
+  // `centre` runs for a double-clicked row; `closed` when the user closes the panel with its button.
+  UnitListPanel(QWidget* parent, std::function<void(const session::UnitListRow&)> centre,
+                std::function<void()> closed);
+
+  void SetRows(std::vector<session::UnitListRow> rows, int language);
+  void SetLanguage(int language);
+
+  QTableView* Table() const { return table_; }
+  QLineEdit* FilterField() const { return filterField_; }
+  UnitListModel* Model() const { return model_; }
+  UnitListFilter* Filter() const { return filter_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  UnitListModel* model_ = nullptr;
+  UnitListFilter* filter_ = nullptr;
+  QTableView* table_ = nullptr;
+  QLineEdit* filterField_ = nullptr;
+  std::function<void()> closed_;
+};
+
+}  // namespace vostrell::app

@@ -1,0 +1,92 @@
+#include "session/unit_list.h"
+
+#include <array>
+#include <cmath>
+
+#include "telemetry/datagram.h"
+
+namespace vostrell::session {
+namespace {
+
+struct Texts {
+  std::u16string_view english, russian;
+  std::u16string_view In(int language) const { return language == 1 ? russian : english; }
+};
+
+constexpr std::array<Texts, kUnitListColumns> kHeaders = {{
+    {u"COALITION", u"КОАЛИЦИЯ"},
+    {u"TYPE", u"ТИП"},
+    {u"LATITUDE", u"ШИРОТА"},
+    {u"LONGITUDE", u"ДОЛГОТА"},
+    {u"BEARING", u"ПЕЛЕНГ"},
+    {u"DISTANCE", u"ДАЛЬНОСТЬ"},
+}};
+
+std::u16string CoalitionText(std::uint32_t colour, int language) {
+  if (colour == telemetry::kOwnColour) return language == 1 ? u">Я<" : u">I<";
+  if (colour == telemetry::kRedColour) return language == 1 ? u"КРАСНЫЙ" : u"RED";
+  if (colour == telemetry::kBlueColour) return language == 1 ? u"СИНИЙ" : u"BLUE";
+  return u"?";
+}
+
+// Case folding for the filter: ASCII and the Russian alphabet, which is what the cells hold.
+char16_t Fold(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + (u'a' - u'A'));
+  if (c >= u'А' && c <= u'Я') return static_cast<char16_t>(c + (u'а' - u'А'));
+  if (c == u'Ё') return u'ё';
+  return c;
+}
+
+bool ContainsFolded(std::u16string_view text, std::u16string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < part.size() && Fold(text[at + i]) == Fold(part[i])) ++i;
+    if (i == part.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string UnitListTitle(int language) { return language == 1 ? u"СПИСОК ОБЪЕКТОВ" : u"UNIT LIST"; }
+
+std::u16string UnitListFilterHint(int language) { return language == 1 ? u"ФИЛЬТР" : u"FILTER"; }
+
+std::u16string UnitListHeader(UnitListColumn column, int language) {
+  return std::u16string(kHeaders[static_cast<std::size_t>(column)].In(language));
+}
+
+std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language) {
+  switch (column) {
+    case UnitListColumn::Coalition: return CoalitionText(row.coalitionColour, language);
+    case UnitListColumn::Type: return row.typeName;
+    case UnitListColumn::Latitude: return geo::LatitudeText(row.position.lat);
+    case UnitListColumn::Longitude: return geo::LongitudeText(row.position.lon);
+    case UnitListColumn::Bearing: return row.fromOwn ? geo::BearingText(row.fromOwn->initialBearing) : u"";
+    case UnitListColumn::Distance:
+      return row.fromOwn ? geo::DistanceKmText(row.fromOwn->distanceKm, language) : u"";
+  }
+  return {};
+}
+
+UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language) {
+  switch (column) {
+    case UnitListColumn::Latitude: return {row.position.lat, {}};
+    case UnitListColumn::Longitude: return {row.position.lon, {}};
+    case UnitListColumn::Bearing: return {row.fromOwn ? row.fromOwn->initialBearing : -1.0, {}};
+    case UnitListColumn::Distance: return {row.fromOwn ? row.fromOwn->distanceKm : -1.0, {}};
+    case UnitListColumn::Coalition:
+    case UnitListColumn::Type: break;
+  }
+  return {std::nullopt, UnitListCell(row, column, language)};
+}
+
+bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int language) {
+  if (filter.empty()) return true;
+  for (int c = 0; c < kUnitListColumns; ++c)
+    if (ContainsFolded(UnitListCell(row, static_cast<UnitListColumn>(c), language), filter)) return true;
+  return false;
+}
+
+}  // namespace vostrell::session

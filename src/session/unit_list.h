@@ -1,0 +1,49 @@
+// The unit list panel's content, free of widgets: one row per unit of the latest frame that has an
+// icon, and the texts and sort keys of its columns in both languages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "geo/geodesy.h"
+#include "session/tracker.h"
+
+namespace vostrell::session {
+
+struct UnitListRow {
+  TrackId track = kNoTrack;  // the unit's track, to find its newest position
+  std::uint32_t coalitionColour = 0;
+  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  std::u16string typeName;  // the type list's name, or the type code where the list has none
+  geo::LatLon position;
+  // From the own unit's icon; none for the own unit itself and while no own unit is shown.
+  std::optional<geo::Geodesic> fromOwn;
+  double xKm = 0, yKm = 0;  // map units with the terrain's offset, as the tracker's
+  bool operator==(const UnitListRow&) const = default;
+};
+
+enum class UnitListColumn { Coalition, Type, Latitude, Longitude, Bearing, Distance };
+inline constexpr int kUnitListColumns = 6;
+
+// The panel's caption, the filter field's hint and the column headers (language 0 English, 1 Russian).
+std::u16string UnitListTitle(int language);
+std::u16string UnitListFilterHint(int language);
+std::u16string UnitListHeader(UnitListColumn column, int language);
+
+// The text a cell shows: ">I<" / "RED" / "BLUE", the type name, "N 41°36.72'", "E 041°36.05'",
+// "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from.
+std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language);
+
+// What a column sorts by: a number for positions, bearing and distance (the own unit's empty
+// bearing and distance sort first), the shown text for the others.
+struct UnitListSortKey {
+  std::optional<double> number;
+  std::u16string text;
+};
+UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language);
+
+// Whether a row shows `filter` in any cell, ignoring case; an empty filter matches every row.
+bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int language);
+
+}  // namespace vostrell::session

@@ -1,0 +1,159 @@
+// The unit list panel in the real window under a display: it docks at the right and narrows the map
+// while the window keeps its size, lists the units of the latest frame sent over real UDP, sorts by
+// a header, filters by what is typed, centres the view on a double-clicked unit, hands the rows over
+// at most 4 times a second however fast frames come, and its close button turns the list off.
+// Skipped where GL cannot run (no display).
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <cmath>
+#include <cstring>
+
+#include "app/main_window.h"
+#include "app/unit_list_panel.h"
+#include "app_test_support.h"
+#include "support/terrain_fixture.h"
+#include "telemetry/udp_socket.h"
+#include "view/gl/scene_viewer.h"
+
+namespace vostrell::app {
+namespace {
+
+using vostrell::testing::MessageBoxWatcher;
+using vostrell::testing::ProcessEventsUntil;
+using vostrell::testing::ScratchFolder;
+
+// The shown (sorted and filtered) table as text, one row a line, cells joined by "|".
+QStringList Shown(const QTableView& table, int column) {
+  QStringList rows;
+  for (int r = 0; r < table.model()->rowCount(); ++r)
+    rows << table.model()->index(r, column).data().toString();
+  return rows;
+}
+
+TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
+  if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
+  ScratchFolder folder("unit-list-window");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile("QEL_NTTR/unit_types.txt", "9 4 2 samA sam 40km Medium-range missile launcher\n");
+  folder.WriteFile("vostrell.ini",
+                   "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
+  vostrell::testing::WriteTerrains(folder);
+  MessageBoxWatcher boxes;
+  MainWindow form({folder.Path() / "vostrell.ini"});
+  form.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.FirstResizeDone() && form.Viewer()->isValid(); }));
+  view::SceneViewer& viewer = *form.Viewer();
+  UnitListPanel& panel = *form.UnitList();
+  EXPECT_TRUE(panel.isHidden());
+  EXPECT_FALSE(form.Item("UnitListItem")->isChecked());
+
+  // Showing the panel narrows the map by the panel's width; the window keeps its size.
+  const QSize windowBefore = form.size();
+  const int mapBefore = viewer.width();
+  form.Item("UnitListItem")->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isVisible() && viewer.width() < mapBefore; }));
+  EXPECT_TRUE(form.Item("UnitListItem")->isChecked());
+  EXPECT_EQ(form.size(), windowBefore);
+  EXPECT_GE(panel.geometry().left(), viewer.geometry().right());
+  EXPECT_LE(viewer.width() + panel.width(), form.width());
+  EXPECT_GT(viewer.width() + panel.width(), form.width() - 20);  // the map gave up the panel's width
+  EXPECT_EQ(form.Session().ViewWidth(), viewer.width());
+
+  // A frame over real UDP: the own unit, a red launcher 10 km east, a blue unit south-west of it.
+  // Scene = map + (-155, 465) on the fixture terrain at scale 1.
+  telemetry::UdpSocket sender;
+  ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form.Listener().BoundPort()));
+  int frames = 0;
+  QObject::connect(&form, &MainWindow::FrameCompleted, [&] { ++frames; });
+  auto sendFrame = [&](double blueEast) {
+    const std::string blue = "2;-185;0;" + std::to_string(blueEast) + ";7;7;7;";
+    for (const std::string& t :
+         {std::string("0;-165;0;555;1;1;1;"), std::string("1;-165;0;565;9;4;2;"), blue, std::string("*")})
+      sender.Send(t.data(), t.size());
+  };
+  sendFrame(545);
+  QTableView& table = *panel.Table();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return table.model()->rowCount() == 3; }));
+  EXPECT_EQ(Shown(table, 0), (QStringList{">I<", "RED", "BLUE"}));
+  EXPECT_EQ(Shown(table, 1), (QStringList{"1.1.1", "Medium-range missile launcher", "7.7.7"}));
+  // Bearings are true: the grid bearings (red 090°, blue 206.6°) turned by the same meridian
+  // convergence.
+  const QStringList bearings = Shown(table, 4);
+  EXPECT_EQ(bearings[0], "");
+  const double red = bearings[1].chopped(1).toDouble(), blue = bearings[2].chopped(1).toDouble();
+  EXPECT_NEAR(red - 90, blue - 206.57, 1.01);
+  EXPECT_LT(std::abs(red - 90), 10);
+  EXPECT_EQ(panel.windowTitle(), "UNIT LIST");
+
+  // Sorting by distance: the own unit (no distance) first, then nearest first; descending reverses.
+  table.horizontalHeader()->setSortIndicator(5, Qt::AscendingOrder);
+  EXPECT_EQ(Shown(table, 0), (QStringList{">I<", "RED", "BLUE"}));  // 10 km, then 28.3 km
+  table.horizontalHeader()->setSortIndicator(5, Qt::DescendingOrder);
+  EXPECT_EQ(Shown(table, 0), (QStringList{"BLUE", "RED", ">I<"}));
+  table.horizontalHeader()->setSortIndicator(3, Qt::AscendingOrder);  // longitude: west to east
+  EXPECT_EQ(Shown(table, 0), (QStringList{"BLUE", ">I<", "RED"}));
+
+  // Typing filters; Russian follows the language commands, texts and the filter with it.
+  QTest::keyClicks(panel.FilterField(), "missile");
+  EXPECT_EQ(Shown(table, 0), (QStringList{"RED"}));
+  panel.FilterField()->clear();
+  EXPECT_EQ(table.model()->rowCount(), 3);
+  form.Item("RU1")->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.windowTitle() == "СПИСОК ОБЪЕКТОВ"; }));
+  panel.FilterField()->insert("син");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Shown(table, 0) == QStringList{"СИНИЙ"}; }));
+
+  // A double-click on the blue row centres the view on the blue unit: its icon is in the middle.
+  const QRect cell = table.visualRect(table.model()->index(0, 1));
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  const view::Vec3 camera = form.Session().scene.camera.Position();
+  EXPECT_NEAR(545 - 155 - camera.x, viewer.width() / 2.0, 0.5);
+  EXPECT_NEAR(-185 + 465 - camera.y, viewer.height() / 2.0, 0.5);
+  const QImage shot = viewer.RenderToImage();
+  const QColor middle = shot.pixelColor(viewer.width() / 2, viewer.height() / 2);
+  EXPECT_GT(middle.blue(), middle.red() + 60) << middle.name().toStdString();
+  panel.FilterField()->clear();
+
+  // Frames at about 60 a second for a second: the rows are handed over at most 4 times a second
+  // (a hand-over starts a little before the first frame or ends a little after the last one).
+  int handOvers = 0;
+  QObject::connect(panel.Model(), &QAbstractItemModel::dataChanged, [&] { ++handOvers; });
+  frames = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 1; i <= 60; ++i) {
+    sendFrame(545 + i * 0.01);
+    ProcessEventsUntil([&] { return clock.elapsed() >= i * 1000 / 60; }, 100);
+  }
+  ASSERT_TRUE(ProcessEventsUntil([&] { return frames >= 55; }));
+  const qint64 elapsed = clock.elapsed();
+  ProcessEventsUntil([] { return false; }, 300);  // the last hand-over
+  EXPECT_GE(handOvers, 2);
+  EXPECT_LE(handOvers, 4 * (elapsed + 300) / 1000 + 2) << elapsed << " ms";
+  // After the last hand-over the list shows the latest frame: the blue unit 0.6 km further east.
+  const std::vector<session::UnitListRow> latest = form.Session().UnitList();
+  ASSERT_EQ(latest.size(), 3u);
+  ASSERT_EQ(panel.Model()->rowCount(), 3);
+  EXPECT_EQ(*panel.Model()->RowAt(2), latest[2]);
+  EXPECT_NEAR(latest[2].xKm, 545 + 0.6 - 155, 1e-3);
+
+  // The panel's close button turns the list off: the item unchecks and the map widens again.
+  panel.close();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isHidden() && viewer.width() == mapBefore; }));
+  EXPECT_FALSE(form.Item("UnitListItem")->isChecked());
+  EXPECT_FALSE(form.Session().settings.tools.unitList);
+  EXPECT_EQ(form.size(), windowBefore);
+  form.Item("UnitListItem")->trigger();
+  form.close();
+  EXPECT_TRUE(session::ReadSettings(folder.Path() / "vostrell.ini").tools.unitList);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace vostrell::app
