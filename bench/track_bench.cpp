@@ -113,6 +113,10 @@ int main() {
   std::printf("tracks after %d frames: %zu\n", rounds, unitsMatched);
   std::printf("units of the last frame linked by the same-index shortcut: %zu\n", sameIndexLinks);
   std::printf("track association ratio to picture update: %.2f\n", association / update);
+  double associationSum = 0;
+  for (const double seconds : associationTimes) associationSum += seconds;
+  std::printf("track association of 1000 units mean us: %.2f\n",
+              associationSum / static_cast<double>(associationTimes.size()) * 1e6);
   std::printf("icon and route update of the same 1000 units us: %.2f\n", picture * 1e6);
   std::printf("track association ratio to icon and route update: %.2f\n", association / picture);
   return sink == 42 ? 1 : 0;
