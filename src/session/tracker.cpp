@@ -34,6 +34,9 @@ constexpr double kGridLimitKm = 1e7;
 constexpr double kMaxGridGateKm = 1e3;
 // A grid entry is a unit's index, or a track's with this bit set.
 constexpr std::uint32_t kTrackCode = 0x80000000u;
+// The shortcut's bounds are worked out afresh once more than one unit in this many went to the full
+// search only because they lost too much to the motion.
+constexpr std::size_t kLostShare = 32;
 
 bool WithinGate(double unitX, double unitY, double trackX, double trackY, double gate) {
   // The very expression CollectPairs uses, so the shortcut and the full search agree to the last bit.
@@ -340,13 +343,13 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, 
     // Bounds that have lost too much are worked out afresh for the next frames; what stays lets the
     // next frame still prove links by bounds, for a gate up to a fifth wider.
     apartValid_ = true;
-    if (apartRadiusKm_ - decayKm_ >= 2.5 * cellGate) return;
+    if (apartRadiusKm_ - decayKm_ >= 2.5 * cellGate && lostToMotion_ * kLostShare <= units.size()) return;
     toLink = false;
   }
   const double threshold = 2 * cellGate * (1 + 1e-6) + 1e-6;
   const bool fromApart = toLink && hadApart && apartRadiusKm_ - decayKm_ >= threshold;
   const bool withTracks = toLink && !fromApart;
-  const double radius = 4 * cellGate;
+  const double radius = 6 * cellGate;
   auto nearOrigin = [](double x, double y) {
     return std::abs(x) <= kGridLimitKm && std::abs(y) <= kGridLimitKm;
   };
@@ -411,11 +414,18 @@ bool Tracker::LinkFromMotion(std::span<const TrackInput> units, double cellGate)
   const double need = (cellGate + most) * (1 + 1e-6) + 1e-6, decay = 2 * most;
   // Every track has gate G, and no unit lies further than G / 2 from its track, so every link exists
   // (the gate test, the same expression as the largest one above, passes).
+  // A unit whose bound passed before the motion since the bounds were worked out counts as lost.
+  std::size_t lost = 0;
   for (std::size_t u = 0; u < units.size(); ++u) {
-    if (apart_[u] > need) LinkIfAlone(u, static_cast<std::size_t>(heldBy_[u]));
+    if (apart_[u] > need) {
+      LinkIfAlone(u, static_cast<std::size_t>(heldBy_[u]));
+    } else if (apart_[u] + decayKm_ > need) {
+      ++lost;
+    }
     apart_[u] -= decay;
   }
   decayKm_ += decay;
+  lostToMotion_ = lost;
   return true;
 }
 

@@ -165,6 +165,7 @@ class Tracker {
   std::vector<double> apart_, fresh_;
   bool apartValid_ = false;
   double apartRadiusKm_ = 0, decayKm_ = 0;
+  std::size_t lostToMotion_ = 0;  // units whose bounds failed only by the motion, last frame
 
   // Per update, kept to reuse their memory.
   std::vector<Cell> cells_;
