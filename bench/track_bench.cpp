@@ -65,7 +65,8 @@ int main() {
   view::MakeUnitPool(pictureSession.scene, pictureSession.unitIcons, 16);
   auto updatePicture = [&](const std::vector<telemetry::UnitRecord>& records) {
     session::MapSession& s = pictureSession;
-    const std::size_t last = view::UpdateUnitPicture(records, s.settings.ViewFilter, s.unitTypes, s.unitIcons);
+    const std::size_t last =
+        view::UpdateUnitPicture(records, s.settings.ViewFilter, s.unitTypes, s.unitIcons);
     const view::SceneObject& own = *s.unitIcons.sprites[view::kOwnSlot];
     view::AdvanceRoute(s.scene, s.route, own, s.viewScale);
     if (s.settings.TrackOwn == 1) view::CentreOnOwnUnit(s.scene, own, 813, 590);

@@ -25,7 +25,6 @@ bool Finite(const TrackInput& u) { return std::isfinite(u.xKm) && std::isfinite(
 // Smallest grid cell: keeps the number of cells a coasting track's gate spans small at high frame rates.
 constexpr double kMinCellKm = 0.5;
 
-
 // The same-index shortcut runs only while every position lies within this many km of the origin:
 // there a coordinate's rounding (below 1e-8 km) stays far under the margin the grid keeps (see
 // LinkSameIndex), so a point within a gate always lies in the cells searched.
@@ -317,31 +316,34 @@ void Tracker::Grid::Finish() {
 //    way the unit of the last frame at u's index (which was at t) had a unit of its type within
 //    G + M. So a last-frame bound above G + M proves the link alone. No unit came or went and none
 //    moved more than M, so each bound less 2 M holds for this frame, without looking at distances.
-//  - By bounds, where the frame is not like that or the bounds have lost too much: the bounds are
-//    worked out afresh (up to 4 G). If another unit v lay within t's gate, v would lie within 2 G of
-//    u; if u lay within the gate of another held track s, s would lie within 2 G of t, so the unit of
-//    the last frame at u's index had one within 2 G. So where u's new bound and the last frame's
-//    bound at its index both pass 2 G, neither can happen.
-//  - By grid, where the last frame's bounds were worked out up to less than 2 G (the frame rate
-//    dropped) or not at all: the held tracks go into the grid with the units, with cells of 8 G. All
-//    points that could link to t or u lie within 1.5 G of the midpoint of t and u along each axis
-//    (searched with a margin for rounding), a window that touches one to four cells, and if their
-//    buckets hold just u and t, nothing else can link.
+//    Once the bounds have run low (less than 2.5 G of the radius left, or more than one unit in
+//    kLostShare failing only by the motion since), they are worked out afresh after the links.
+//  - By bounds, where the frame is not like that: the bounds are worked out afresh (up to a radius
+//    of 6 G). If another unit v lay within t's gate, v would lie within 2 G of u; if u lay within the
+//    gate of another held track s, s would lie within 2 G of t, so the unit of the last frame at u's
+//    index had one within 2 G. So where u's new bound and the last frame's bound at its index both
+//    pass 2 G, neither can happen.
+//  - By grid, where what is left of the last frame's radius falls short of 2 G (the frame rate
+//    dropped) or that frame has no bounds: the held tracks go into the grid with the units, with
+//    cells of 8 G. All points that could link to t or u lie within 1.5 G of the midpoint of t and u
+//    along each axis (searched with a margin for rounding), a window that touches one to four cells,
+//    and if their buckets hold just u and t, nothing else can link.
 // In the last two, tracks no unit of the last frame holds (those that missed frames, with a wider
 // gate) are few: each marks the units within its gate as contested, and a contested unit does not
 // take the shortcut.
 // The bounds come from a grid of the frame's units hashed by (type key, cell) into buckets and
-// counting-sorted so that a bucket is one run of `entries`; its cells are wider than the window
-// around a unit, so that touches one, two or four cells. Other types in the same cell mostly cost
-// nothing; a bucket shared by chance only adds points that fail the key or distance test. The type
-// key mixes the coalition and the levels; two types sharing a key only make the bounds lower. The
-// gate tests are the full search's own expression, so the two agree to the last bit.
+// counting-sorted so that a bucket is one run of `entries`; without the tracks its cells (16 G) are
+// wider than the window around a unit, so that touches one, two or four cells. Other types in the
+// same cell mostly cost nothing; a bucket shared by chance only adds points that fail the key or
+// distance test. The type key mixes the coalition and the levels; two types sharing a key only make
+// the bounds lower. The gate tests are the full search's own expression, so the two agree to the
+// last bit.
 void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, bool hadApart) {
   if (!(cellGate > 0 && cellGate <= kMaxGridGateKm)) return;
   bool toLink = !tracks_.empty() && !heldBy_.empty();
   if (toLink && hadApart && LinkFromMotion(units, cellGate)) {
-    // Bounds that have lost too much are worked out afresh for the next frames; what stays lets the
-    // next frame still prove links by bounds, for a gate up to a fifth wider.
+    // Bounds that have run low are worked out afresh for the next frames; the 2.5 G that stay let
+    // the next frame still prove links by bounds, for a gate up to a fifth wider.
     apartValid_ = true;
     if (apartRadiusKm_ - decayKm_ >= 2.5 * cellGate && lostToMotion_ * kLostShare <= units.size()) return;
     toLink = false;
@@ -400,7 +402,8 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, 
 
 bool Tracker::LinkFromMotion(std::span<const TrackInput> units, double cellGate) {
   // Every unit of the last frame got a track, so all were finite; every track is held by one.
-  if (units.size() != heldBy_.size() || heldCount_ != units.size() || tracks_.size() != heldCount_) return false;
+  if (units.size() != heldBy_.size() || heldCount_ != units.size() || tracks_.size() != heldCount_)
+    return false;
   double mostSquared = 0;
   for (std::size_t u = 0; u < units.size(); ++u) {
     const TrackInput& unit = units[u];
@@ -463,7 +466,8 @@ bool Tracker::MarkContested(std::span<const TrackInput> units, double cellGate, 
     const double gate = gate_[i];
     if (coveredOnly ? covered_[i] != 0 : gate <= cellGate) continue;
     const Track& track = tracks_[i];
-    if (!(std::abs(track.xKm) <= kGridLimitKm && std::abs(track.yKm) <= kGridLimitKm && gate <= kMaxGridGateKm))
+    if (!(std::abs(track.xKm) <= kGridLimitKm && std::abs(track.yKm) <= kGridLimitKm &&
+          gate <= kMaxGridGateKm))
       return false;
     const std::uint64_t key = TypeKey(track.coalitionColour, track.l2, track.l3, track.l4);
     auto mark = [&](const GridEntry& e) {
@@ -508,7 +512,8 @@ bool Tracker::LinkFromApart(std::span<const TrackInput> units, double cellGate, 
   const std::size_t count = std::min(units.size(), heldBy_.size());
   for (std::size_t u = 0; u < count; ++u) {
     const std::int32_t held = heldBy_[u];
-    if (held < 0 || !(fresh_[u] > apartKm) || !(apart_[u] > apartKm) || (anyUncovered && contested_[u])) continue;
+    if (held < 0 || !(fresh_[u] > apartKm) || !(apart_[u] > apartKm) || (anyUncovered && contested_[u]))
+      continue;
     const auto i = static_cast<std::size_t>(held);
     const TrackInput& unit = units[u];
     const Track& track = tracks_[i];

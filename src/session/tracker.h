@@ -96,7 +96,7 @@ class Tracker {
     std::uint32_t code;
   };
   // Points hashed by (type key, cell) into buckets and counting-sorted so that a bucket is one run
-  // of `entries`; rebuilt every frame into the same memory.
+  // of `entries`; rebuilt into the same memory in the frames that need it.
   struct Grid {
     std::vector<std::uint32_t> start;  // bucket b holds entries[start[b], start[b + 1])
     std::vector<GridEntry> entries, points;

@@ -347,7 +347,9 @@ TEST(Tracker, SameIndexShortcutAgreesWhereItsWayOfProvingChanges) {
   for (int i = 0; i < 60; ++i)
     movers.push_back({i % 2 ? kRedColour : kBlueColour, 1.1 * (i % 10), 1.3 * (i / 10), 0.2 * (i % 5 - 2),
                       0.15 * (i % 3 - 1)});
-  auto at = [](const Mover& m, double t) { return TrackInput{m.colour, 1, 1, 1, m.x + m.vx * t, m.y + m.vy * t}; };
+  auto at = [](const Mover& m, double t) {
+    return TrackInput{m.colour, 1, 1, 1, m.x + m.vx * t, m.y + m.vy * t};
+  };
   auto frameAt = [&](double t) {
     TimedFrame frame{t, {}};
     for (const Mover& m : movers) frame.units.push_back(at(m, t));
@@ -379,7 +381,8 @@ TEST(Tracker, SameIndexShortcutAgreesWhereItsWayOfProvingChanges) {
     // The same with two units of a colour swapping list places every other frame, so that no frame
     // follows the last like before.
     std::vector<TimedFrame> reordered = frames(times);
-    for (std::size_t f = 1; f < reordered.size(); f += 2) std::swap(reordered[f].units[20], reordered[f].units[22]);
+    for (std::size_t f = 1; f < reordered.size(); f += 2)
+      std::swap(reordered[f].units[20], reordered[f].units[22]);
     cases.push_back({"OneAndSixtyFramesPerSecondInTurnReordered", std::move(reordered)});
   }
   // Twelve seconds at sixty frames per second: paths meet and part, the bounds run low and are
@@ -413,7 +416,8 @@ TEST(Tracker, SameIndexShortcutAgreesWhereItsWayOfProvingChanges) {
   {
     std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 20));
     for (std::size_t f = 6; f < 12; ++f) list[f].units.erase(list[f].units.begin() + 23);
-    for (std::size_t f = 12; f < 20; ++f) std::rotate(list[f].units.begin() + 23, list[f].units.begin() + 24, list[f].units.end());
+    for (std::size_t f = 12; f < 20; ++f)
+      std::rotate(list[f].units.begin() + 23, list[f].units.begin() + 24, list[f].units.end());
     cases.push_back({"UnitLeavesAndComesBack", std::move(list)});
   }
   // Two units of different colour swap their places in the list for a few frames.
