@@ -379,7 +379,8 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, 
   }
   grid_.Finish();
 
-  // With the cells at least twice the radius wide, the window around a unit spans at most two.
+  // Without the tracks the cells are wider than the window around a unit, which so spans at most two
+  // along each axis; with them (cells of 8 G) it spans up to three.
   fresh_.resize(units.size());
   for (std::size_t u = 0; u < units.size(); ++u) {
     const TrackInput& unit = units[u];
