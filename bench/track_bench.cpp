@@ -1,7 +1,10 @@
 // Tracker figures against a baseline measured in the same run: the association of a frame of 1000
 // units of 20 types to the tracks of the frame before, against the picture update of the same frame
 // (the end-of-frame handling of the map session: icons, route advance, tracking). Every call is
-// timed on its own and the medians are compared, since the two alternate within the run.
+// timed on its own and the medians are compared, since the two alternate within the run. The session
+// tracks every completed frame itself, so its end-of-frame handling holds one association too; the
+// icon and route update alone (what that handling does besides tracking, on a session of its own) is
+// a second baseline.
 // Every figure is a line "name: value", so scripts can read them.
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 
 #include "session/map_session.h"
 #include "session/tracker.h"
+#include "view/route.h"
 #include "view/unit_picture.h"
 
 using namespace vostrell;
@@ -53,6 +57,21 @@ int main() {
   mapSession.viewScale = kViewScale;
   mapSession.SetViewSize(813, 590);
   view::MakeUnitPool(mapSession.scene, mapSession.unitIcons, 16);
+  // The same picture on a session of its own, updated without the session's tracking.
+  session::MapSession pictureSession;
+  pictureSession.unitTypes.SetDefaults();
+  pictureSession.viewScale = kViewScale;
+  pictureSession.SetViewSize(813, 590);
+  view::MakeUnitPool(pictureSession.scene, pictureSession.unitIcons, 16);
+  auto updatePicture = [&](const std::vector<telemetry::UnitRecord>& records) {
+    session::MapSession& s = pictureSession;
+    const std::size_t last =
+        view::UpdateUnitPicture(records, s.settings.ViewFilter, s.unitTypes, s.unitIcons);
+    const view::SceneObject& own = *s.unitIcons.sprites[view::kOwnSlot];
+    view::AdvanceRoute(s.scene, s.route, own, s.viewScale);
+    if (s.settings.TrackOwn == 1) view::CentreOnOwnUnit(s.scene, own, 813, 590);
+    return last;
+  };
 
   session::Tracker tracker;
   std::vector<session::TrackInput> inputs;
@@ -68,7 +87,7 @@ int main() {
   associate(frames[0]);
 
   const int rounds = 4000;
-  std::vector<double> associationTimes, updateTimes;
+  std::vector<double> associationTimes, updateTimes, pictureTimes;
   std::size_t unitsMatched = 0, sameIndexLinks = 0;
   for (int r = 0; r < rounds; ++r) {
     const auto& records = frames[(r + 1) % 2];
@@ -80,16 +99,26 @@ int main() {
     associate(records);
     const auto c = Clock::now();
     sink += effects.frameCompleted;
+    const auto d = Clock::now();
+    sink += updatePicture(records);
+    pictureTimes.push_back(std::chrono::duration<double>(Clock::now() - d).count());
     updateTimes.push_back(std::chrono::duration<double>(b - a).count());
     associationTimes.push_back(std::chrono::duration<double>(c - b).count());
     unitsMatched = tracker.Tracks().size();
     sameIndexLinks = tracker.SameIndexLinks();
   }
-  const double association = Median(associationTimes), update = Median(updateTimes);
+  const double association = Median(associationTimes), update = Median(updateTimes),
+               picture = Median(pictureTimes);
   std::printf("track association of 1000 units us: %.2f\n", association * 1e6);
   std::printf("picture update of the same 1000 units us: %.2f\n", update * 1e6);
   std::printf("tracks after %d frames: %zu\n", rounds, unitsMatched);
   std::printf("units of the last frame linked by the same-index shortcut: %zu\n", sameIndexLinks);
   std::printf("track association ratio to picture update: %.2f\n", association / update);
+  double associationSum = 0;
+  for (const double seconds : associationTimes) associationSum += seconds;
+  std::printf("track association of 1000 units mean us: %.2f\n",
+              associationSum / static_cast<double>(associationTimes.size()) * 1e6);
+  std::printf("icon and route update of the same 1000 units us: %.2f\n", picture * 1e6);
+  std::printf("track association ratio to icon and route update: %.2f\n", association / picture);
   return sink == 42 ? 1 : 0;
 }

@@ -33,6 +33,9 @@ constexpr double kGridLimitKm = 1e7;
 constexpr double kMaxGridGateKm = 1e3;
 // A grid entry is a unit's index, or a track's with this bit set.
 constexpr std::uint32_t kTrackCode = 0x80000000u;
+// The shortcut's bounds are worked out afresh once more than one unit in this many went to the full
+// search only because they lost too much to the motion.
+constexpr std::size_t kLostShare = 32;
 
 bool WithinGate(double unitX, double unitY, double trackX, double trackY, double gate) {
   // The very expression CollectPairs uses, so the shortcut and the full search agree to the last bit.
@@ -125,6 +128,8 @@ void Tracker::Clear() {
   tracks_.clear();
   ids_.clear();
   heldBy_.clear();
+  heldCount_ = 0;
+  apartValid_ = false;
   hadFrame_ = false;
 }
 
@@ -151,54 +156,67 @@ void Tracker::Clear() {
 // ones taken, their clusters, and so their links, are the ones the full search of everything gives.
 const std::vector<TrackId>& Tracker::Update(std::span<const TrackInput> units, double now) {
   const double t = hadFrame_ && !(now >= lastTime_) ? lastTime_ : now;
+  const double previous = lastTime_;
   hadFrame_ = true;
   lastTime_ = t;
 
-  DropEndedTracks(t);
+  DropEndedTracks(t, previous);  // and the gates of the tracks that stay
 
-  ids_.assign(units.size(), kNoTrack);
   trackMatch_.assign(tracks_.size(), -1);
   unitMatch_.assign(units.size(), -1);
   sameIndexLinks_ = 0;
-  if (!tracks_.empty() && !units.empty()) {
-    PrepareGates(t);
-    if (sameIndexFirst_) LinkSameIndex(units);
+  // The shortcut's bounds hold for the next frame only where it sets them again.
+  const bool hadApart = apartValid_;
+  apartValid_ = false;
+  // Without tracks the next frame's smallest gate is at least the allowance.
+  if (sameIndexFirst_ && !units.empty())
+    LinkSameIndex(units, tracks_.empty() ? kGateAllowanceKm : smallestGate_, hadApart);
+  // Where the shortcut linked every unit, the full search has nothing left to link.
+  if (!tracks_.empty() && sameIndexLinks_ < units.size()) {
     CollectPairs(units, t);
     AssignClusters();
   }
 
-  heldBy_.assign(units.size(), -1);
+  // One pass in unit order: a linked unit moves its track on, one left over starts a new track (in
+  // the order of the units, as tracks are only added here).
+  ids_.resize(units.size());
+  heldBy_.resize(units.size());
+  heldCount_ = 0;
   constexpr double kMaxSpeedSquared = kMaxSpeedKmPerSecond * kMaxSpeedKmPerSecond;
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    if (trackMatch_[i] < 0) continue;
-    Track& track = tracks_[i];
-    const auto u = static_cast<std::size_t>(trackMatch_[i]);
+  for (std::size_t u = 0; u < units.size(); ++u) {
     const TrackInput& unit = units[u];
-    const double dt = t - track.lastSeen;
-    if (dt > 0) {
-      track.velocityX = (unit.xKm - track.xKm) / dt;
-      track.velocityY = (unit.yKm - track.yKm) / dt;
-      // Rounding in the positions over a short frame can suggest any speed; no unit goes faster.
-      // The square, with a margin far above its rounding, rules out most speeds without the
-      // slower hypot; those it lets through are decided by hypot as before.
-      const double squared = track.velocityX * track.velocityX + track.velocityY * track.velocityY;
-      if (squared > kMaxSpeedSquared * (1 - 1e-9)) {
-        const double speed = std::hypot(track.velocityX, track.velocityY);
-        if (speed > kMaxSpeedKmPerSecond) {
-          track.velocityX *= kMaxSpeedKmPerSecond / speed;
-          track.velocityY *= kMaxSpeedKmPerSecond / speed;
+    const std::int32_t matched = unitMatch_[u];
+    if (matched >= 0) {
+      Track& track = tracks_[static_cast<std::size_t>(matched)];
+      const double dt = t - track.lastSeen;
+      if (dt > 0) {
+        track.velocityX = (unit.xKm - track.xKm) / dt;
+        track.velocityY = (unit.yKm - track.yKm) / dt;
+        // Rounding in the positions over a short frame can suggest any speed; no unit goes faster.
+        // The square, with a margin far above its rounding, rules out most speeds without the
+        // slower hypot; those it lets through are decided by hypot as before.
+        const double squared = track.velocityX * track.velocityX + track.velocityY * track.velocityY;
+        if (squared > kMaxSpeedSquared * (1 - 1e-9)) {
+          const double speed = std::hypot(track.velocityX, track.velocityY);
+          if (speed > kMaxSpeedKmPerSecond) {
+            track.velocityX *= kMaxSpeedKmPerSecond / speed;
+            track.velocityY *= kMaxSpeedKmPerSecond / speed;
+          }
         }
       }
+      track.xKm = unit.xKm;
+      track.yKm = unit.yKm;
+      track.lastSeen = t;
+      ids_[u] = track.id;
+      heldBy_[u] = matched;
+      ++heldCount_;
+      continue;
     }
-    track.xKm = unit.xKm;
-    track.yKm = unit.yKm;
-    track.lastSeen = t;
-    ids_[u] = track.id;
-    heldBy_[u] = static_cast<std::int32_t>(i);
-  }
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    if (unitMatch_[u] >= 0 || !Finite(units[u]) || tracks_.size() >= kMaxTracks) continue;
-    const TrackInput& unit = units[u];
+    if (!Finite(unit) || tracks_.size() >= kMaxTracks) {
+      ids_[u] = kNoTrack;
+      heldBy_[u] = -1;
+      continue;
+    }
     Track track;
     track.id = nextId_++;
     track.coalitionColour = unit.coalitionColour;
@@ -209,38 +227,54 @@ const std::vector<TrackId>& Tracker::Update(std::span<const TrackInput> units, d
     track.yKm = unit.yKm;
     track.lastSeen = track.firstSeen = t;
     heldBy_[u] = static_cast<std::int32_t>(tracks_.size());
+    ++heldCount_;
     tracks_.push_back(track);
     ids_[u] = track.id;
   }
   return ids_;
 }
 
-void Tracker::DropEndedTracks(double now) {
-  // In place and in order, noting where each kept track moves so heldBy_ keeps naming it.
+void Tracker::DropEndedTracks(double now, double previous) {
+  // Ends the tracks past their lifetime and works out the gates of the rest (rule 2). Where a unit
+  // of the last frame holds every track, all were seen at `previous`: one gate for all, none ends.
+  gate_.resize(tracks_.size());
+  if (!tracks_.empty() && heldCount_ == tracks_.size() && now - previous < kTrackLifetimeSeconds) {
+    smallestGate_ = kMaxSpeedKmPerSecond * (now - previous) + kGateAllowanceKm;
+    std::fill(gate_.begin(), gate_.end(), smallestGate_);
+    return;
+  }
+  // Otherwise, mostly none ends; from the first that does, the rest move down in order, noting
+  // where each kept track goes so heldBy_ keeps naming it.
+  smallestGate_ = std::numeric_limits<double>::infinity();
+  std::size_t first = 0;
+  for (; first < tracks_.size(); ++first) {
+    const double since = now - tracks_[first].lastSeen;
+    if (since >= kTrackLifetimeSeconds) break;
+    gate_[first] = kMaxSpeedKmPerSecond * since + kGateAllowanceKm;
+    smallestGate_ = std::min(smallestGate_, gate_[first]);
+  }
+  if (first == tracks_.size()) return;
   remap_.resize(tracks_.size());
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    if (now - tracks_[i].lastSeen >= kTrackLifetimeSeconds) {
+  for (std::size_t i = 0; i < first; ++i) remap_[i] = static_cast<std::int32_t>(i);
+  std::size_t kept = first;
+  for (std::size_t i = first; i < tracks_.size(); ++i) {
+    const double since = now - tracks_[i].lastSeen;
+    if (since >= kTrackLifetimeSeconds) {
       remap_[i] = -1;
       continue;
     }
     remap_[i] = static_cast<std::int32_t>(kept);
-    if (kept != i) tracks_[kept] = tracks_[i];
+    tracks_[kept] = tracks_[i];
+    gate_[kept] = kMaxSpeedKmPerSecond * since + kGateAllowanceKm;
+    smallestGate_ = std::min(smallestGate_, gate_[kept]);
     ++kept;
   }
-  if (kept == tracks_.size()) return;
   tracks_.resize(kept);
-  for (std::int32_t& held : heldBy_)
+  gate_.resize(kept);
+  heldCount_ = 0;
+  for (std::int32_t& held : heldBy_) {
     if (held >= 0) held = remap_[static_cast<std::size_t>(held)];
-}
-
-void Tracker::PrepareGates(double now) {
-  gate_.resize(tracks_.size());
-  smallestGate_ = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    const Track& track = tracks_[i];
-    gate_[i] = kMaxSpeedKmPerSecond * (now - track.lastSeen) + kGateAllowanceKm;
-    smallestGate_ = std::min(smallestGate_, gate_[i]);
+    heldCount_ += held >= 0 ? 1 : 0;
   }
 }
 
@@ -271,29 +305,58 @@ void Tracker::Grid::Finish() {
 //  - u and t are of the same coalition and type code and u lies within t's gate (the link exists);
 //  - no other unit of that type lies within t's gate (t has no other link);
 //  - u lies within the gate of no other track of that type (u has no other link).
-// Let G be the smallest track gate; most tracks (those seen in the last frame) have that gate. Units
-// and those tracks go into one grid with cells of 8 G. Every unit that could link to t lies within G
-// of t, every track that could link to u within G of u, and u within G of t; so all of them lie
-// within 1.5 G of the midpoint of t and u along each axis (searched with a margin for rounding).
-// That window is narrower than a cell, so it touches one, two or four cells: their buckets hold
-// every point the two checks need, and if they hold just u and t, nothing else can link. Tracks with
-// a wider gate (they missed frames) are few: each marks the units within its gate as contested, and
-// neither they nor a contested unit take the shortcut. The grid hashes (type key, cell) to buckets,
-// so other types in the same cell mostly cost nothing; a bucket shared by chance only adds points
-// that fail the key or distance test. The type key mixes the coalition and the levels; two types
-// sharing a key only make the checks stricter, never looser. The distance tests are the full
-// search's own expression, so the two agree to the last bit.
-void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
-  if (heldBy_.empty()) return;
-  const double cellGate = smallestGate_;
+// Let G be the smallest track gate. The tracks the units of the last frame got (held tracks) were
+// all seen in that frame, so they have gate G, and each lies where its unit was. The shortcut keeps,
+// per unit, a lower bound of the distance to the nearest other unit of its type key (apart_), and
+// proves the two conditions from it in one of three ways (all tests with margins for rounding):
+//  - By motion, in the common frame: the same number of units as the last frame, each of the type
+//    of the track its index held, every track held, and no unit moved more than G / 2 from its track
+//    (M the most any moved). If another unit v lay within t's gate, v's index held a track within
+//    G + M of t; if u lay within the gate of another track s, s would lie within G + M of t: either
+//    way the unit of the last frame at u's index (which was at t) had a unit of its type within
+//    G + M. So a last-frame bound above G + M proves the link alone. No unit came or went and none
+//    moved more than M, so each bound less 2 M holds for this frame, without looking at distances.
+//    Once the bounds have run low (less than 2.5 G of the radius left, or more than one unit in
+//    kLostShare failing only by the motion since), they are worked out afresh after the links.
+//  - By bounds, where the frame is not like that: the bounds are worked out afresh (up to a radius
+//    of 6 G). If another unit v lay within t's gate, v would lie within 2 G of u; if u lay within the
+//    gate of another held track s, s would lie within 2 G of t, so the unit of the last frame at u's
+//    index had one within 2 G. So where u's new bound and the last frame's bound at its index both
+//    pass 2 G, neither can happen.
+//  - By grid, where what is left of the last frame's radius falls short of 2 G (the frame rate
+//    dropped) or that frame has no bounds: the held tracks go into the grid with the units, with
+//    cells of 8 G. All points that could link to t or u lie within 1.5 G of the midpoint of t and u
+//    along each axis (searched with a margin for rounding), a window that touches one to four cells,
+//    and if their buckets hold just u and t, nothing else can link.
+// In the last two, tracks no unit of the last frame holds (those that missed frames, with a wider
+// gate) are few: each marks the units within its gate as contested, and a contested unit does not
+// take the shortcut.
+// The bounds come from a grid of the frame's units hashed by (type key, cell) into buckets and
+// counting-sorted so that a bucket is one run of `entries`; without the tracks its cells (16 G) are
+// wider than the window around a unit, so that touches one, two or four cells. Other types in the
+// same cell mostly cost nothing; a bucket shared by chance only adds points that fail the key or
+// distance test. The type key mixes the coalition and the levels; two types sharing a key only make
+// the bounds lower. The gate tests are the full search's own expression, so the two agree to the
+// last bit.
+void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, bool hadApart) {
   if (!(cellGate > 0 && cellGate <= kMaxGridGateKm)) return;
-  const double cellKm = 8 * cellGate;
-  const double reach = 1.5 * cellGate * (1 + 1e-6);
+  bool toLink = !tracks_.empty() && !heldBy_.empty();
+  if (toLink && hadApart && LinkFromMotion(units, cellGate)) {
+    // Bounds that have run low are worked out afresh for the next frames; the 2.5 G that stay let
+    // the next frame still prove links by bounds, for a gate up to a fifth wider.
+    apartValid_ = true;
+    if (apartRadiusKm_ - decayKm_ >= 2.5 * cellGate && lostToMotion_ * kLostShare <= units.size()) return;
+    toLink = false;
+  }
+  const double threshold = 2 * cellGate * (1 + 1e-6) + 1e-6;
+  const bool fromApart = toLink && hadApart && apartRadiusKm_ - decayKm_ >= threshold;
+  const bool withTracks = toLink && !fromApart;
+  const double radius = 6 * cellGate;
   auto nearOrigin = [](double x, double y) {
     return std::abs(x) <= kGridLimitKm && std::abs(y) <= kGridLimitKm;
   };
 
-  grid_.Begin(cellKm, units.size() + tracks_.size());
+  grid_.Begin((withTracks ? 8 : 16) * cellGate, units.size() + (withTracks ? tracks_.size() : 0));
   for (std::size_t u = 0; u < units.size(); ++u) {
     const TrackInput& unit = units[u];
     if (!Finite(unit)) continue;
@@ -301,48 +364,174 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
     grid_.Add(TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4), unit.xKm, unit.yKm,
               static_cast<std::uint32_t>(u));
   }
-  bool anyWide = false;
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    const Track& track = tracks_[i];
-    if (!nearOrigin(track.xKm, track.yKm) || !(gate_[i] <= kMaxGridGateKm)) return;
-    if (gate_[i] > cellGate) {
-      anyWide = true;
-      continue;
+  bool linkable = toLink;
+  if (withTracks) {
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+      const Track& track = tracks_[i];
+      if (!nearOrigin(track.xKm, track.yKm) || !(gate_[i] <= kMaxGridGateKm)) {
+        linkable = false;
+        break;
+      }
+      if (gate_[i] > cellGate) continue;
+      grid_.Add(TypeKey(track.coalitionColour, track.l2, track.l3, track.l4), track.xKm, track.yKm,
+                kTrackCode | static_cast<std::uint32_t>(i));
     }
-    grid_.Add(TypeKey(track.coalitionColour, track.l2, track.l3, track.l4), track.xKm, track.yKm,
-              kTrackCode | static_cast<std::uint32_t>(i));
   }
   grid_.Finish();
 
-  if (anyWide) {
-    contested_.assign(units.size(), 0);
-    for (std::size_t i = 0; i < tracks_.size(); ++i) {
-      const double gate = gate_[i];
-      if (gate <= cellGate) continue;
-      const Track& track = tracks_[i];
-      const std::uint64_t key = TypeKey(track.coalitionColour, track.l2, track.l3, track.l4);
-      auto mark = [&](const GridEntry& e) {
-        if (!(e.code & kTrackCode) && e.typeKey == key && WithinGate(e.x, e.y, track.xKm, track.yKm, gate))
-          contested_[e.code] = 1;
-      };
-      // The cells the gate touches, one more on each side for rounding; past as many cells as there
-      // are units, going through the units is cheaper.
-      const std::int64_t cx0 = grid_.CellOf(track.xKm - gate) - 1, cx1 = grid_.CellOf(track.xKm + gate) + 1;
-      const std::int64_t cy0 = grid_.CellOf(track.yKm - gate) - 1, cy1 = grid_.CellOf(track.yKm + gate) + 1;
-      if (static_cast<double>(cx1 - cx0 + 1) * static_cast<double>(cy1 - cy0 + 1) >
-          static_cast<double>(units.size())) {
-        for (std::size_t k = 0; k < grid_.size; ++k) mark(grid_.points[k]);
-        continue;
-      }
-      for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
-        for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-          const std::uint64_t b = grid_.Bucket(key, cx, cy);
-          for (std::uint32_t k = grid_.start[b]; k < grid_.start[b + 1]; ++k) mark(grid_.entries[k]);
-        }
+  // Without the tracks the cells are wider than the window around a unit, which so spans at most two
+  // along each axis; with them (cells of 8 G) it spans up to three.
+  fresh_.resize(units.size());
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const TrackInput& unit = units[u];
+    fresh_[u] = Finite(unit) ? Apart(TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4), unit.xKm,
+                                     unit.yKm, static_cast<std::uint32_t>(u), radius)
+                             : 0;
+  }
+  if (linkable) {
+    if (fromApart) {
+      LinkFromApart(units, cellGate, threshold);
+    } else {
+      LinkFromGrid(units, cellGate);
+    }
+  }
+  apart_.swap(fresh_);
+  apartRadiusKm_ = radius;
+  decayKm_ = 0;
+  apartValid_ = true;
+}
+
+bool Tracker::LinkFromMotion(std::span<const TrackInput> units, double cellGate) {
+  // Every unit of the last frame got a track, so all were finite; every track is held by one.
+  if (units.size() != heldBy_.size() || heldCount_ != units.size() || tracks_.size() != heldCount_)
+    return false;
+  double mostSquared = 0;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const TrackInput& unit = units[u];
+    const Track& track = tracks_[static_cast<std::size_t>(heldBy_[u])];
+    if (!Finite(unit) || !SameType(unit, track)) return false;
+    const double dx = unit.xKm - track.xKm, dy = unit.yKm - track.yKm;
+    mostSquared = std::max(mostSquared, dx * dx + dy * dy);
+  }
+  const double most = std::sqrt(mostSquared) * (1 + 1e-6) + 1e-6;
+  if (!(most <= cellGate / 2)) return false;
+  const double need = (cellGate + most) * (1 + 1e-6) + 1e-6, decay = 2 * most;
+  // Every track has gate G, and no unit lies further than G / 2 from its track, so every link exists
+  // (the gate test, the same expression as the largest one above, passes).
+  // A unit whose bound passed before the motion since the bounds were worked out counts as lost.
+  std::size_t lost = 0;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (apart_[u] > need) {
+      LinkIfAlone(u, static_cast<std::size_t>(heldBy_[u]));
+    } else if (apart_[u] + decayKm_ > need) {
+      ++lost;
+    }
+    apart_[u] -= decay;
+  }
+  decayKm_ += decay;
+  lostToMotion_ = lost;
+  return true;
+}
+
+double Tracker::Apart(std::uint64_t typeKey, double x, double y, std::uint32_t unit, double radius) const {
+  // The window reaches a little past the radius, so that rounding cannot hide a unit within it, and
+  // the bound found is lowered by more than a distance's rounding. A unit within the allowance (no
+  // gate is narrower) ends the search: the bound is then 0, which rules the shortcut out.
+  const double reach = radius * (1 + 1e-6);
+  constexpr double kClose = kGateAllowanceKm * kGateAllowanceKm;
+  double nearest = reach * reach;
+  const std::int64_t cx0 = grid_.CellOf(x - reach), cx1 = grid_.CellOf(x + reach);
+  const std::int64_t cy0 = grid_.CellOf(y - reach), cy1 = grid_.CellOf(y + reach);
+  for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+      const std::uint64_t b = grid_.Bucket(typeKey, cx, cy);
+      for (std::uint32_t n = grid_.start[b]; n < grid_.start[b + 1]; ++n) {
+        const GridEntry& e = grid_.entries[n];
+        if (e.typeKey != typeKey || e.code == unit || (e.code & kTrackCode)) continue;
+        const double dx = e.x - x, dy = e.y - y;
+        const double squared = dx * dx + dy * dy;
+        if (squared <= kClose) return 0;
+        nearest = std::min(nearest, squared);
       }
     }
   }
+  return std::clamp(std::sqrt(nearest) * (1 - 1e-9) - 1e-7, 0.0, radius);
+}
 
+// Marks the units within the gate of each track the proof does not cover: with `coveredOnly`, the
+// tracks no unit of the last frame holds, otherwise those with a gate wider than `cellGate`. False
+// where such a track lies too far out for the grid.
+bool Tracker::MarkContested(std::span<const TrackInput> units, double cellGate, bool coveredOnly) {
+  contested_.assign(units.size(), 0);
+  for (std::size_t i = 0; i < tracks_.size(); ++i) {
+    const double gate = gate_[i];
+    if (coveredOnly ? covered_[i] != 0 : gate <= cellGate) continue;
+    const Track& track = tracks_[i];
+    if (!(std::abs(track.xKm) <= kGridLimitKm && std::abs(track.yKm) <= kGridLimitKm &&
+          gate <= kMaxGridGateKm))
+      return false;
+    const std::uint64_t key = TypeKey(track.coalitionColour, track.l2, track.l3, track.l4);
+    auto mark = [&](const GridEntry& e) {
+      if (!(e.code & kTrackCode) && e.typeKey == key && WithinGate(e.x, e.y, track.xKm, track.yKm, gate))
+        contested_[e.code] = 1;
+    };
+    // The cells the gate touches, one more on each side for rounding; past as many cells as there
+    // are units, going through the units is cheaper.
+    const std::int64_t cx0 = grid_.CellOf(track.xKm - gate) - 1, cx1 = grid_.CellOf(track.xKm + gate) + 1;
+    const std::int64_t cy0 = grid_.CellOf(track.yKm - gate) - 1, cy1 = grid_.CellOf(track.yKm + gate) + 1;
+    if (static_cast<double>(cx1 - cx0 + 1) * static_cast<double>(cy1 - cy0 + 1) >
+        static_cast<double>(units.size())) {
+      for (std::size_t k = 0; k < grid_.size; ++k) mark(grid_.points[k]);
+      continue;
+    }
+    for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+      for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        const std::uint64_t b = grid_.Bucket(key, cx, cy);
+        for (std::uint32_t k = grid_.start[b]; k < grid_.start[b + 1]; ++k) mark(grid_.entries[k]);
+      }
+    }
+  }
+  return true;
+}
+
+void Tracker::LinkIfAlone(std::size_t u, std::size_t track) {
+  trackMatch_[track] = static_cast<std::int32_t>(u);
+  unitMatch_[u] = static_cast<std::int32_t>(track);
+  ++sameIndexLinks_;
+}
+
+bool Tracker::LinkFromApart(std::span<const TrackInput> units, double cellGate, double apartKm) {
+  // Every track is held by at most one unit index, so fewer held indices than tracks means some
+  // track no unit of the last frame holds.
+  const bool anyUncovered = heldCount_ < tracks_.size();
+  if (anyUncovered) {
+    covered_.assign(tracks_.size(), 0);
+    for (const std::int32_t held : heldBy_)
+      if (held >= 0) covered_[static_cast<std::size_t>(held)] = 1;
+    if (!MarkContested(units, cellGate, true)) return false;
+  }
+  const std::size_t count = std::min(units.size(), heldBy_.size());
+  for (std::size_t u = 0; u < count; ++u) {
+    const std::int32_t held = heldBy_[u];
+    if (held < 0 || !(fresh_[u] > apartKm) || !(apart_[u] > apartKm) || (anyUncovered && contested_[u]))
+      continue;
+    const auto i = static_cast<std::size_t>(held);
+    const TrackInput& unit = units[u];
+    const Track& track = tracks_[i];
+    if (gate_[i] > cellGate || !SameType(unit, track) ||
+        !WithinGate(unit.xKm, unit.yKm, track.xKm, track.yKm, gate_[i])) {
+      continue;
+    }
+    LinkIfAlone(u, i);
+  }
+  return true;
+}
+
+bool Tracker::LinkFromGrid(std::span<const TrackInput> units, double cellGate) {
+  bool anyWide = false;
+  for (std::size_t i = 0; i < tracks_.size() && !anyWide; ++i) anyWide = gate_[i] > cellGate;
+  if (anyWide && !MarkContested(units, cellGate, false)) return false;
+  const double reach = 1.5 * cellGate * (1 + 1e-6);
   const std::size_t count = std::min(units.size(), heldBy_.size());
   for (std::size_t u = 0; u < count; ++u) {
     const std::int32_t held = heldBy_[u];
@@ -388,11 +577,9 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units) {
         }
       }
     }
-    if (!alone) continue;
-    trackMatch_[i] = static_cast<std::int32_t>(u);
-    unitMatch_[u] = static_cast<std::int32_t>(i);
-    ++sameIndexLinks_;
+    if (alone) LinkIfAlone(u, i);
   }
+  return true;
 }
 
 // The full search, for the tracks and units the same-index shortcut left.

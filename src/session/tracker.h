@@ -96,7 +96,7 @@ class Tracker {
     std::uint32_t code;
   };
   // Points hashed by (type key, cell) into buckets and counting-sorted so that a bucket is one run
-  // of `entries`; rebuilt every frame into the same memory.
+  // of `entries`; rebuilt into the same memory in the frames that need it.
   struct Grid {
     std::vector<std::uint32_t> start;  // bucket b holds entries[start[b], start[b + 1])
     std::vector<GridEntry> entries, points;
@@ -134,9 +134,14 @@ class Tracker {
     std::vector<char> used;
   };
 
-  void DropEndedTracks(double now);
-  void PrepareGates(double now);
-  void LinkSameIndex(std::span<const TrackInput> units);
+  void DropEndedTracks(double now, double previous);
+  void LinkSameIndex(std::span<const TrackInput> units, double cellGate, bool hadApart);
+  bool LinkFromMotion(std::span<const TrackInput> units, double cellGate);
+  bool LinkFromApart(std::span<const TrackInput> units, double cellGate, double apartKm);
+  bool LinkFromGrid(std::span<const TrackInput> units, double cellGate);
+  bool MarkContested(std::span<const TrackInput> units, double cellGate, bool coveredOnly);
+  double Apart(std::uint64_t typeKey, double x, double y, std::uint32_t unit, double radius) const;
+  void LinkIfAlone(std::size_t u, std::size_t track);
   void CollectPairs(std::span<const TrackInput> units, double now);
   void AssignClusters();
   void AssignExact(std::span<const Pair> pairs);
@@ -150,8 +155,17 @@ class Tracker {
   bool hadFrame_ = false;
   bool sameIndexFirst_ = true;
   std::size_t sameIndexLinks_ = 0;
-  // Per unit index of the last frame, the index in tracks_ of the track it got, -1 none.
+  // Per unit index of the last frame, the index in tracks_ of the track it got, -1 none; and how many
+  // of them name a track.
   std::vector<std::int32_t> heldBy_;
+  std::size_t heldCount_ = 0;
+  // Per unit of the last frame (see LinkSameIndex): a lower bound of the distance in km to the nearest
+  // other finite unit of its type key, valid while apartValid_; fresh_ takes a frame's new bounds.
+  // Bounds are worked out up to apartRadiusKm_ and have since lost decayKm_ to the units' motion.
+  std::vector<double> apart_, fresh_;
+  bool apartValid_ = false;
+  double apartRadiusKm_ = 0, decayKm_ = 0;
+  std::size_t lostToMotion_ = 0;  // units whose bounds failed only by the motion, last frame
 
   // Per update, kept to reuse their memory.
   std::vector<Cell> cells_;
@@ -167,7 +181,8 @@ class Tracker {
   std::vector<Pair> largeCluster_;
   AssignmentScratch scratch_;
   std::vector<std::int32_t> remap_;
-  std::vector<char> contested_;  // per unit: within the gate of a track too wide for the grid
+  std::vector<char> contested_;  // per unit: within the gate of a track the proof does not cover
+  std::vector<char> covered_;    // per track: held by a unit of the last frame
   Grid grid_;
 };
 

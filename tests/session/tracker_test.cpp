@@ -332,6 +332,136 @@ TEST(Tracker, SameIndexShortcutGivesTheFullSearchsLinksInEveryScene) {
   }
 }
 
+// The shortcut proves a link from the units' motion while frames follow each other like the last,
+// from bounds worked out afresh when they do not (or the bounds ran low), and from a grid of units
+// and tracks when the frame rate drops. Frames that move between these ways, and frames that break
+// what each relies on: the shortcut still gives the full search's ids, and still takes links.
+TEST(Tracker, SameIndexShortcutAgreesWhereItsWayOfProvingChanges) {
+  // 60 red and blue units (one type code) 1.1 km apart along x and 1.3 km along y, at up to 0.45 km/s,
+  // so that units of a colour pass close to each other within the run.
+  struct Mover {
+    std::uint32_t colour;
+    double x, y, vx, vy;
+  };
+  std::vector<Mover> movers;
+  for (int i = 0; i < 60; ++i)
+    movers.push_back({i % 2 ? kRedColour : kBlueColour, 1.1 * (i % 10), 1.3 * (i / 10), 0.2 * (i % 5 - 2),
+                      0.15 * (i % 3 - 1)});
+  auto at = [](const Mover& m, double t) {
+    return TrackInput{m.colour, 1, 1, 1, m.x + m.vx * t, m.y + m.vy * t};
+  };
+  auto frameAt = [&](double t) {
+    TimedFrame frame{t, {}};
+    for (const Mover& m : movers) frame.units.push_back(at(m, t));
+    return frame;
+  };
+  auto frames = [&](const std::vector<double>& times) {
+    std::vector<TimedFrame> list;
+    for (const double t : times) list.push_back(frameAt(t));
+    return list;
+  };
+  auto sixtyPerSecond = [](double from, int count) {
+    std::vector<double> times;
+    for (int f = 0; f < count; ++f) times.push_back(from + f / 60.0);
+    return times;
+  };
+
+  // `shortcuts`: the shortcut's count in the last frame, or -1 for any but none.
+  struct Case {
+    std::string name;
+    std::vector<TimedFrame> frames;
+    int shortcuts = -1;
+  };
+  std::vector<Case> cases;
+  // One and sixty frames per second in turn: the gate changes sevenfold every frame.
+  {
+    std::vector<double> times;
+    for (int f = 0; f < 24; ++f) times.push_back(f / 2 + (f % 2) / 60.0 + (f / 2) / 60.0);
+    cases.push_back({"OneAndSixtyFramesPerSecondInTurn", frames(times)});
+    // The same with two units of a colour swapping list places every other frame, so that no frame
+    // follows the last like before.
+    std::vector<TimedFrame> reordered = frames(times);
+    for (std::size_t f = 1; f < reordered.size(); f += 2)
+      std::swap(reordered[f].units[20], reordered[f].units[22]);
+    cases.push_back({"OneAndSixtyFramesPerSecondInTurnReordered", std::move(reordered)});
+  }
+  // Twelve seconds at sixty frames per second: paths meet and part, the bounds run low and are
+  // worked out afresh many times.
+  cases.push_back({"TwelveSecondsAtSixty", frames(sixtyPerSecond(0, 720))});
+  // A frame at the time of the one before with half the units gone: the tracks they left were seen
+  // at that time too, so their gate is the smallest, yet no unit of the last frame holds them.
+  {
+    std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 5));
+    TimedFrame half = list.back();
+    half.units.resize(30);
+    list.push_back(half);
+    for (TimedFrame& frame : frames(sixtyPerSecond(5 / 60.0, 8))) list.push_back(std::move(frame));
+    cases.push_back({"SameTimeTwiceWithHalfTheUnits", std::move(list)});
+  }
+  // A frame whose time lies before the last one's (counted as no time passed).
+  {
+    std::vector<double> times = sixtyPerSecond(0, 6);
+    times.push_back(2 / 60.0);
+    for (const double t : sixtyPerSecond(6 / 60.0, 6)) times.push_back(t);
+    cases.push_back({"TimeGoesBack", frames(times)});
+  }
+  // One unit jumps 3 km (past its gate and into other cells) and back, between steady frames.
+  {
+    std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 20));
+    list[8].units[17].xKm += 3;
+    list[14].units[17].yKm -= 3;
+    cases.push_back({"UnitJumpsAcrossCells", std::move(list)});
+  }
+  // A unit leaves for some frames and comes back at the end of the list.
+  {
+    std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 20));
+    for (std::size_t f = 6; f < 12; ++f) list[f].units.erase(list[f].units.begin() + 23);
+    for (std::size_t f = 12; f < 20; ++f)
+      std::rotate(list[f].units.begin() + 23, list[f].units.begin() + 24, list[f].units.end());
+    cases.push_back({"UnitLeavesAndComesBack", std::move(list)});
+  }
+  // Two units of different colour swap their places in the list for a few frames.
+  {
+    std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 16));
+    for (std::size_t f = 6; f < 10; ++f) std::swap(list[f].units[30], list[f].units[31]);
+    cases.push_back({"UnitsOfTwoTypesSwapListPlaces", std::move(list)});
+  }
+  // A unit moves on by more than half a gate in one frame, the others as before.
+  {
+    std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 16));
+    for (std::size_t f = 8; f < list.size(); ++f) list[f].units[40].xKm += 0.2;
+    cases.push_back({"UnitMovesMoreThanHalfAGate", std::move(list)});
+  }
+
+  // A unit turns into another type code where it is: its old track must not take it.
+  {
+    std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 12));
+    for (std::size_t f = 8; f < list.size(); ++f) list[f].units[12].l2 = 2;
+    cases.push_back({"UnitChangesTypeWhereItIs", std::move(list)});
+  }
+  // Two red units 0.4 km apart move 0.13 km towards each other (less than half the gate, as the
+  // others move in steady frames): each now lies within the other's old track's gate, so neither
+  // link stands alone; only the blue one takes the shortcut.
+  {
+    const TrackInput blue{kBlueColour, 1, 1, 1, 50, 50};
+    const double frame = 1.0 / 60;
+    cases.push_back({"TwoUnitsMoveIntoEachOthersGates",
+                     {{0, {{kRedColour, 1, 1, 1, 0, 0}, {kRedColour, 1, 1, 1, 0.4, 0}, blue}},
+                      {frame, {{kRedColour, 1, 1, 1, 0.001, 0}, {kRedColour, 1, 1, 1, 0.401, 0}, blue}},
+                      {2 * frame, {{kRedColour, 1, 1, 1, 0.131, 0}, {kRedColour, 1, 1, 1, 0.271, 0}, blue}}},
+                     1});
+  }
+
+  for (const Case& c : cases) {
+    const std::vector<std::size_t> shortcuts = ExpectShortcutAgreesWithFullSearch(c.frames, c.name);
+    if (c.shortcuts < 0) {
+      EXPECT_GT(shortcuts.back(), 0u) << c.name;
+    } else {
+      EXPECT_EQ(shortcuts.back(), static_cast<std::size_t>(c.shortcuts)) << c.name;
+    }
+  }
+}
+
 // One unit moved `distance` km east between two frames `interval` seconds apart: it keeps its
 // track when the distance lies within 1.5 km/s times the interval plus the allowance.
 TEST(Tracker, GateIsTheDistanceAUnitCanMoveInTheTimeBetweenFrames) {
