@@ -1,10 +1,9 @@
 // Tracker figures against a baseline measured in the same run: the association of a frame of 1000
 // units of 20 types to the tracks of the frame before, against the picture update of the same frame
-// (the end-of-frame handling of the map session: icons, route advance, tracking). Every call is
-// timed on its own and the medians are compared, since the two alternate within the run. The session
-// tracks every completed frame itself, so its end-of-frame handling holds one association too; the
-// icon and route update alone (what that handling does besides tracking, on a session of its own) is
-// a second baseline.
+// (the icons placed, the route advanced, the view centred: what the session does with a frame
+// besides tracking it). Every call is timed on its own and the medians are compared, since they
+// alternate within the run; the means are printed too. The session's whole end-of-frame handling,
+// which also tracks the frame and keeps the trails, is printed for comparison.
 // Every figure is a line "name: value", so scripts can read them.
 #include <algorithm>
 #include <chrono>
@@ -57,7 +56,7 @@ int main() {
   mapSession.viewScale = kViewScale;
   mapSession.SetViewSize(813, 590);
   view::MakeUnitPool(mapSession.scene, mapSession.unitIcons, 16);
-  // The same picture on a session of its own, updated without the session's tracking.
+  // The same picture on a session of its own, updated as the session does it but without tracking.
   session::MapSession pictureSession;
   pictureSession.unitTypes.SetDefaults();
   pictureSession.viewScale = kViewScale;
@@ -107,18 +106,22 @@ int main() {
     unitsMatched = tracker.Tracks().size();
     sameIndexLinks = tracker.SameIndexLinks();
   }
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (const double seconds : v) sum += seconds;
+    return sum / static_cast<double>(v.size());
+  };
   const double association = Median(associationTimes), update = Median(updateTimes),
                picture = Median(pictureTimes);
   std::printf("track association of 1000 units us: %.2f\n", association * 1e6);
-  std::printf("picture update of the same 1000 units us: %.2f\n", update * 1e6);
+  std::printf("track association of 1000 units mean us: %.2f\n", mean(associationTimes) * 1e6);
+  std::printf("picture update of the same 1000 units us: %.2f\n", picture * 1e6);
+  std::printf("picture update of the same 1000 units mean us: %.2f\n", mean(pictureTimes) * 1e6);
+  std::printf("session end-of-frame handling with tracking and trails us: %.2f\n", update * 1e6);
   std::printf("tracks after %d frames: %zu\n", rounds, unitsMatched);
   std::printf("units of the last frame linked by the same-index shortcut: %zu\n", sameIndexLinks);
-  std::printf("track association ratio to picture update: %.2f\n", association / update);
-  double associationSum = 0;
-  for (const double seconds : associationTimes) associationSum += seconds;
-  std::printf("track association of 1000 units mean us: %.2f\n",
-              associationSum / static_cast<double>(associationTimes.size()) * 1e6);
-  std::printf("icon and route update of the same 1000 units us: %.2f\n", picture * 1e6);
-  std::printf("track association ratio to icon and route update: %.2f\n", association / picture);
+  std::printf("track association ratio to picture update of the means: %.2f\n",
+              mean(associationTimes) / mean(pictureTimes));
+  std::printf("track association ratio to picture update: %.2f\n", association / picture);
   return sink == 42 ? 1 : 0;
 }
