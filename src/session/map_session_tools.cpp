@@ -302,6 +302,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
 
   if (trails_.Duration() > 0) {
     const float half = kTrailDotSize / 2;
+    picture.underIcons.dots.reserve(trails_.DotCount());
     trails_.ForEachDot(
         lastFrameSeconds_, [&](const TrailStore::Trail& trail, const TrailStore::Dot& dot, float fade) {
           if (fade <= 0 || !ShownByFilter(trail.CoalitionColour())) return;
@@ -310,9 +311,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
           if (x < -half || y < -half || x > static_cast<float>(viewWidth_) + half ||
               y > static_cast<float>(viewHeight_) + half)
             return;
-          // A square dot: one segment as long as it is wide.
-          picture.underIcons.strokes.push_back(
-              {{{x - half, y}, {x + half, y}}, kTrailDotSize, ColourOf(trail.CoalitionColour(), fade)});
+          picture.underIcons.dots.push_back({x, y, kTrailDotSize, ColourOf(trail.CoalitionColour(), fade)});
         });
   }
 

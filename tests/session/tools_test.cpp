@@ -422,11 +422,11 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
     session.OnDatagram(Unit('1', redAt(second).x, redAt(second).y, "1;1;1"));
     session.OnDatagram("*");
   };
-  auto expectDotAt = [&](const view::ToolsPicture::Stroke& dot, geo::MapPoint where, float alpha) {
-    ASSERT_EQ(dot.points.size(), 2u);
+  auto expectDotAt = [&](const view::ToolsPicture::Dot& dot, geo::MapPoint where, float alpha) {
     const auto [x, y] = ViewNow().ToWindow(where);
-    EXPECT_NEAR((dot.points[0].first + dot.points[1].first) / 2, x, 0.01);
-    EXPECT_NEAR(dot.points[0].second, y, 0.01);
+    EXPECT_NEAR(dot.x, x, 0.01);
+    EXPECT_NEAR(dot.y, y, 0.01);
+    EXPECT_EQ(dot.size, 4);
     EXPECT_NEAR(dot.colour.a, alpha, 1e-5);
   };
   struct Case {
@@ -440,7 +440,7 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
     for (; next <= c.lastSecond; ++next) frameAt(next);
     ASSERT_EQ(session.Trails().Trails().size(), 2u);
     const view::ToolsPicture picture = session.ToolsDrawing();
-    const auto& dots = picture.underIcons.strokes;
+    const auto& dots = picture.underIcons.dots;
     ASSERT_EQ(dots.size(), 2 * c.dots);
     // The own unit's trail first (its track came first), each oldest dot first.
     const float oldestAlpha = 1 - static_cast<float>(c.lastSecond - c.oldest) / 30;
@@ -454,7 +454,7 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   }
   // Only the own unit's trail while the filter shows only it; the red one is kept.
   session.Run(MenuCommand::ShowOwnOnly);
-  EXPECT_EQ(session.ToolsDrawing().underIcons.strokes.size(), 30u);
+  EXPECT_EQ(session.ToolsDrawing().underIcons.dots.size(), 30u);
   session.Run(MenuCommand::ShowAllUnits);
   // After a zoom and the next frame, the newest dot lies under the own icon again.
   session.Run(MenuCommand::ZoomIn);
@@ -462,9 +462,9 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   {
     const view::ToolsPicture picture = session.ToolsDrawing();
     const auto [ox, oy] = OwnInWindow();
-    const auto& newest = picture.underIcons.strokes.at(29).points;
-    EXPECT_NEAR((newest[0].first + newest[1].first) / 2, ox, 0.01);
-    EXPECT_NEAR(newest[0].second, oy, 0.01);
+    const auto& newest = picture.underIcons.dots.at(29);
+    EXPECT_NEAR(newest.x, ox, 0.01);
+    EXPECT_NEAR(newest.y, oy, 0.01);
   }
   // "quit" clears the tracks and trails.
   session.OnDatagram("quit");
