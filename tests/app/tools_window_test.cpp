@@ -35,14 +35,8 @@ class ToolsWindowTest : public ::testing::Test {
  protected:
   void Open(const std::string& tools) {
     if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
-    folder.WriteFile("QEL_NTTR/techniks.dat", "");
-    folder.WriteFile(
-        "vostrell.ini",
-        "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n[Tools]\n" + tools);
-    vostrell::testing::WriteTerrains(folder);
-    form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / "vostrell.ini"});
-    form->show();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->FirstResizeDone() && form->Viewer()->isValid(); }));
+    form = vostrell::testing::OpenOnFixtureTerrains(folder, "[Tools]\n" + tools);
+    ASSERT_TRUE(form);
     viewer = form->Viewer();
     h = viewer->height();
     ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form->Listener().BoundPort()));
