@@ -71,14 +71,16 @@ inline void UseBundledTerrains(const TempFolder& folder) {
 // Writes the fixture terrains (support/terrain_fixture.h) into `folder` with settings that load
 // Caucasus at start-up in English, listening on any free port, followed by `moreSettings` (sections
 // of their own); shows the main window on them and waits until it has its first size and a working
-// GL view. Null when the window did not come up in time. Needs a display for GL
-// (view::SceneViewer::Supported()).
-inline std::unique_ptr<app::MainWindow> OpenOnFixtureTerrains(const TempFolder& folder,
-                                                              const std::string& moreSettings = {}) {
+// GL view; frames are taken at the times `clock` gives (none: the steady clock). Null when the window did not
+// come up in time. Needs a display for GL (view::SceneViewer::Supported()).
+inline std::unique_ptr<app::MainWindow> OpenOnFixtureTerrains(
+    const TempFolder& folder, const std::string& moreSettings = {},
+    std::function<session::Clock::time_point()> clock = {}) {
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile("vostrell.ini", kTestSetup + moreSettings);
   WriteTerrains(folder);
-  auto form = std::make_unique<app::MainWindow>(app::MainWindow::Options{folder.Path() / "vostrell.ini"});
+  auto form = std::make_unique<app::MainWindow>(
+      app::MainWindow::Options{folder.Path() / "vostrell.ini", std::move(clock)});
   form->show();
   if (!ProcessEventsUntil([&] { return form->FirstResizeDone() && form->Viewer()->isValid(); }))
     return nullptr;
