@@ -1,7 +1,9 @@
 // Soak: 1000 units at 60 frames per second for 60 seconds (or the seconds given as the first argument)
 // from the telemetry sender process into the real window (run under xvfb-run). Reports frames handled
 // against frames sent, redraws per second, the latency from each completed frame to the redraw that
-// shows it, and resident memory at 10 s (a sixth of a shorter run) and at the end.
+// shows it, and resident memory at 10 s (a sixth of a shorter run) and at the end. With --tools the
+// window draws 180 s trails and threat rings (the bundled unit type table gives the ranges), and
+// every figure line says so.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_window.h"
@@ -50,7 +53,17 @@ double Percentile(const std::vector<double>& sorted, double percent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  int seconds = 60;
+  bool tools = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--tools") {
+      tools = true;
+    } else {
+      seconds = std::atoi(argv[i]);
+    }
+  }
+  // Added to every figure line, so runs with and without the tools can be told apart.
+  const char* suffix = tools ? " (trails 180 s, threat rings)" : "";
   QApplication app(argc, argv);
   const std::filesystem::path source = VOSTRELL_SOURCE_DIR;
   const std::filesystem::path work = std::filesystem::temp_directory_path() / "vostrell-soak";
@@ -58,7 +71,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work);
   for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"})
     std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
-  std::ofstream(work / "vostrell.ini") << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n";
+  std::ofstream(work / "vostrell.ini") << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
+                                       << (tools ? "[Tools]\nTrails=180\nThreats=1\n" : "");
   std::filesystem::current_path(work);
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
@@ -138,18 +152,19 @@ int main(int argc, char** argv) {
   const double growthPercent =
       rss10 > 0 ? 100.0 * static_cast<double>(rssEnd - rss10) / static_cast<double>(rss10) : 0.0;
   std::printf(
-      "soak %d s: frames handled %ld of %ld sent (%.2f %%), redraws %ld, largest gap from a frame to the "
+      "soak %d s%s: frames handled %ld of %ld sent (%.2f %%), redraws %ld, largest gap from a frame to the "
       "redraw showing it %.1f ms, resident memory %ld KB at %.1f s and %ld KB at the end (%+.1f %%)\n",
-      seconds, frames, sent, sent > 0 ? 100.0 * static_cast<double>(frames) / static_cast<double>(sent) : 0.0,
-      swaps, largestGapMs, rss10, earlySampleMs / 1000.0, rssEnd, growthPercent);
+      seconds, suffix, frames, sent,
+      sent > 0 ? 100.0 * static_cast<double>(frames) / static_cast<double>(sent) : 0.0, swaps, largestGapMs,
+      rss10, earlySampleMs / 1000.0, rssEnd, growthPercent);
   std::printf("feed: %s\n", feed.readAllStandardOutput().trimmed().toStdString().c_str());
-  // The figure lines, each "name: value", for scripts that collect the results.
-  std::printf("redraws per second: %s\n",
+  // The figure lines, each "name[ (tools)]: value", for scripts that collect the results.
+  std::printf("redraws per second%s: %s\n", suffix,
               Fixed(runSeconds > 0 ? static_cast<double>(runSwaps) / runSeconds : 0.0).c_str());
-  std::printf("frame latency p50 ms: %s\n", Fixed(Percentile(latenciesMs, 50)).c_str());
-  std::printf("frame latency p99 ms: %s\n", Fixed(Percentile(latenciesMs, 99)).c_str());
-  std::printf("frames handled: %ld of %ld\n", frames, sent);
-  std::printf("memory growth percent: %s\n", Fixed(growthPercent).c_str());
+  std::printf("frame latency p50 ms%s: %s\n", suffix, Fixed(Percentile(latenciesMs, 50)).c_str());
+  std::printf("frame latency p99 ms%s: %s\n", suffix, Fixed(Percentile(latenciesMs, 99)).c_str());
+  std::printf("frames handled%s: %ld of %ld\n", suffix, frames, sent);
+  std::printf("memory growth percent%s: %s\n", suffix, Fixed(growthPercent).c_str());
   form.close();
   return 0;
 }

@@ -154,7 +154,11 @@ void MainWindow::RefreshUnitList() {
   unitList_->SetRows(Session().UnitList(), session::TextLanguage(session_.settings.UiLanguage));
 }
 
-void MainWindow::WatchData() { Apply(session_.Tick(session::Clock::now())); }
+void MainWindow::WatchData() { Apply(session_.Tick(Now())); }
+
+session::Clock::time_point MainWindow::Now() const {
+  return options_.clock ? options_.clock() : session::Clock::now();
+}
 
 void MainWindow::Start() {
   QLocale::setDefault(QLocale::c());  // "." in every number shown or read
@@ -320,7 +324,7 @@ void MainWindow::customEvent(QEvent* event) {
 void MainWindow::DrainTelemetry() {
   listener_.TakePending(batch_);
   session::MapSession& session = Session();
-  session.SetNow(session::Clock::now());
+  session.SetNow(Now());
   for (std::size_t i = 0; i < batch_.Count(); ++i) {
     // A close in progress has stopped the listener: what is left is not handled any more.
     if (!listener_.Active()) break;

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ class MainWindow : public QMainWindow {
  public:
   struct Options {
     std::filesystem::path settingsFile;  // beside the executable unless a test says otherwise
+    // The time frames are taken at and the data watch counts in; none: the steady clock.
+    std::function<session::Clock::time_point()> clock = nullptr;
   };
   explicit MainWindow(Options options, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -92,6 +95,7 @@ class MainWindow : public QMainWindow {
   void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
   void RefreshUnitList();
+  session::Clock::time_point Now() const;
 
   Options options_;
   session::MapSession session_;

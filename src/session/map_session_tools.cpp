@@ -22,7 +22,8 @@ constexpr view::Colour kMeasureEdgeColour{0, 0, 0, 1};
 constexpr float kRingWidth = 2;
 constexpr float kMargin = 5;  // of the readout and the warning from the view's corners
 constexpr float kThreatRingWidth = 1;
-constexpr float kTrailDotSize = 4;  // edge of a trail dot's square, pixels
+constexpr float kTrailDotSize = 4;      // edge of a trail dot's square, pixels
+constexpr float kTrailDotMerge = 0.5f;  // pixels between the dots of a trail at the least
 
 // A coalition colour as the telemetry sends it (0xBBGGRR) with the given opacity.
 view::Colour ColourOf(std::uint32_t coalitionColour, float alpha) {
@@ -40,9 +41,12 @@ geo::MapPoint ToMetre(geo::MapPoint p) {
   return {std::round(p.x * 1000.0) / 1000.0, std::round(p.y * 1000.0) / 1000.0};
 }
 
-// A circle as a closed polyline, with segments short enough to look round.
+// A circle as a closed polyline, with segments short enough to look round: each chord strays at
+// most a quarter pixel from the circle (r (1 - cos(pi / n)) is about r pi^2 / 2n^2), so a small ring
+// costs eight segments and a ring across the view some hundred, not one per pixel of radius.
 view::ToolsPicture::Stroke Circle(float cx, float cy, float radius, float width, view::Colour colour) {
-  const int segments = std::clamp(static_cast<int>(std::ceil(radius)), 24, 1440);
+  const int segments = std::clamp(
+      static_cast<int>(std::ceil(std::numbers::pi * std::sqrt(2.0 * std::max(radius, 0.0f)))), 8, 1440);
   view::ToolsPicture::Stroke stroke{{}, width, colour};
   stroke.points.reserve(static_cast<std::size_t>(segments) + 1);
   for (int i = 0; i <= segments; ++i) {
@@ -377,18 +381,30 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
 
   if (trails_.Duration() > 0) {
     const float half = kTrailDotSize / 2;
-    trails_.ForEachDot(
-        lastFrameSeconds_, [&](const TrailStore::Trail& trail, const TrailStore::Dot& dot, float fade) {
-          if (fade <= 0 || !ShownByFilter(trail.CoalitionColour())) return;
-          const auto [x, y] = view.SceneToWindow(static_cast<float>(dot.xKm * viewScale),
-                                                 static_cast<float>(dot.yKm * viewScale));
-          if (x < -half || y < -half || x > static_cast<float>(viewWidth_) + half ||
-              y > static_cast<float>(viewHeight_) + half)
-            return;
-          // A square dot: one segment as long as it is wide.
-          picture.underIcons.strokes.push_back(
-              {{{x - half, y}, {x + half, y}}, kTrailDotSize, ColourOf(trail.CoalitionColour(), fade)});
-        });
+    std::vector<view::ToolsPicture::Dot>& dots = picture.underIcons.dots;
+    dots.reserve(trails_.DotCount());
+    for (const TrailStore::Trail& trail : trails_.Trails()) {
+      if (!ShownByFilter(trail.CoalitionColour())) continue;
+      // Newest first: a dot within kTrailDotMerge of the newer dot kept before it would only darken
+      // that dot's square, so a slow unit leaves a dot where it has moved on, not one every second.
+      const std::size_t first = dots.size();
+      for (std::size_t i = trail.Count(); i-- > 0;) {
+        const TrailStore::Dot& dot = trail.At(i);
+        const float fade = trails_.Fade(lastFrameSeconds_ - dot.time);
+        if (fade <= 0) break;  // the dots before it are older still
+        const auto [x, y] = view.SceneToWindow(static_cast<float>(dot.xKm * viewScale),
+                                               static_cast<float>(dot.yKm * viewScale));
+        if (x < -half || y < -half || x > static_cast<float>(viewWidth_) + half ||
+            y > static_cast<float>(viewHeight_) + half)
+          continue;
+        if (dots.size() > first && std::abs(x - dots.back().x) < kTrailDotMerge &&
+            std::abs(y - dots.back().y) < kTrailDotMerge)
+          continue;
+        dots.push_back({x, y, kTrailDotSize, ColourOf(trail.CoalitionColour(), fade)});
+      }
+      // Drawn oldest first, so newer dots lie over older ones.
+      std::reverse(dots.begin() + static_cast<std::ptrdiff_t>(first), dots.end());
+    }
   }
 
   if (const auto& reference = t.reference[TerrainIndex(*loadedTerrain_)]) {

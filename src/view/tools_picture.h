@@ -1,4 +1,4 @@
-// What the controller tools draw, in window pixels (origin top-left, y down): strokes, texts and
+// What the controller tools draw, in window pixels (origin top-left, y down): strokes, dots, texts and
 // text panels on a filled box, in three levels, and a darkening of the map. The session fills it for
 // each frame; the renderer darkens the map layers first, then draws one level over the map layers
 // and below everything that moves (range rings, threat rings, the reference point), one over the
@@ -24,6 +24,11 @@ struct ToolsPicture {
     float width = 1;
     Colour colour;
   };
+  // A square of `size` pixels centred on (x, y) (a trail's dot): many per frame, so kept flat.
+  struct Dot {
+    float x = 0, y = 0, size = 1;
+    Colour colour;
+  };
   // A text whose first line's top-left corner is at (x, y); carriage returns break lines.
   struct Text {
     float x = 0, y = 0;
@@ -40,12 +45,13 @@ struct ToolsPicture {
     Colour boxColour;
     float padding = 3;
   };
-  // Drawn in this order: strokes, then panels, then texts.
+  // Drawn in this order: strokes, then dots, then panels, then texts.
   struct Level {
     std::vector<Stroke> strokes;
+    std::vector<Dot> dots;
     std::vector<Panel> panels;
     std::vector<Text> texts;
-    bool Empty() const { return strokes.empty() && panels.empty() && texts.empty(); }
+    bool Empty() const { return strokes.empty() && dots.empty() && panels.empty() && texts.empty(); }
   };
   Level underRoute;
   // Over the route line and below the icons (trails).

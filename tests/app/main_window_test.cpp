@@ -35,13 +35,8 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
   void SetUp() override {
     if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
-    folder.WriteFile("QEL_NTTR/techniks.dat", "");
-    folder.WriteFile("vostrell.ini",
-                     "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
-    vostrell::testing::WriteTerrains(folder);
-    form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / "vostrell.ini"});
-    form->show();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->FirstResizeDone() && form->Viewer()->isValid(); }));
+    form = vostrell::testing::OpenOnFixtureTerrains(folder);
+    ASSERT_TRUE(form);
     viewer = form->Viewer();
     h = viewer->height();
   }

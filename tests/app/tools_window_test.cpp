@@ -1,11 +1,15 @@
 // The controller tools in the real window under a display: range ring pixels at their radii before
 // and after a wheel notch, the data watch's red warning after frames stop and gone after the next
-// one, the settings file the close writes, threat rings and the dimmed map. Skipped where GL cannot run (no
-// display).
+// one, the settings file the close writes, threat rings and the dimmed map, trails of crossing units.
+// Skipped where GL cannot run (no display).
 #include <gtest/gtest.h>
 
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/main_window.h"
 #include "app_test_support.h"
@@ -33,16 +37,10 @@ int Count(const QImage& img, int cx, int cy, int half, bool (*kind)(QColor)) {
 
 class ToolsWindowTest : public ::testing::Test {
  protected:
-  void Open(const std::string& tools) {
+  void Open(const std::string& tools, std::function<session::Clock::time_point()> clock = {}) {
     if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
-    folder.WriteFile("QEL_NTTR/techniks.dat", "");
-    folder.WriteFile(
-        "vostrell.ini",
-        "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n[Tools]\n" + tools);
-    vostrell::testing::WriteTerrains(folder);
-    form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / "vostrell.ini"});
-    form->show();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->FirstResizeDone() && form->Viewer()->isValid(); }));
+    form = vostrell::testing::OpenOnFixtureTerrains(folder, "[Tools]\n" + tools, std::move(clock));
+    ASSERT_TRUE(form);
     viewer = form->Viewer();
     h = viewer->height();
     ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form->Listener().BoundPort()));
@@ -173,6 +171,117 @@ TEST_F(ToolsWindowTest, ThreatRingsLieAtTheirRangeAndDimmingDarkensOnlyTheMap) {
     EXPECT_NEAR(after.green(), before.green() * c.brightness, 2);
     EXPECT_NEAR(after.blue(), before.blue() * c.brightness, 2);
     EXPECT_EQ(dim.pixelColor(ring), img.pixelColor(ring));
+  }
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace vostrell::app
+
+namespace vostrell::app {
+namespace {
+
+// How much of the red coalition colour a pixel holds over what lay there before: its opacity, 0 none
+// to 1 solid, from the red channel (the background's share falls and red's rises with it).
+double RedOver(QColor pixel, QColor background) {
+  return (pixel.red() - background.red()) / std::max(1.0, 255.0 - background.red());
+}
+
+// Three red units of one type, one frame every 0.9 s of the window's clock, so a trail gains a dot
+// every second frame. A (from frame 0) and B (from frame 1) run on straight paths that cross at the
+// middle of the view at frame 10, in the same place at the same time; C appears at frame 8 away from
+// them. A lays its dots on even frames and B on odd ones, so a trail that took its neighbour's unit
+// at the crossing would leave dots on the other's path at the wrong frames.
+TEST_F(ToolsWindowTest, TrailsFollowEachUnitThroughACrossingAndFadeWithAge) {
+  session::Clock::time_point now = session::Clock::time_point{} + std::chrono::hours(1);
+  Open("Trails=30\n", [&] { return now; });
+  ASSERT_TRUE(form->Item("Trails30S")->isChecked());
+  session::MapSession& session = form->Session();
+  ASSERT_EQ(session.settings.ViewFilter, 0);  // every coalition shown
+  // Zoomed in so that a unit moving 1 km between frames moves several pixels.
+  for (int i = 0; i < 10; ++i) form->RunCommand(session::MenuCommand::ZoomIn);
+  ASSERT_GT(session.viewScale, 6);
+  const view::Vec3 cam = session.scene.camera.Position();
+  const session::MapView view{cam.x,
+                              cam.y,
+                              session.viewScale,
+                              viewer->width(),
+                              viewer->height(),
+                              session.mapState.MapOffsetX,
+                              session.mapState.MapOffsetY};
+  const QImage background = Shot();
+
+  constexpr double kStep = 0.9;  // seconds between frames
+  const geo::MapPoint cross =
+      view.FromWindow(static_cast<float>(viewer->width()) / 2, static_cast<float>(viewer->height()) / 2);
+  // Map km at frame f (north up): A east and north, B east and south, both 1.17 km/s; C west.
+  auto at = [&](char unit, int f) {
+    const double t = (f - 10) * kStep;
+    switch (unit) {
+      case 'A': return geo::MapPoint{cross.x + 1.0 * t, cross.y + 0.6 * t};
+      case 'B': return geo::MapPoint{cross.x + 1.0 * t, cross.y - 0.6 * t};
+      default: return geo::MapPoint{cross.x - 1.0 * t, cross.y - 8};
+    }
+  };
+  auto first = [](char unit) { return unit == 'A' ? 0 : unit == 'B' ? 1 : 8; };
+  constexpr int kLast = 20;
+  for (int f = 0; f <= kLast; ++f) {
+    now += std::chrono::milliseconds(900);
+    frames = 0;
+    for (char unit : {'A', 'B', 'C'}) {
+      if (f < first(unit)) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "1;%.3f;0;%.3f;1;1;1;", at(unit, f).y, at(unit, f).x);
+      sender.Send(text, std::strlen(text));
+    }
+    sender.Send("*", 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frames > 0; }));
+  }
+  ASSERT_EQ(session.Trails().Trails().size(), 3u);
+  const QImage img = Shot();
+
+  // The red over the background at a unit's place at frame f: at the pixel under it, or the most in
+  // the pixels around it.
+  auto redAt = [&](char unit, int f, int around) {
+    const auto [x, y] = view.ToWindow(at(unit, f));
+    double most = -1;
+    for (int px = static_cast<int>(x) - around; px <= static_cast<int>(x) + around; ++px)
+      for (int py = static_cast<int>(y) - around; py <= static_cast<int>(y) + around; ++py)
+        most = std::max(most, RedOver(img.pixelColor(px, py), background.pixelColor(px, py)));
+    return most;
+  };
+  // Each unit: a dot on the frames it laid one, none on the frames between, none before it came.
+  // The last frames lie under the unit's icon and are left out.
+  for (char unit : {'A', 'B', 'C'}) {
+    for (int f = first(unit) - 6; f <= kLast - 4; ++f) {
+      SCOPED_TRACE(std::string(1, unit) + " frame " + std::to_string(f));
+      const bool laid = f >= first(unit) && (f - first(unit)) % 2 == 0;
+      if (laid) {
+        // A dot fades evenly over the trail's 30 s.
+        const double age = (kLast - f) * kStep;
+        EXPECT_NEAR(redAt(unit, f, 0), 1 - age / 30, 0.08);
+        // In the coalition's colour: red rises while green and blue fall.
+        const auto [x, y] = view.ToWindow(at(unit, f));
+        const QColor dot = img.pixelColor(static_cast<int>(x), static_cast<int>(y));
+        const QColor under = background.pixelColor(static_cast<int>(x), static_cast<int>(y));
+        EXPECT_LE(dot.green(), under.green());
+        EXPECT_LE(dot.blue(), under.blue());
+      } else if (f != 10 || unit == 'C') {  // at the crossing A's dot lies where B is
+        EXPECT_LT(redAt(unit, f, 1), 0.05);
+      }
+    }
+  }
+  // Newer dots are brighter red than older ones on each path.
+  EXPECT_GT(redAt('A', 16, 0), redAt('A', 8, 0));
+  EXPECT_GT(redAt('A', 8, 0), redAt('A', 0, 0));
+  EXPECT_GT(redAt('B', 15, 0), redAt('B', 1, 0));
+  // Nothing beside the paths.
+  for (const auto& [dx, dy] : {std::pair{0.0, 4.0}, {0.0, -4.0}, {-4.0, 12.0}, {4.0, 0.0}}) {
+    const auto [x, y] = view.ToWindow({cross.x + dx, cross.y + dy});
+    EXPECT_LT(RedOver(img.pixelColor(static_cast<int>(x), static_cast<int>(y)),
+                      background.pixelColor(static_cast<int>(x), static_cast<int>(y))),
+              0.05)
+        << dx << ", " << dy;
   }
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }

@@ -409,25 +409,29 @@ namespace {
 
 // Two units move on known straight paths, one frame a second: each trail holds a dot per second of
 // its own unit's past positions for the trail time, fading with age, drawn for the units the view
-// filter shows; "quit" and a map load clear them.
+// filter shows; a third standing still shows only its newest dot, the others lying under it; "quit"
+// and a map load clear them.
 TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   Start("Trails=30\n");
   EXPECT_TRUE(session.MarkOf("Trails30S").marked);
   const Clock::time_point start = Clock::time_point{} + 1000s;
-  // The own unit goes east at 0.1 km/s, a red one north at 0.2 km/s, 10 km apart.
-  auto ownAt = [](int second) { return geo::MapPoint{600 + 0.1 * second, -330}; };
-  auto redAt = [](int second) { return geo::MapPoint{610, -340 + 0.2 * second}; };
+  // At scale 1 (a pixel a kilometre): the own unit goes east at 0.6 km/s, a red one north at
+  // 0.8 km/s, a blue one stands.
+  auto ownAt = [](int second) { return geo::MapPoint{600 + 0.6 * second, -330}; };
+  auto redAt = [](int second) { return geo::MapPoint{610, -340 + 0.8 * second}; };
+  const geo::MapPoint blueAt{590, -350};
   auto frameAt = [&](int second) {
     session.SetNow(start + std::chrono::seconds(second));
     session.OnDatagram(Unit('0', ownAt(second).x, ownAt(second).y, "1;1;1"));
     session.OnDatagram(Unit('1', redAt(second).x, redAt(second).y, "1;1;1"));
+    session.OnDatagram(Unit('2', blueAt.x, blueAt.y, "1;1;1"));
     session.OnDatagram("*");
   };
-  auto expectDotAt = [&](const view::ToolsPicture::Stroke& dot, geo::MapPoint where, float alpha) {
-    ASSERT_EQ(dot.points.size(), 2u);
+  auto expectDotAt = [&](const view::ToolsPicture::Dot& dot, geo::MapPoint where, float alpha) {
     const auto [x, y] = ViewNow().ToWindow(where);
-    EXPECT_NEAR((dot.points[0].first + dot.points[1].first) / 2, x, 0.01);
-    EXPECT_NEAR(dot.points[0].second, y, 0.01);
+    EXPECT_NEAR(dot.x, x, 0.01);
+    EXPECT_NEAR(dot.y, y, 0.01);
+    EXPECT_EQ(dot.size, 4);
     EXPECT_NEAR(dot.colour.a, alpha, 1e-5);
   };
   struct Case {
@@ -439,23 +443,25 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lastSecond);
     for (; next <= c.lastSecond; ++next) frameAt(next);
-    ASSERT_EQ(session.Trails().Trails().size(), 2u);
+    ASSERT_EQ(session.Trails().Trails().size(), 3u);
+    EXPECT_EQ(session.Trails().Trails()[2].Count(), c.dots);
     const view::ToolsPicture picture = session.ToolsDrawing();
-    const auto& dots = picture.underIcons.strokes;
-    ASSERT_EQ(dots.size(), 2 * c.dots);
+    const auto& dots = picture.underIcons.dots;
+    ASSERT_EQ(dots.size(), 2 * c.dots + 1);
     // The own unit's trail first (its track came first), each oldest dot first.
     const float oldestAlpha = 1 - static_cast<float>(c.lastSecond - c.oldest) / 30;
     expectDotAt(dots[0], ownAt(c.oldest), oldestAlpha);
     expectDotAt(dots[c.dots - 1], ownAt(c.lastSecond), 1);
     expectDotAt(dots[c.dots], redAt(c.oldest), oldestAlpha);
     expectDotAt(dots[2 * c.dots - 1], redAt(c.lastSecond), 1);
+    expectDotAt(dots[2 * c.dots], blueAt, 1);
     EXPECT_EQ(dots[0].colour.r, 1);
     EXPECT_EQ(dots[0].colour.b, 1);       // own: white
     EXPECT_EQ(dots[c.dots].colour.b, 0);  // red
   }
   // Only the own unit's trail while the filter shows only it; the red one is kept.
   session.Run(MenuCommand::ShowOwnOnly);
-  EXPECT_EQ(session.ToolsDrawing().underIcons.strokes.size(), 30u);
+  EXPECT_EQ(session.ToolsDrawing().underIcons.dots.size(), 30u);
   session.Run(MenuCommand::ShowAllUnits);
   // After a zoom and the next frame, the newest dot lies under the own icon again.
   session.Run(MenuCommand::ZoomIn);
@@ -463,9 +469,9 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   {
     const view::ToolsPicture picture = session.ToolsDrawing();
     const auto [ox, oy] = OwnInWindow();
-    const auto& newest = picture.underIcons.strokes.at(29).points;
-    EXPECT_NEAR((newest[0].first + newest[1].first) / 2, ox, 0.01);
-    EXPECT_NEAR(newest[0].second, oy, 0.01);
+    const auto& newest = picture.underIcons.dots.at(29);
+    EXPECT_NEAR(newest.x, ox, 0.01);
+    EXPECT_NEAR(newest.y, oy, 0.01);
   }
   // "quit" clears the tracks and trails.
   session.OnDatagram("quit");
@@ -475,7 +481,7 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   // So does a map load.
   frameAt(next++);
   frameAt(next++);
-  EXPECT_EQ(session.Trails().DotCount(), 4u);
+  EXPECT_EQ(session.Trails().DotCount(), 6u);
   Load(maps::Terrain::Caucasus);
   EXPECT_EQ(session.Trails().DotCount(), 0u);
   EXPECT_TRUE(session.UnitTracker().Tracks().empty());

@@ -33,22 +33,40 @@ float DrawnLineWidth(float width, bool antialiased) {
 
 const VertexFormat kLineVertexFormat{sizeof(LineVertex), kLineAttributes};
 
-void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes,
-                    const Colour& colour, float width, bool antialiased) {
+namespace {
+
+// A vertex carrying a segment style; PushSegment fills in the ends and corners.
+LineVertex StyledVertex(const Colour& colour, float width, bool antialiased) {
   LineVertex v{};
   PackColour(colour, v.colour);
   v.style[0] = DrawnLineWidth(width, antialiased);
   v.style[1] = antialiased ? 1.0f : 0.0f;
+  return v;
+}
+
+void PushSegment(std::vector<LineVertex>& out, LineVertex v, const std::array<float, 3>& from,
+                 const std::array<float, 3>& to) {
   static constexpr float kCorners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
-  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
-    std::copy(nodes[i].begin(), nodes[i].end(), v.from);
-    std::copy(nodes[i + 1].begin(), nodes[i + 1].end(), v.to);
-    for (const auto& corner : kCorners) {
-      v.corner[0] = corner[0];
-      v.corner[1] = corner[1];
-      out.push_back(v);
-    }
+  std::copy(from.begin(), from.end(), v.from);
+  std::copy(to.begin(), to.end(), v.to);
+  for (const auto& corner : kCorners) {
+    v.corner[0] = corner[0];
+    v.corner[1] = corner[1];
+    out.push_back(v);
   }
+}
+
+}  // namespace
+
+void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes,
+                    const Colour& colour, float width, bool antialiased) {
+  const LineVertex v = StyledVertex(colour, width, antialiased);
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) PushSegment(out, v, nodes[i], nodes[i + 1]);
+}
+
+void AppendSegment(std::vector<LineVertex>& out, const std::array<float, 3>& from,
+                   const std::array<float, 3>& to, const Colour& colour, float width, bool antialiased) {
+  PushSegment(out, StyledVertex(colour, width, antialiased), from, to);
 }
 
 LineLayer::LineLayer() : cache_(kLineVertexFormat, &RenderCounters::lineUploads) {}

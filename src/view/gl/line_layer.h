@@ -30,6 +30,9 @@ extern const VertexFormat kLineVertexFormat;
 // Appends the segments between consecutive nodes (x, y, depth), all in one style.
 void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes,
                     const Colour& colour, float width, bool antialiased);
+// Appends one segment from `from` to `to`.
+void AppendSegment(std::vector<LineVertex>& out, const std::array<float, 3>& from,
+                   const std::array<float, 3>& to, const Colour& colour, float width, bool antialiased);
 
 class LineLayer {
  public:

@@ -5,6 +5,7 @@
 #include "view/gl/draw_context.h"
 #include "view/gl/overlay_painter.h"
 #include "view/gl/quad_batch.h"
+#include "view/gl/window_batches.h"
 
 namespace vostrell::view {
 
@@ -21,7 +22,7 @@ class OverlayLayer {
   void Draw(const OverlayCallback& overlay, LineLayer& lines, TextLayer& texts, DrawContext& ctx);
 
  private:
-  QuadBatch lineBatch_, textBatch_;  // streamed: refilled on every frame
+  WindowBatches batches_;
 };
 
 }  // namespace vostrell::view

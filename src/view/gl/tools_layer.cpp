@@ -3,23 +3,15 @@
 #include <QOpenGLExtraFunctions>
 
 #include <algorithm>
-#include <array>
-#include <vector>
 
 #include "view/gl/line_layer.h"
 #include "view/gl/text_layer.h"
 
 namespace vostrell::view {
 
-void ToolsLayer::Initialize(QuadBuffers& quads) {
-  lineBatch_ = quads.CreateBatch(kLineVertexFormat);
-  textBatch_ = quads.CreateBatch(kTextVertexFormat);
-}
+void ToolsLayer::Initialize(QuadBuffers& quads) { batches_.Initialize(quads); }
 
-void ToolsLayer::Release(QuadBuffers& quads) {
-  quads.DeleteBatch(lineBatch_);
-  quads.DeleteBatch(textBatch_);
-}
+void ToolsLayer::Release(QuadBuffers& quads) { batches_.Release(quads); }
 
 namespace {
 
@@ -35,13 +27,11 @@ void ToolsLayer::DrawUnderMovingLayers(LineLayer& lines, TextLayer& texts, DrawC
   ctx.gl.glDisable(GL_DEPTH_TEST);
   if (picture_.mapDim > 0) {
     // A translucent black band over the whole view, as one segment as wide as the view is high.
-    std::vector<LineVertex> band;
     const float middle = static_cast<float>(ctx.viewHeight) / 2;
-    AppendSegments(band, {{0, middle, 0}, {static_cast<float>(ctx.viewWidth), middle, 0}},
-                   Colour{0, 0, 0, std::min(picture_.mapDim, 1.0f)}, static_cast<float>(ctx.viewHeight) + 2,
-                   false);
-    ctx.quads.Upload(lineBatch_, band, true);
-    lines.DrawBatch(lineBatch_, Placement::WindowPixels(), ctx);
+    batches_.AddSegment(0, middle, static_cast<float>(ctx.viewWidth), middle,
+                        static_cast<float>(ctx.viewHeight) + 2,
+                        Colour{0, 0, 0, std::min(picture_.mapDim, 1.0f)});
+    batches_.Flush(lines, texts, Placement::WindowPixels(), ctx);
   }
   DrawLevel(picture_.underRoute, Placement::WindowPixels(), lines, texts, ctx);
   ctx.gl.glEnable(GL_DEPTH_TEST);
@@ -65,26 +55,12 @@ void ToolsLayer::DrawLevel(const ToolsPicture::Level& level, const Placement& wi
                            TextLayer& texts, DrawContext& ctx) {
   if (level.Empty()) return;
   const GlyphMetrics& metrics = texts.Metrics();
-  std::vector<LineVertex> lineVertices;
-  std::vector<TextVertex> textVertices;
-  std::vector<std::array<float, 3>> nodes;
-  auto flush = [&] {
-    if (!lineVertices.empty()) {
-      ctx.quads.Upload(lineBatch_, lineVertices, true);
-      lines.DrawBatch(lineBatch_, window, ctx);
-      lineVertices.clear();
-    }
-    if (!textVertices.empty()) {
-      ctx.quads.Upload(textBatch_, textVertices, true);
-      texts.DrawBatch(textBatch_, window, true, ctx);
-      textVertices.clear();
-    }
-  };
-  for (const ToolsPicture::Stroke& stroke : level.strokes) {
-    nodes.clear();
-    for (const auto& [x, y] : stroke.points) nodes.push_back({x, y, 0});
-    AppendSegments(lineVertices, nodes, stroke.colour, stroke.width, false);
-  }
+  auto flush = [&] { batches_.Flush(lines, texts, window, ctx); };
+  for (const ToolsPicture::Stroke& stroke : level.strokes)
+    batches_.AddPolyline(stroke.points, stroke.width, stroke.colour);
+  // A dot is a square: one segment across its middle, as long as it is wide.
+  for (const ToolsPicture::Dot& dot : level.dots)
+    batches_.AddSegment(dot.x - dot.size / 2, dot.y, dot.x + dot.size / 2, dot.y, dot.size, dot.colour);
   flush();
   // Each panel's box, then its text, so a later panel lies over an earlier one.
   for (const ToolsPicture::Panel& panel : level.panels) {
@@ -92,16 +68,14 @@ void ToolsLayer::DrawLevel(const ToolsPicture::Level& level, const Placement& wi
     if (panel.boxColour.a > 0) {
       // A box is one segment across its middle, as wide as the box is high.
       const float middle = (p.top + p.bottom) / 2;
-      AppendSegments(lineVertices, {{p.left, middle, 0}, {p.right, middle, 0}}, panel.boxColour,
-                     p.bottom - p.top, false);
+      batches_.AddSegment(p.left, middle, p.right, middle, p.bottom - p.top, panel.boxColour);
       flush();
     }
-    AppendText(textVertices, panel.text, TextLayout::Top, metrics, p.textX, p.textY, 1, 1, 0,
-               panel.textColour);
+    batches_.AddText(panel.text, p.textX, p.textY, panel.textColour, metrics);
     flush();
   }
   for (const ToolsPicture::Text& text : level.texts)
-    AppendText(textVertices, text.text, TextLayout::Top, metrics, text.x, text.y, 1, 1, 0, text.colour);
+    batches_.AddText(text.text, text.x, text.y, text.colour, metrics);
   flush();
 }
 

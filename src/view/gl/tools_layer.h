@@ -8,6 +8,7 @@
 
 #include "view/gl/draw_context.h"
 #include "view/gl/quad_batch.h"
+#include "view/gl/window_batches.h"
 #include "view/tools_picture.h"
 
 namespace vostrell::view {
@@ -38,7 +39,7 @@ class ToolsLayer {
 
   ToolsSource source_;
   ToolsPicture picture_;
-  QuadBatch lineBatch_, textBatch_;  // streamed: refilled on every frame
+  WindowBatches batches_;
 };
 
 }  // namespace vostrell::view
