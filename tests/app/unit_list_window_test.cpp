@@ -16,7 +16,6 @@
 #include "app/main_window.h"
 #include "app/unit_list_panel.h"
 #include "app_test_support.h"
-#include "support/terrain_fixture.h"
 #include "telemetry/udp_socket.h"
 #include "view/gl/scene_viewer.h"
 
@@ -38,15 +37,11 @@ QStringList Shown(const QTableView& table, int column) {
 TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
   if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
   ScratchFolder folder("unit-list-window");
-  folder.WriteFile("QEL_NTTR/techniks.dat", "");
   folder.WriteFile("QEL_NTTR/unit_types.txt", "9 4 2 samA sam 40km Medium-range missile launcher\n");
-  folder.WriteFile("vostrell.ini",
-                   "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n");
-  vostrell::testing::WriteTerrains(folder);
   MessageBoxWatcher boxes;
-  MainWindow form({folder.Path() / "vostrell.ini"});
-  form.show();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.FirstResizeDone() && form.Viewer()->isValid(); }));
+  const std::unique_ptr<MainWindow> window = vostrell::testing::OpenOnFixtureTerrains(folder);
+  ASSERT_TRUE(window);
+  MainWindow& form = *window;
   view::SceneViewer& viewer = *form.Viewer();
   UnitListPanel& panel = *form.UnitList();
   EXPECT_TRUE(panel.isHidden());
