@@ -2,8 +2,8 @@
 // from the telemetry sender process into the real window (run under xvfb-run). Reports frames handled
 // against frames sent, redraws per second, the latency from each completed frame to the redraw that
 // shows it, and resident memory at 10 s (a sixth of a shorter run) and at the end. With --tools the
-// window draws 180 s trails and threat rings (the bundled unit type table gives the ranges), and
-// every figure line says so.
+// window draws 180 s trails and threat rings (the bundled unit type table gives the ranges); with
+// --unit-list it shows the unit list panel. Every figure line says which were on.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -54,16 +54,22 @@ double Percentile(const std::vector<double>& sorted, double percent) {
 
 int main(int argc, char** argv) {
   int seconds = 60;
-  bool tools = false;
+  bool tools = false, unitList = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--tools") {
       tools = true;
+    } else if (std::string_view(argv[i]) == "--unit-list") {
+      unitList = true;
     } else {
       seconds = std::atoi(argv[i]);
     }
   }
   // Added to every figure line, so runs with and without the tools can be told apart.
-  const char* suffix = tools ? " (trails 180 s, threat rings)" : "";
+  std::string suffixText;
+  if (tools) suffixText += ", trails 180 s, threat rings";
+  if (unitList) suffixText += ", unit list";
+  const std::string suffixLine = suffixText.empty() ? "" : " (" + suffixText.substr(2) + ")";
+  const char* suffix = suffixLine.c_str();
   QApplication app(argc, argv);
   const std::filesystem::path source = VOSTRELL_SOURCE_DIR;
   const std::filesystem::path work = std::filesystem::temp_directory_path() / "vostrell-soak";
@@ -71,8 +77,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work);
   for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"})
     std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
-  std::ofstream(work / "vostrell.ini") << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
-                                       << (tools ? "[Tools]\nTrails=180\nThreats=1\n" : "");
+  std::ofstream(work / "vostrell.ini")
+      << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
+      << (tools || unitList ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
+      << (unitList ? "UnitList=1\n" : "");
   std::filesystem::current_path(work);
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
