@@ -1,7 +1,7 @@
 // Soak: 1000 units at 60 frames per second for 60 seconds (or the seconds given as the first argument)
 // from the telemetry sender process into the real window (run under xvfb-run). Reports frames handled
 // against frames sent, redraws per second, the latency from each completed frame to the redraw that
-// shows it, and resident memory at 10 s (a sixth of a shorter run) and at the end. With --tools the
+// shows it, and resident memory at 10 s (a sixth of a shorter run), half-way and at the end. With --tools the
 // window draws 180 s trails and threat rings (the bundled unit type table gives the ranges); with
 // --unit-list it shows the unit list panel. Every figure line says which were on.
 #include <QApplication>
@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
   const int earlySampleMs = std::min(10000, std::max(seconds, 0) * 1000 / 6);
   long rss10 = 0;
   QTimer::singleShot(earlySampleMs, [&] { rss10 = ResidentKb(); });
+  // And half-way: the trails fill for their 180 s, so a run of more than twice that shows over its
+  // second half whether memory has levelled off.
+  long rssHalf = 0;
+  QTimer::singleShot(std::max(seconds, 0) * 500, [&] { rssHalf = ResidentKb(); });
   // The window runs in an event loop that sleeps between events, as the program's own does; the
   // run ends once the sender has finished and the run's time has passed (or 30 s later at most).
   QEventLoop loop;
@@ -173,6 +177,10 @@ int main(int argc, char** argv) {
   std::printf("frame latency p99 ms%s: %s\n", suffix, Fixed(Percentile(latenciesMs, 99)).c_str());
   std::printf("frames handled%s: %ld of %ld\n", suffix, frames, sent);
   std::printf("memory growth percent%s: %s\n", suffix, Fixed(growthPercent).c_str());
+  std::printf(
+      "memory growth percent over the second half%s: %s\n", suffix,
+      Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0.0)
+          .c_str());
   form.close();
   return 0;
 }
