@@ -1,9 +1,9 @@
 // Soak: 1000 units at 60 frames per second for 60 seconds (or the seconds given as the first argument)
 // from the telemetry sender process into the real window (run under xvfb-run). Reports frames handled
 // against frames sent, redraws per second, the latency from each completed frame to the redraw that
-// shows it, and resident memory at 10 s (a sixth of a shorter run), half-way and at the end. With --tools the
-// window draws 180 s trails and threat rings (the bundled unit type table gives the ranges); with
-// --unit-list it shows the unit list panel. Every figure line says which were on.
+// shows it, and resident memory at 10 s (a sixth of a shorter run), half-way and at the end. With
+// --tools the window draws 180 s trails and threat rings (the bundled unit type table gives the
+// ranges); with --unit-list it shows the unit list panel. Every figure line says which were on.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
