@@ -39,7 +39,8 @@ class RingLayer {
   bool Initialize(QuadBuffers& quads);
   void Release(QuadBuffers& quads);
 
-  // Draws the rings, in their order, as window pixels placed by `placement`.
+  // Draws the rings, in their order, as they lie in the window (rings outside the view are left
+  // out), at the placement's depth.
   void Draw(const std::vector<ToolsPicture::Ring>& rings, const Placement& placement, DrawContext& ctx);
 
  private:
