@@ -2,7 +2,6 @@
 // measuring and in placing the reference point, the data watch's clock, and what they draw.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <set>
 #include <tuple>
 
@@ -39,22 +38,6 @@ std::size_t TerrainIndex(maps::Terrain terrain) { return static_cast<std::size_t
 // A map point rounded to the metre, so the settings file holds short numbers.
 geo::MapPoint ToMetre(geo::MapPoint p) {
   return {std::round(p.x * 1000.0) / 1000.0, std::round(p.y * 1000.0) / 1000.0};
-}
-
-// A circle as a closed polyline, with segments short enough to look round: each chord strays at
-// most a quarter pixel from the circle (r (1 - cos(pi / n)) is about r pi^2 / 2n^2), so a small ring
-// costs eight segments and a ring across the view some hundred, not one per pixel of radius.
-view::ToolsPicture::Stroke Circle(float cx, float cy, float radius, float width, view::Colour colour) {
-  const int segments = std::clamp(
-      static_cast<int>(std::ceil(std::numbers::pi * std::sqrt(2.0 * std::max(radius, 0.0f)))), 8, 1440);
-  view::ToolsPicture::Stroke stroke{{}, width, colour};
-  stroke.points.reserve(static_cast<std::size_t>(segments) + 1);
-  for (int i = 0; i <= segments; ++i) {
-    const double a = 2 * std::numbers::pi * i / segments;
-    stroke.points.emplace_back(static_cast<float>(cx + radius * std::cos(a)),
-                               static_cast<float>(cy + radius * std::sin(a)));
-  }
-  return stroke;
 }
 
 }  // namespace
@@ -348,7 +331,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     const std::vector<float> radii =
         RingRadii(RingStepKm(t.ringsStep, t.ringsUnit), viewScale, cx, cy, viewWidth_, viewHeight_);
     for (std::size_t i = 0; i < radii.size(); ++i) {
-      picture.underRoute.strokes.push_back(Circle(cx, cy, radii[i], kRingWidth, kToolColour));
+      picture.underRoute.rings.push_back({cx, cy, radii[i], kRingWidth, kToolColour});
       // Above the ring's top, just right of the centre line.
       picture.underRoute.texts.push_back(
           {cx + 3, cy - radii[i] - 14, RingLabel(t.ringsStep, t.ringsUnit, static_cast<int>(i) + 1, language),
@@ -374,8 +357,8 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
         return;
       if (!drawn.emplace(std::lround(cx), std::lround(cy), std::lround(radius), unit.coalitionColour).second)
         return;
-      picture.underRoute.strokes.push_back(
-          Circle(cx, cy, radius, kThreatRingWidth, ColourOf(unit.coalitionColour, 1)));
+      picture.underRoute.rings.push_back(
+          {cx, cy, radius, kThreatRingWidth, ColourOf(unit.coalitionColour, 1)});
     });
   }
 
@@ -409,7 +392,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
 
   if (const auto& reference = t.reference[TerrainIndex(*loadedTerrain_)]) {
     const auto [x, y] = view.ToWindow(*reference);
-    picture.underRoute.strokes.push_back(Circle(x, y, 6, kRingWidth, kToolColour));
+    picture.underRoute.rings.push_back({x, y, 6, kRingWidth, kToolColour});
     picture.underRoute.strokes.push_back({{{x - 10, y}, {x + 10, y}}, kRingWidth, kToolColour});
     picture.underRoute.strokes.push_back({{{x, y - 10}, {x, y + 10}}, kRingWidth, kToolColour});
     picture.underRoute.texts.push_back({x + 9, y - 22, ReferenceLabel(language), kToolColour});

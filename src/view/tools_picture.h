@@ -1,4 +1,4 @@
-// What the controller tools draw, in window pixels (origin top-left, y down): strokes, dots, texts and
+// What the controller tools draw, in window pixels (origin top-left, y down): rings, strokes, dots, texts and
 // text panels on a filled box, in three levels, and a darkening of the map. The session fills it for
 // each frame; the renderer darkens the map layers first, then draws one level over the map layers
 // and below everything that moves (range rings, threat rings, the reference point), one over the
@@ -19,6 +19,12 @@ namespace vostrell::view {
 enum class PanelAnchor { TopLeft, BottomRight };
 
 struct ToolsPicture {
+  // A circle line of `width` pixels centred on the circle of `radius` around (cx, cy).
+  struct Ring {
+    float cx = 0, cy = 0, radius = 0;
+    float width = 1;
+    Colour colour;
+  };
   struct Stroke {
     std::vector<std::pair<float, float>> points;
     float width = 1;
@@ -45,13 +51,16 @@ struct ToolsPicture {
     Colour boxColour;
     float padding = 3;
   };
-  // Drawn in this order: strokes, then dots, then panels, then texts.
+  // Drawn in this order: rings, then strokes, then dots, then panels, then texts.
   struct Level {
+    std::vector<Ring> rings;
     std::vector<Stroke> strokes;
     std::vector<Dot> dots;
     std::vector<Panel> panels;
     std::vector<Text> texts;
-    bool Empty() const { return strokes.empty() && dots.empty() && panels.empty() && texts.empty(); }
+    bool Empty() const {
+      return rings.empty() && strokes.empty() && dots.empty() && panels.empty() && texts.empty();
+    }
   };
   Level underRoute;
   // Over the route line and below the icons (trails).

@@ -202,13 +202,16 @@ TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
     SCOPED_TRACE(static_cast<int>(c.command));
     const auto [cx, cy] = OwnInWindow();
     const view::ToolsPicture picture = session.ToolsDrawing();
-    const auto& rings = picture.underRoute.strokes;
+    const auto& rings = picture.underRoute.rings;
     ASSERT_FALSE(rings.empty());
     ASSERT_LE(rings.size(), static_cast<std::size_t>(kMaxRings));
+    EXPECT_TRUE(picture.underRoute.strokes.empty());
     EXPECT_EQ(picture.underRoute.texts.size(), rings.size());
     for (std::size_t i = 0; i < rings.size(); ++i) {
-      for (const auto& [x, y] : rings[i].points)
-        ASSERT_NEAR(std::hypot(x - cx, y - cy), (i + 1) * c.stepPixels, 0.01);
+      EXPECT_NEAR(rings[i].cx, cx, 0.01);
+      EXPECT_NEAR(rings[i].cy, cy, 0.01);
+      EXPECT_NEAR(rings[i].radius, (i + 1) * c.stepPixels, 0.01);
+      EXPECT_EQ(rings[i].width, 2);
     }
     // As many as reach the farthest corner of the view.
     const double farthest = std::max({std::hypot(cx, cy), std::hypot(kWidth - cx, cy),
@@ -221,8 +224,10 @@ TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
   session.OnDatagram("*");
   const auto [cx, cy] = OwnInWindow();
   const view::ToolsPicture moved = session.ToolsDrawing();
-  const auto& first = moved.underRoute.strokes.at(0).points.at(0);
-  EXPECT_NEAR(std::hypot(first.first - cx, first.second - cy), 50 / 1.2f, 0.01);
+  const view::ToolsPicture::Ring& first = moved.underRoute.rings.at(0);
+  EXPECT_NEAR(first.cx, cx, 0.01);
+  EXPECT_NEAR(first.cy, cy, 0.01);
+  EXPECT_NEAR(first.radius, 50 / 1.2f, 0.01);
   EXPECT_EQ(moved.underRoute.texts.at(1).text, u"100 km");
   session.Run(MenuCommand::RingsOff);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
@@ -251,9 +256,13 @@ TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
   const view::ToolsPicture picture = session.ToolsDrawing();
   ASSERT_EQ(picture.underRoute.texts.size(), 1u);
   EXPECT_EQ(picture.underRoute.texts[0].text, u"REF");
-  EXPECT_EQ(picture.underRoute.strokes.size(), 3u);  // circle and cross
-  EXPECT_NEAR(picture.underRoute.strokes[1].points[0].first, kPointerX - 10, 0.01);
-  EXPECT_NEAR(picture.underRoute.strokes[1].points[0].second, kPointerY, 0.01);
+  ASSERT_EQ(picture.underRoute.rings.size(), 1u);  // a small circle on a cross
+  EXPECT_NEAR(picture.underRoute.rings[0].cx, kPointerX, 0.01);
+  EXPECT_NEAR(picture.underRoute.rings[0].cy, kPointerY, 0.01);
+  EXPECT_EQ(picture.underRoute.rings[0].radius, 6);
+  ASSERT_EQ(picture.underRoute.strokes.size(), 2u);
+  EXPECT_NEAR(picture.underRoute.strokes[0].points[0].first, kPointerX - 10, 0.01);
+  EXPECT_NEAR(picture.underRoute.strokes[0].points[0].second, kPointerY, 0.01);
   // A later left press pans again.
   session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
   session.PointerMove(kPointerX + 30, kPointerY);
@@ -533,20 +542,21 @@ TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
     session.Run(c.command);
     SCOPED_TRACE(c.scale);
     ASSERT_NEAR(session.viewScale, c.scale, 1e-5);
-    const auto& rings = session.ToolsDrawing().underRoute.strokes;
+    const auto& rings = session.ToolsDrawing().underRoute.rings;
     ASSERT_EQ(rings.size(), std::size(all));
     for (std::size_t i = 0; i < rings.size(); ++i) {
       const auto [cx, cy] = ViewNow().ToWindow(all[i].centre);
       EXPECT_EQ(rings[i].width, 1);
       EXPECT_EQ(rings[i].colour.r, all[i].red ? 1 : 0);
       EXPECT_EQ(rings[i].colour.b, all[i].red ? 0 : 1);
-      for (const auto& [x, y] : rings[i].points)
-        ASSERT_NEAR(std::hypot(x - cx, y - cy), all[i].rangeKm * c.scale, 0.01);
+      EXPECT_NEAR(rings[i].cx, cx, 0.01);
+      EXPECT_NEAR(rings[i].cy, cy, 0.01);
+      EXPECT_NEAR(rings[i].radius, all[i].rangeKm * c.scale, 0.01);
     }
   }
   // The view filter: blue only.
   session.Run(MenuCommand::ShowOwnAndBlue);
-  EXPECT_EQ(session.ToolsDrawing().underRoute.strokes.size(), 2u);
+  EXPECT_EQ(session.ToolsDrawing().underRoute.rings.size(), 2u);
   session.Run(MenuCommand::ShowOwnOnly);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
   session.Run(MenuCommand::ShowAllUnits);

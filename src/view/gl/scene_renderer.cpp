@@ -64,10 +64,9 @@ void SceneRenderer::Initialize() {
   quads_.Initialize(gl_);
   // Every layer is set up even when one fails, so Release has the same objects to free.
   const bool linked[] = {meshes_.Initialize(), lines_.Initialize(), texts_.Initialize(gl_),
-                         sprites_.Initialize(gl_)};
+                         sprites_.Initialize(gl_), tools_.Initialize(quads_)};
   usable_ = std::all_of(std::begin(linked), std::end(linked), [](bool ok) { return ok; });
   overlay_.Initialize(quads_);
-  tools_.Initialize(quads_);
 }
 
 void SceneRenderer::Release() {

@@ -98,6 +98,40 @@ void main() {
 }
 )";
 
+// A ring's quads only have to cover its band: the shader keeps the pixels whose centres lie in
+// the band (as the unsmoothed lines do), measuring each pixel's distance from the ring's centre
+// from its own window position, as the lines measure theirs.
+constexpr const char* kRingVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec2 aCentre;
+layout(location = 2) in vec2 aRing;
+layout(location = 3) in vec4 aColour;
+flat out vec2 vCentre;
+flat out vec2 vRing;
+flat out vec4 vColour;
+void main() {
+  vCentre = ToWindow(aCentre);
+  vRing = aRing;
+  vColour = aColour;
+  gl_Position = ToClip(ToWindow(aCorner), 0.0);
+}
+)";
+
+constexpr const char* kRingFragment = R"(#version 330 core
+uniform vec2 uViewport;
+uniform float uPixelRatio;
+flat in vec2 vCentre;
+flat in vec2 vRing;
+flat in vec4 vColour;
+out vec4 fragColour;
+void main() {
+  vec2 window = vec2(gl_FragCoord.x / uPixelRatio, uViewport.y - gl_FragCoord.y / uPixelRatio);
+  float across = length(window - vCentre) - vRing.x;
+  if (across < -vRing.y || across >= vRing.y) discard;
+  fragColour = vColour;
+}
+)";
+
 // A text's glyphs hang off one anchor, rounded to a whole pixel, so at scale 1 every glyph
 // texel lands on one screen pixel however the label's position falls.
 constexpr const char* kTextVertex = R"(
@@ -210,6 +244,7 @@ ShaderSource SourceOf(ShaderKind kind) {
     case ShaderKind::Line: return {kLineVertex, kLineFragment, "line"};
     case ShaderKind::Text: return {kTextVertex, kTextFragment, "text"};
     case ShaderKind::Sprite: return {kSpriteVertex, kSpriteFragment, "sprite"};
+    case ShaderKind::Ring: return {kRingVertex, kRingFragment, "ring"};
   }
   return {kMeshVertex, kMeshFragment, "mesh"};
 }

@@ -9,9 +9,15 @@
 
 namespace vostrell::view {
 
-void ToolsLayer::Initialize(QuadBuffers& quads) { batches_.Initialize(quads); }
+bool ToolsLayer::Initialize(QuadBuffers& quads) {
+  batches_.Initialize(quads);
+  return rings_.Initialize(quads);
+}
 
-void ToolsLayer::Release(QuadBuffers& quads) { batches_.Release(quads); }
+void ToolsLayer::Release(QuadBuffers& quads) {
+  batches_.Release(quads);
+  rings_.Release(quads);
+}
 
 namespace {
 
@@ -56,6 +62,7 @@ void ToolsLayer::DrawLevel(const ToolsPicture::Level& level, const Placement& wi
   if (level.Empty()) return;
   const GlyphMetrics& metrics = texts.Metrics();
   auto flush = [&] { batches_.Flush(lines, texts, window, ctx); };
+  if (!level.rings.empty()) rings_.Draw(level.rings, window, ctx);
   for (const ToolsPicture::Stroke& stroke : level.strokes)
     batches_.AddPolyline(stroke.points, stroke.width, stroke.colour);
   // A dot is a square: one segment across its middle, as long as it is wide.

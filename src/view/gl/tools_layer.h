@@ -1,13 +1,14 @@
-// Draws the controller tools' picture (view/tools_picture.h) with the line and text layers'
-// programs, in window pixels: the map's darkening and one level between the map layers and the
-// moving layers, one above the route line and below the icons, the last over everything. A frame without
-// tools draws nothing and leaves the GL state alone.
+// Draws the controller tools' picture (view/tools_picture.h) with its own ring program and the
+// line and text layers' programs, in window pixels: the map's darkening and one level between the map layers
+// and the moving layers, one above the route line and below the icons, the last over everything. A frame
+// without tools draws nothing and leaves the GL state alone.
 #pragma once
 
 #include <functional>
 
 #include "view/gl/draw_context.h"
 #include "view/gl/quad_batch.h"
+#include "view/gl/ring_layer.h"
 #include "view/gl/window_batches.h"
 #include "view/tools_picture.h"
 
@@ -20,8 +21,8 @@ using ToolsSource = std::function<ToolsPicture()>;
 
 class ToolsLayer {
  public:
-  // Both need the GL context current.
-  void Initialize(QuadBuffers& quads);
+  // Both need the GL context current. Initialize is false when the ring program did not link.
+  bool Initialize(QuadBuffers& quads);
   void Release(QuadBuffers& quads);
 
   // Where each frame's picture comes from; none draws nothing.
@@ -40,6 +41,7 @@ class ToolsLayer {
   ToolsSource source_;
   ToolsPicture picture_;
   WindowBatches batches_;
+  RingLayer rings_;
 };
 
 }  // namespace vostrell::view
