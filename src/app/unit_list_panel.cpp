@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -76,6 +77,13 @@ void UnitListModel::SetLanguage(int language) {
 const session::UnitListRow* UnitListModel::RowAt(int row) const {
   if (row < 0 || row >= rowCount()) return nullptr;
   return &rows_[static_cast<std::size_t>(row)].unit;
+}
+
+int UnitListModel::RowOfTrack(session::TrackId track) const {
+  if (track == session::kNoTrack) return -1;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].unit.track == track) return static_cast<int>(i);
+  return -1;
 }
 
 int UnitListModel::rowCount(const QModelIndex& parent) const {
@@ -181,8 +189,23 @@ UnitListPanel::UnitListPanel(QWidget* parent, std::function<void(const session::
 }
 
 void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language) {
+  // The selection follows its unit (its track) to wherever the unit's row lands; it goes when the
+  // unit has left the frame or the filter hides it.
+  session::TrackId selected = session::kNoTrack;
+  const QModelIndexList chosen = table_->selectionModel()->selectedRows();
+  if (!chosen.isEmpty()) {
+    if (const session::UnitListRow* row = model_->RowAt(filter_->mapToSource(chosen.front()).row()))
+      selected = row->track;
+  }
   model_->SetRows(std::move(rows), language);
   SetLanguage(language);
+  if (selected == session::kNoTrack) return;
+  const QModelIndex index = filter_->mapFromSource(model_->index(model_->RowOfTrack(selected), 0));
+  if (!index.isValid()) {
+    table_->clearSelection();
+  } else if (!table_->selectionModel()->isRowSelected(index.row(), {})) {
+    table_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
 }
 
 void UnitListPanel::SetLanguage(int language) {

@@ -23,11 +23,13 @@ namespace vostrell::app {
 class UnitListModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
-  // Replaces the rows. Rows that stay keep their place (the sender lists its units in the same
-  // order from frame to frame), so the selection and the scroll position stay where they were.
+  // Replaces the rows in place: rows are the frame's units in the sender's order, which mostly
+  // stays the same from frame to frame.
   void SetRows(std::vector<session::UnitListRow> rows, int language);
   void SetLanguage(int language);
   const session::UnitListRow* RowAt(int row) const;
+  // The row of a unit's track, -1 none.
+  int RowOfTrack(session::TrackId track) const;
   int Language() const { return language_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;

@@ -7,6 +7,7 @@
 
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/unit_list_panel.h"
 #include "app_test_support.h"
+#include "telemetry/datagram.h"
 #include "telemetry/udp_socket.h"
 #include "view/gl/scene_viewer.h"
 
@@ -114,6 +116,27 @@ TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
   const QColor middle = shot.pixelColor(viewer.width() / 2, viewer.height() / 2);
   EXPECT_GT(middle.blue(), middle.red() + 60) << middle.name().toStdString();
   panel.FilterField()->clear();
+
+  // A selected row follows its unit when the sender lists the units in another order.
+  auto selectedColour = [&]() -> std::uint32_t {
+    const QModelIndexList rows = table.selectionModel()->selectedRows();
+    if (rows.size() != 1) return 0;
+    const session::UnitListRow* row = panel.Model()->RowAt(panel.Filter()->mapToSource(rows.front()).row());
+    return row ? row->coalitionColour : 0;
+  };
+  for (int r = 0; r < table.model()->rowCount(); ++r)
+    if (panel.Model()
+            ->RowAt(panel.Filter()->mapToSource(table.model()->index(r, 0)).row())
+            ->coalitionColour == telemetry::kRedColour)
+      table.selectRow(r);
+  ASSERT_EQ(selectedColour(), telemetry::kRedColour);
+  for (const char* t : {"0;-165;0;555;1;1;1;", "2;-185;0;545;7;7;7;", "1;-165;0;565;9;4;2;", "*"})
+    sender.Send(t, std::strlen(t));
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return panel.Model()->RowAt(1) && panel.Model()->RowAt(1)->coalitionColour == telemetry::kBlueColour;
+  }));
+  EXPECT_EQ(selectedColour(), telemetry::kRedColour);
+  table.clearSelection();
 
   // Frames at about 60 a second for a second: the rows are handed over at most 4 times a second
   // (a hand-over starts a little before the first frame or ends a little after the last one).
