@@ -145,8 +145,9 @@ void MainWindow::SyncMenu() {
       unitList_->hide();
       unitListTimer_->stop();
     }
+  } else if (listOn) {
+    unitListStale_ = true;
   }
-  unitListStale_ = listOn;
 }
 
 void MainWindow::RefreshUnitList() {

@@ -83,13 +83,6 @@ class TrailStore {
   const Trail* Find(TrackId id) const;
   std::size_t DotCount() const;
 
-  // Calls visit(trail, dot, fade) for every dot, each trail's oldest first.
-  template <class Visit>
-  void ForEachDot(double now, Visit&& visit) const {
-    for (const Trail& trail : trails_)
-      for (std::size_t i = 0; i < trail.Count(); ++i) visit(trail, trail.At(i), Fade(now - trail.At(i).time));
-  }
-
  private:
   void Remove(std::size_t index);
   bool MakeRoom(double now);

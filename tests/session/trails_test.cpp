@@ -67,11 +67,13 @@ TEST(Trails, DotsAgeOutAtTheTrailTime) {
     for (const double t : {duration / 2.0, duration - 0.5}) {
       trails.AddFrame({}, t);
       fades.clear();
-      trails.ForEachDot(t, [&](const TrailStore::Trail& trail, const TrailStore::Dot& dot, float fade) {
-        EXPECT_EQ(trail.Id(), 1u);
-        EXPECT_EQ(dot.time, 0);
-        fades.push_back(fade);
-      });
+      for (const TrailStore::Trail& trail : trails.Trails()) {
+        for (std::size_t i = 0; i < trail.Count(); ++i) {
+          EXPECT_EQ(trail.Id(), 1u);
+          EXPECT_EQ(trail.At(i).time, 0);
+          fades.push_back(trails.Fade(t - trail.At(i).time));
+        }
+      }
       ASSERT_EQ(fades.size(), 1u) << duration << " at " << t;
       EXPECT_FLOAT_EQ(fades[0], static_cast<float>(1 - t / duration));
     }
