@@ -1,10 +1,15 @@
 #include "base/ini_file.h"
 
 #include "base/numbers.h"
+#include "base/text_encoding.h"
 #include "base/text_lines.h"
 
 namespace vostrell::base {
 namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -39,9 +44,16 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    ini.bom_ = "\xEF\xBB\xBF";
-    bytes.remove_prefix(3);
+  std::string decoded;
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+    ini.encoding_ = FileEncoding::Utf8WithMark;
+    bytes.remove_prefix(kUtf8Mark.size());
+  } else if (bytes.substr(0, kUtf16LeMark.size()) == kUtf16LeMark ||
+             bytes.substr(0, kUtf16BeMark.size()) == kUtf16BeMark) {
+    const bool bigEndian = bytes.front() == kUtf16BeMark.front();
+    ini.encoding_ = bigEndian ? FileEncoding::Utf16BeWithMark : FileEncoding::Utf16LeWithMark;
+    decoded = Utf16BytesToWtf8(bytes.substr(kUtf16LeMark.size()), bigEndian, ini.oddByte_);
+    bytes = decoded;
   }
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -141,9 +153,17 @@ void IniFile::Remove(std::string_view section, std::string_view key) {
 bool IniFile::HasSection(std::string_view section) const { return Find(section, {}).sectionLine != npos; }
 
 std::string IniFile::Serialize() const {
-  std::string out = bom_;
-  for (const Line& l : lines_) out += l.text + l.eol;
-  return out;
+  std::string text;
+  for (const Line& l : lines_) text += l.text + l.eol;
+  switch (encoding_) {
+    case FileEncoding::Plain: return text;
+    case FileEncoding::Utf8WithMark: return std::string(kUtf8Mark) + text;
+    case FileEncoding::Utf16LeWithMark:
+      return std::string(kUtf16LeMark) + Wtf8ToUtf16Bytes(text, false) + oddByte_;
+    case FileEncoding::Utf16BeWithMark:
+      return std::string(kUtf16BeMark) + Wtf8ToUtf16Bytes(text, true) + oddByte_;
+  }
+  return text;
 }
 
 }  // namespace vostrell::base

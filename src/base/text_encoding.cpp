@@ -31,8 +31,9 @@ constexpr std::array<char16_t, 128> kWindows1251High = {
 };
 
 // Decodes one UTF-8 sequence at `at`; on a malformed one returns nothing and advances by one
-// byte, so decoding resumes at the next possible start.
-bool NextUtf8(std::string_view s, std::size_t& at, char32_t& cp) {
+// byte, so decoding resumes at the next possible start. `surrogates` admits the three-byte forms of
+// U+D800..U+DFFF, which only the lossless form of UTF-16 text uses.
+bool NextUtf8(std::string_view s, std::size_t& at, char32_t& cp, bool surrogates = false) {
   const auto b0 = static_cast<std::uint8_t>(s[at]);
   if (b0 < 0x80) {
     cp = b0;
@@ -63,7 +64,7 @@ bool NextUtf8(std::string_view s, std::size_t& at, char32_t& cp) {
     }
     cp = (cp << 6) | (b & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  if (cp < min || cp > 0x10FFFF || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF)) {
     ++at;
     return false;
   }
@@ -100,6 +101,13 @@ std::u16string Utf16FromBytes(std::string_view bytes, bool bigEndian) {
   // A dangling odd byte cannot be half a character of anything: mark it rather than drop it.
   if (bytes.size() % 2 != 0) units.push_back(static_cast<char16_t>(kReplacement));
   return units;
+}
+
+void AppendUtf16Unit(std::string& out, char16_t unit, bool bigEndian) {
+  const auto lo = static_cast<char>(unit & 0xFF);
+  const auto hi = static_cast<char>(unit >> 8);
+  out.push_back(bigEndian ? hi : lo);
+  out.push_back(bigEndian ? lo : hi);
 }
 
 }  // namespace
@@ -167,6 +175,41 @@ std::string DecodeTextFile(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(Utf16FromBytes(bytes.substr(2), true));
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return Windows1251ToUtf8(bytes);
+}
+
+std::string Utf16BytesToWtf8(std::string_view bytes, bool bigEndian, std::string& oddByte) {
+  oddByte = bytes.size() % 2 != 0 ? std::string(bytes.substr(bytes.size() - 1)) : std::string();
+  const std::u16string units = Utf16FromBytes(bytes.substr(0, bytes.size() - oddByte.size()), bigEndian);
+  std::string out;
+  out.reserve(units.size() * 3 / 2);
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    char32_t cp = units[k];
+    if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < units.size() && units[k + 1] >= 0xDC00 &&
+        units[k + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[k + 1] - 0xDC00);
+      ++k;
+    }
+    AppendUtf8(out, cp);  // a lone surrogate takes the three-byte form
+  }
+  return out;
+}
+
+std::string Wtf8ToUtf16Bytes(std::string_view text, bool bigEndian) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t cp = 0;
+    if (!NextUtf8(text, at, cp, true)) cp = kReplacement;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      AppendUtf16Unit(out, static_cast<char16_t>(0xD800 + (cp >> 10)), bigEndian);
+      AppendUtf16Unit(out, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), bigEndian);
+    } else {
+      AppendUtf16Unit(out, static_cast<char16_t>(cp), bigEndian);
+    }
+  }
+  return out;
 }
 
 }  // namespace vostrell::base

@@ -23,4 +23,13 @@ std::string Windows1251ToUtf8(std::string_view bytes);
 // always well-formed UTF-8.
 std::string DecodeTextFile(std::string_view bytes);
 
+// UTF-16 bytes (no byte-order mark, in the given byte order) as 8-bit text that converts back to
+// exactly the same bytes, so a file can be edited line by line and written in its own encoding:
+// every character as UTF-8, and a lone surrogate as the three bytes the UTF-8 scheme gives its value
+// (the "WTF-8" form). Strict UTF-8 rejects those, so IsValidUtf8 tells whether the text had one.
+// An odd last byte is half of no character: it is left out and returned in `oddByte`.
+std::string Utf16BytesToWtf8(std::string_view bytes, bool bigEndian, std::string& oddByte);
+// The reverse, without a byte-order mark; a byte of `text` that starts no such sequence becomes U+FFFD.
+std::string Wtf8ToUtf16Bytes(std::string_view text, bool bigEndian);
+
 }  // namespace vostrell::base

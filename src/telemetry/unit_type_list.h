@@ -42,16 +42,20 @@ struct UnitTypeRow {
 inline constexpr double kMaxUnitRangeKm = 1000;
 
 // The rows of the list text: "l2 l3 l4 stem category [range] [description]" with blanks between
-// the fields; blank lines and lines starting with "#" are left out. The range, when present, is the
-// sixth field: kilometres followed by "km" ("40km", "2.5km", "0km" for none) or "-" for none; a
-// sixth field that is neither (it does not start with a digit or ".", or does not end in "km")
-// starts the description, so rows written before ranges existed read as rows without one. The levels lie in
-// the unit type table's ranges (UnitTypeTable::kLevel2 ...). A stem is one with an own, a red and a blue
+// the fields; blank lines and lines starting with "#" are left out. The text is UTF-8 (or ASCII),
+// with or without a byte-order mark, or UTF-16 after its byte-order mark. The range, when present,
+// is the sixth field: kilometres followed by "km" ("40km", "2.5km", "0km" for none) or "-" for none.
+// A sixth field counts as a range when it ends in "km" (any letter case) after a digit, a point, a
+// sign or "nan"/"inf" first; any other sixth field starts the description ("2 seat trainer", "Skm"),
+// so rows written before ranges existed read as rows without one. The levels lie in the unit type
+// table's ranges (UnitTypeTable::kLevel2 ...). A stem is one with an own, a red and a blue
 // material, or a beacon picture (dbrm, majak2..majak5) with two more materials after it.
 // Throws base::UserError "<fileName>:<line>: <reason>" at the first bad row: too few fields, a
 // level out of range, an unknown stem or category, a range that is no number of kilometres in
-// 0..kMaxUnitRangeKm, a code listed twice. A text without rows is
-// no error: it gives no rows.
+// 0..kMaxUnitRangeKm followed by "km" (a negative one, "nankm" or "40KM" too), a code listed
+// twice, or a row that is not text in those encodings (NUL bytes, bytes that are no UTF-8, a lone
+// UTF-16 surrogate, a UTF-16 file of an odd number of bytes), which the reason names in words
+// without quoting the bytes. A text without rows is no error: it gives no rows.
 std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_view fileName);
 
 }  // namespace vostrell::telemetry

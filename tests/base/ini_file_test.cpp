@@ -8,6 +8,7 @@
 #include "base/atomic_file.h"
 #include "support/line_ends.h"
 #include "support/temp_folder.h"
+#include "support/utf16_bytes.h"
 
 namespace vostrell::base {
 namespace {
@@ -78,6 +79,97 @@ TEST(IniFile, RemovesAKeyAndTellsWhetherASectionExists) {
   EXPECT_TRUE(ini.HasSection("PROGRAM SETUP"));
   EXPECT_FALSE(ini.HasSection("Port"));
   EXPECT_FALSE(IniFile().HasSection("Tools"));
+}
+
+// The byte-order mark decides how the text is read, and a write keeps the file in that encoding:
+// the same mark, the same byte order, every other line byte for byte. Without a mark the bytes are
+// taken as they are, so an 8-bit file in any code page keeps its bytes and its values read as they
+// are in it.
+TEST(IniFile, ReadsAndWritesEachEncodingInItsOwnForm) {
+  using vostrell::testing::ByteOrder;
+  using vostrell::testing::Utf16FileBytes;
+  using Encoding = IniFile::FileEncoding;
+  // The same settings before and after Port is changed and a key added, with non-ASCII lines.
+  const std::u16string before =
+      u"; Сухуми ✈ 🛫\r\n[Program setup]\r\nPort=6025\r\nName=Поти\r\n";
+  const std::u16string after =
+      u"; Сухуми ✈ 🛫\r\n[Program setup]\r\nPort=7000\r\nName=Поти\r\nMap=1\r\n";
+  const std::string beforeUtf8 =
+      "; Сухуми ✈ 🛫\r\n[Program setup]\r\nPort=6025\r\nName=Поти\r\n";
+  const std::string afterUtf8 =
+      "; Сухуми ✈ 🛫\r\n[Program setup]\r\nPort=7000\r\nName=Поти\r\nMap=1\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Encoding encoding;
+    std::string name8;  // the Name value as Get returns it
+    std::string written;
+  } cases[] = {
+      {"UTF-16LE", Utf16FileBytes(before, ByteOrder::Little), Encoding::Utf16LeWithMark, "Поти",
+       Utf16FileBytes(after, ByteOrder::Little)},
+      {"UTF-16BE", Utf16FileBytes(before, ByteOrder::Big), Encoding::Utf16BeWithMark, "Поти",
+       Utf16FileBytes(after, ByteOrder::Big)},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + beforeUtf8, Encoding::Utf8WithMark, "Поти",
+       "\xEF\xBB\xBF" + afterUtf8},
+      {"UTF-8 without a mark", beforeUtf8, Encoding::Plain, "Поти", afterUtf8},
+      {"Windows-1251 bytes",
+       "; \xD1\xF3\xF5\xF3\xEC\xE8\n[Program setup]\nPort=6025\nName=\xCF\xEE\xF2\xE8\n", Encoding::Plain,
+       "\xCF\xEE\xF2\xE8",
+       "; \xD1\xF3\xF5\xF3\xEC\xE8\n[Program setup]\nPort=7000\nName=\xCF\xEE\xF2\xE8\nMap=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniFile ini = IniFile::Parse(c.bytes);
+    EXPECT_EQ(ini.Encoding(), c.encoding);
+    EXPECT_EQ(ini.GetInt("program setup", "port", 0), 6025);
+    EXPECT_EQ(ini.Get("Program setup", "Name"), c.name8);
+    EXPECT_EQ(ini.Serialize(), c.bytes);
+    ini.Set("Program setup", "Port", "7000");
+    ini.Set("Program setup", "Map", "1");
+    EXPECT_EQ(ini.Serialize(), c.written);
+    EXPECT_EQ(IniFile::Parse(ini.Serialize()).GetInt("Program setup", "Map", 0), 1);
+  }
+}
+
+// UTF-16 that is not well-formed still reads: the keys around the fault read, nothing is repaired
+// or lost, and a write changes only the line it sets. A lone surrogate stays where it was; an odd
+// last byte, half of no character, stays the file's last byte.
+TEST(IniFile, MalformedUtf16ReadsAndKeepsItsBytes) {
+  using vostrell::testing::ByteOrder;
+  using vostrell::testing::Utf16FileBytes;
+  const auto Ascii16 = [](std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); };
+  const std::u16string lone = std::u16string(u"[S]\nA=1\nNote=") + char16_t(0xD83D) + u"\nB=2\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string written;  // after A=5 and C=3
+  } cases[] = {
+      {"lone surrogate LE", Utf16FileBytes(lone, ByteOrder::Little),
+       Utf16FileBytes(std::u16string(u"[S]\nA=5\nNote=") + char16_t(0xD83D) + u"\nB=2\nC=3\n",
+                      ByteOrder::Little)},
+      {"lone surrogate BE", Utf16FileBytes(lone, ByteOrder::Big),
+       Utf16FileBytes(std::u16string(u"[S]\nA=5\nNote=") + char16_t(0xD83D) + u"\nB=2\nC=3\n",
+                      ByteOrder::Big)},
+      {"odd byte count", Utf16FileBytes(u"[S]\nA=1\nB=2\n", ByteOrder::Little) + "x",
+       Utf16FileBytes(u"[S]\nA=5\nB=2\nC=3\n", ByteOrder::Little) + "x"},
+      {"odd byte after a last line without its end", Utf16FileBytes(u"[S]\nA=1\nB=2", ByteOrder::Big) + "x",
+       Utf16FileBytes(u"[S]\nA=5\nB=2\nC=3\n", ByteOrder::Big) + "x"},
+      {"only the mark and one byte", std::string("\xFF\xFE\x00", 3),
+       Utf16FileBytes(Ascii16(vostrell::testing::NewFileText("[S]\nA=5\nC=3\n")), ByteOrder::Little) +
+           std::string(1, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniFile ini = IniFile::Parse(c.bytes);
+    EXPECT_EQ(ini.Serialize(), c.bytes);
+    if (ini.HasSection("S")) {
+      EXPECT_EQ(ini.GetInt("S", "A", 0), 1);
+      EXPECT_EQ(ini.GetInt("S", "B", 0), 2);
+    }
+    ini.Set("S", "A", "5");
+    ini.Set("S", "C", "3");
+    EXPECT_EQ(ini.Serialize(), c.written);
+  }
 }
 
 TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFile) {

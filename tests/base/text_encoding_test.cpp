@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "support/utf16_bytes.h"
+
 namespace vostrell::base {
 namespace {
 
@@ -94,6 +96,50 @@ TEST(TextEncoding, DecodeTextFileDetectsTheEncoding) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeTextFile(c.bytes), c.utf8);
   }
+}
+
+// The lossless form of UTF-16 text: well-formed text reads as its UTF-8, and whatever the units are
+// (lone surrogates, in either order), the bytes come back exactly; an odd last byte is handed back.
+TEST(TextEncoding, Utf16ConvertsToWtf8AndBackWithoutLoss) {
+  using vostrell::testing::ByteOrder;
+  struct Case {
+    const char* name;
+    std::u16string units;
+    std::string oddByte;
+    std::string text;  // the 8-bit text read
+    bool wellFormed;
+  } cases[] = {
+      {"ASCII with line ends", u"[S]\r\nA=1\n", "", "[S]\r\nA=1\n", true},
+      {"Cyrillic and a surrogate pair", u"Поти 🛫", "", "Поти \xF0\x9F\x9B\xAB", true},
+      {"NUL kept", std::u16string(u"a\0b", 3), "", std::string("a\0b", 3), true},
+      {"lone high surrogate at the end", std::u16string{u'x', char16_t(0xD83D)}, "", "x\xED\xA0\xBD", false},
+      {"lone low surrogate", std::u16string{char16_t(0xDEEB), u'y'}, "", "\xED\xBB\xABy", false},
+      {"low before high is two lone ones", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "",
+       "\xED\xB0\x80\xED\xA0\x80", false},
+      {"high, then a pair", std::u16string{char16_t(0xD800), char16_t(0xD83D), char16_t(0xDEEB)}, "",
+       "\xED\xA0\x80\xF0\x9F\x9B\xAB", false},
+      {"odd last byte", u"A=1", "Z", "A=1", true},
+      {"only an odd byte", u"", "\x01", "", true},
+      {"empty", u"", "", "", true},
+  };
+  for (const Case& c : cases) {
+    for (const ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+      SCOPED_TRACE(std::string(c.name) + (order == ByteOrder::Big ? " BE" : " LE"));
+      const bool big = order == ByteOrder::Big;
+      const std::string bytes = vostrell::testing::Utf16UnitBytes(c.units, order) + c.oddByte;
+      std::string oddByte = "stale";
+      const std::string text = Utf16BytesToWtf8(bytes, big, oddByte);
+      EXPECT_EQ(text, c.text);
+      EXPECT_EQ(oddByte, c.oddByte);
+      EXPECT_EQ(IsValidUtf8(text), c.wellFormed);
+      if (c.wellFormed) {
+        EXPECT_EQ(text, Utf16ToUtf8(c.units));
+      }
+      EXPECT_EQ(Wtf8ToUtf16Bytes(text, big) + oddByte, bytes);
+    }
+  }
+  // Bytes that are no sequence at all (only a caller's own text can hold them) become U+FFFD.
+  EXPECT_EQ(Wtf8ToUtf16Bytes("a\xFF\xC0", false), std::string("a\0\xFD\xFF\xFD\xFF", 6));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/atomic_file.h"
 #include "base/user_error.h"
+#include "support/utf16_bytes.h"
 #include "telemetry/material_library.h"
 #include "telemetry/unit_type_table.h"
 
@@ -115,6 +116,26 @@ TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
        "types.txt:1: range '1e9km' is not a number of kilometres in 0..1000 followed by 'km'"},
       {"9 4 3 samA sam .km\n",
        "types.txt:1: range '.km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      // Negative, not-a-number and infinite ranges, and "km" in capitals, are ranges written wrong,
+      // not the first word of a description.
+      {"# sam\n9 4 2 samA sam -40km Medium-range missile launcher\n",
+       "types.txt:2: range '-40km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam -0.5km Launcher\n",
+       "types.txt:1: range '-0.5km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam -km\n",
+       "types.txt:1: range '-km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam nankm Launcher\n",
+       "types.txt:1: range 'nankm' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam NaNkm\n",
+       "types.txt:1: range 'NaNkm' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam infkm\n",
+       "types.txt:1: range 'infkm' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam -Infinitykm\n",
+       "types.txt:1: range '-Infinitykm' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam 40KM Launcher\n",
+       "types.txt:1: range '40KM' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"9 4 2 samA sam 1e12km\n",
+       "types.txt:1: range '1e12km' is not a number of kilometres in 0..1000 followed by 'km'"},
   };
   for (const Case& c : cases) {
     try {
@@ -124,6 +145,88 @@ TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
       EXPECT_EQ(std::string(e.what()), c.expected);
     }
   }
+}
+
+// A list that is not UTF-8 text is named as such, with the line, in words: the message quotes no
+// raw bytes (a UTF-16 list read as 8-bit text used to show two bytes of its mark and stop at its
+// first NUL).
+TEST(UnitTypeList, TextInAnotherEncodingIsNamedWithItsLine) {
+  using vostrell::testing::ByteOrder;
+  using vostrell::testing::Utf16FileBytes;
+  using vostrell::testing::Utf16UnitBytes;
+  constexpr const char* kNul =
+      "the line holds NUL bytes: the file is not UTF-8 text (it may be UTF-16 saved without a "
+      "byte-order mark); save it as UTF-8 or plain ASCII";
+  constexpr const char* kEightBit =
+      "the line is not UTF-8 text (the file may be in an 8-bit code page); save the file as UTF-8 or "
+      "plain ASCII";
+  constexpr const char* kLone =
+      "the file is UTF-16 with a lone surrogate on this line, which is no character; save it as "
+      "UTF-8 or plain ASCII";
+  constexpr const char* kOdd =
+      "the file is UTF-16 but has an odd number of bytes, so its last character is cut off; save it "
+      "as UTF-8 or plain ASCII";
+  const std::u16string lone =
+      std::u16string(u"9 4 2 samA sam 40km A\n9 4 3 samA sam 40km ") + char16_t(0xD800) + u"\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"UTF-16BE without a mark", Utf16UnitBytes(u"9 4 2 samA sam 40km A\n", ByteOrder::Big),
+       std::string("types.txt:1: ") + kNul},
+      {"UTF-16LE without a mark, a comment first",
+       Utf16UnitBytes(u"# types\r\n9 4 2 samA sam 40km A\r\n", ByteOrder::Little),
+       std::string("types.txt:2: ") + kNul},
+      {"Windows-1251 description", "9 4 2 samA sam 40km A\n9 4 3 samA sam 40km \xC7\xD0\xCA\n",
+       std::string("types.txt:2: ") + kEightBit},
+      {"bad byte in a field", "# \xFF in a comment is left alone\n9 4 2 sam\xC0 sam\n",
+       std::string("types.txt:2: ") + kEightBit},
+      {"UTF-16 lone surrogate", Utf16FileBytes(lone, ByteOrder::Little),
+       std::string("types.txt:2: ") + kLone},
+      {"UTF-16 odd byte count", Utf16FileBytes(u"# a\n9 4 2 samA sam 40km A", ByteOrder::Big) + "\n",
+       std::string("types.txt:2: ") + kOdd},
+      // Read as text, a UTF-16 list has its faults reported like any other.
+      {"UTF-16LE with a negative range",
+       Utf16FileBytes(u"# Зенитные\r\n9 4 2 samA sam -40km Medium-range\r\n", ByteOrder::Little),
+       "types.txt:2: range '-40km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"UTF-16BE with an unknown stem", Utf16FileBytes(u"9 4 2 samЖ sam 40km\n", ByteOrder::Big),
+       "types.txt:1: unknown icon stem 'sam\xD0\x96'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseUnitTypeList(c.text, "types.txt");
+      ADD_FAILURE() << "no error for " << c.name;
+    } catch (const base::UserError& e) {
+      EXPECT_EQ(std::string(e.what()), c.expected) << c.name;
+    }
+  }
+}
+
+// A list saved as UTF-16 with its mark, in either byte order, reads as its UTF-8 text does.
+TEST(UnitTypeList, Utf16ListWithAMarkReadsAsText) {
+  using vostrell::testing::ByteOrder;
+  const std::u16string text =
+      u"# Зенитные средства 🛫\r\n9 4 2 samA sam 40km Зенитный ракетный комплекс\r\n1 1 1 "
+      u"aviaA "
+      u"air\r\n";
+  const std::string utf8 =
+      "# Зенитные средства 🛫\r\n9 4 2 samA sam 40km Зенитный ракетный комплекс\r\n1 1 1 "
+      "aviaA "
+      "air\r\n";
+  const auto expected = ParseUnitTypeList(utf8, "types.txt");
+  ASSERT_EQ(expected.size(), 2u);
+  for (const ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+    const auto rows = ParseUnitTypeList(vostrell::testing::Utf16FileBytes(text, order), "types.txt");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].line, expected[i].line);
+      EXPECT_EQ(rows[i].description, expected[i].description);
+      EXPECT_EQ(rows[i].rangeKm, expected[i].rangeKm);
+      EXPECT_EQ(rows[i].material, expected[i].material);
+    }
+  }
+  EXPECT_EQ(expected[0].description, "Зенитный ракетный комплекс");
 }
 
 // The optional sixth field is the range; what follows it (or the category, without a range) is the
@@ -141,6 +244,7 @@ TEST(UnitTypeList, RangeAndDescriptionFollowTheCategory) {
       {"9 4 2 samA sam - Search radar", 0, "Search radar"},
       {"9 4 2 samA sam 1000km", 1000, ""},
       {"9 4 2 samA sam .5km x", 0.5, "x"},
+      {"9 4 2 samA sam +40km x", 40, "x"},
       {"9 4 2 samA sam", 0, ""},
       // Rows without a range: the sixth field starts the description.
       {"9 4 2 samA sam Launcher, 40km reach", 0, "Launcher, 40km reach"},

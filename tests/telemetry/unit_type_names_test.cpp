@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/temp_folder.h"
+#include "support/utf16_bytes.h"
 
 namespace vostrell::telemetry {
 namespace {
@@ -70,6 +71,13 @@ TEST(UnitTypeNames, MissingOrBadFileGivesNoneAndOneMessageLine) {
        ":1: range '40,5km' is not a number of kilometres in 0..1000 followed by 'km'"},
       {"code twice", Case::File, "9 4 2 samA sam 40km A\n9 4 2 samA sam 10km B\n",
        ":2: type code 9 4 2 already listed on line 1"},
+      {"negative range", Case::File, "9 4 2 samA sam -40km Medium-range missile launcher\n",
+       ":1: range '-40km' is not a number of kilometres in 0..1000 followed by 'km'"},
+      {"UTF-16 without a byte-order mark", Case::File,
+       vostrell::testing::Utf16UnitBytes(u"9 4 2 samA sam 40km Launcher\n",
+                                         vostrell::testing::ByteOrder::Little),
+       ":1: the line holds NUL bytes: the file is not UTF-8 text (it may be UTF-16 saved without a "
+       "byte-order mark); save it as UTF-8 or plain ASCII"},
       // A type file put in its place.
       {"records", Case::File, std::string("\x01\x00\x01\x00\x01\x00\x07\x00", 8), ":1: "},
   };
@@ -86,6 +94,7 @@ TEST(UnitTypeNames, MissingOrBadFileGivesNoneAndOneMessageLine) {
     EXPECT_NE(message.find(base::PathText(UnitTypeNames::FilePath()) + c.says), std::string::npos)
         << c.name << ": " << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << c.name;
+    EXPECT_EQ(message.find('\0'), std::string::npos) << c.name;
   }
 }
 
