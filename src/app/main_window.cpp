@@ -152,7 +152,9 @@ void MainWindow::SyncMenu() {
 
 void MainWindow::RefreshUnitList() {
   unitListStale_ = false;
-  unitList_->SetRows(Session().UnitList(), session::TextLanguage(session_.settings.UiLanguage));
+  session::MapSession& session = Session();
+  unitList_->SetRows(session.UnitList(), session::TextLanguage(session_.settings.UiLanguage),
+                     session.UnitListTotal());
 }
 
 void MainWindow::WatchData() { Apply(session_.Tick(Now())); }
@@ -304,6 +306,9 @@ void MainWindow::Apply(const session::Effects& effects) {
     unitListStale_ = true;
     emit FrameCompleted();
   }
+  // Rows of units that are gone would still centre the view on them: the list empties at once
+  // rather than at the next hand-over.
+  if (effects.unitsCleared && !unitList_->isHidden()) RefreshUnitList();
   if (effects.error) ShowError(QString::fromStdString(*effects.error));
 }
 

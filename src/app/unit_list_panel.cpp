@@ -188,7 +188,7 @@ UnitListPanel::UnitListPanel(QWidget* parent, std::function<void(const session::
           });
 }
 
-void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language) {
+void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language, std::size_t total) {
   // The selection follows its unit (its track) to wherever the unit's row lands; it goes when the
   // unit has left the frame or the filter hides it.
   session::TrackId selected = session::kNoTrack;
@@ -198,6 +198,7 @@ void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language
       selected = row->track;
   }
   model_->SetRows(std::move(rows), language);
+  total_ = total;
   SetLanguage(language);
   if (selected == session::kNoTrack) return;
   const QModelIndex index = filter_->mapFromSource(model_->index(model_->RowOfTrack(selected), 0));
@@ -210,7 +211,8 @@ void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language
 
 void UnitListPanel::SetLanguage(int language) {
   model_->SetLanguage(language);
-  setWindowTitle(Text(session::UnitListTitle(language)));
+  setWindowTitle(
+      Text(session::UnitListCaption(static_cast<std::size_t>(model_->rowCount()), total_, language)));
   filterField_->setPlaceholderText(Text(session::UnitListFilterHint(language)));
 }
 

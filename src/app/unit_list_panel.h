@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QSortFilterProxyModel>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,7 +73,9 @@ class UnitListPanel : public QDockWidget {
   UnitListPanel(QWidget* parent, std::function<void(const session::UnitListRow&)> centre,
                 std::function<void()> closed);
 
-  void SetRows(std::vector<session::UnitListRow> rows, int language);
+  // `total` counts the units the view filter shows, the rows' units and those the icon pool cut
+  // off; the caption says how many are shown when that is fewer.
+  void SetRows(std::vector<session::UnitListRow> rows, int language, std::size_t total);
   void SetLanguage(int language);
 
   QTableView* Table() const { return table_; }
@@ -89,6 +92,7 @@ class UnitListPanel : public QDockWidget {
   QTableView* table_ = nullptr;
   QLineEdit* filterField_ = nullptr;
   std::function<void()> closed_;
+  std::size_t total_ = 0;  // of the last hand-over
 };
 
 }  // namespace vostrell::app

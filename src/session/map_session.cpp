@@ -30,6 +30,7 @@ std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), 
 void Effects::Merge(const Effects& other) {
   redraw = redraw || other.redraw;
   frameCompleted = frameCompleted || other.frameCompleted;
+  unitsCleared = unitsCleared || other.unitsCleared;
   if (other.error) error = other.error;
 }
 
@@ -86,6 +87,7 @@ Effects MapSession::OnDatagram(std::string_view text) {
       ClearTracks();
       frame.Clear();
       effects.redraw = true;
+      effects.unitsCleared = true;
       break;
     case DatagramKind::EndOfFrame:
       if (frame.FrameUnitCount > 0) UpdateUnitPicture(effects);
@@ -298,6 +300,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
 
 Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files, std::ostream& diagnostics) {
   Effects effects = RedrawOnly();
+  effects.unitsCleared = true;
   try {
     frame.Clear();
     ResetMapLayers(terrain);

@@ -38,6 +38,7 @@ namespace vostrell::session {
 struct Effects {
   bool redraw = false;
   bool frameCompleted = false;       // a telemetry frame with units was placed
+  bool unitsCleared = false;         // "quit" or a map load dropped every unit: the unit list empties now
   std::optional<std::string> error;  // text for a message box
   void Merge(const Effects& other);
 };
@@ -163,8 +164,12 @@ class MapSession {
   // own unit first, then the red and blue units the view filter shows in frame order. Empty before
   // a map load.
   std::vector<UnitListRow> UnitList() const;
+  // The units of that frame the view filter shows, whether or not they got an icon: its own unit
+  // (once) and its red and blue units. More than UnitList's rows when the icon pool cut units off.
+  std::size_t UnitListTotal() const;
   // Centres the view on a unit of the list, as tracking centres the own unit: on its track's newest
-  // position, or on `row`'s where the track has ended.
+  // position, or on `row`'s where the track has ended. Nothing once "quit" or a map load has
+  // dropped the units.
   Effects CentreOnUnit(const UnitListRow& row);
 
   // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).

@@ -175,19 +175,28 @@ void MapSession::TrackFrame(Effects& effects) {
   for (std::size_t i = 0; i < count; ++i)
     frameInputs_.push_back(TrackInputFromRecord(frame.FrameUnits[i], viewScale));
   lastFrameSeconds_ = Seconds(now_);
+  // Every unit is tracked, so a unit keeps its track while it moves in and out of the icons' cut
+  // (the sender may list its units in another order), and no cut unit's position can pass for a
+  // neighbour's.
   const std::vector<TrackId>& ids = tracker_.Update(frameInputs_, lastFrameSeconds_);
-  tracked_.clear();
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != kNoTrack)
-      tracked_.push_back({ids[i], frameInputs_[i].coalitionColour, frameInputs_[i].xKm, frameInputs_[i].yKm});
-  const std::size_t dotsBefore = trails_.DotCount();
-  trails_.AddFrame(tracked_, lastFrameSeconds_);
-  if (dotsBefore > 0 || trails_.DotCount() > 0) effects.redraw = true;
   // The icons keep showing the last frame with units; the threat rings follow them.
   if (count > 0) {
     shownUnits_ = frameInputs_;
     shownTracks_ = ids;
   }
+  // Trails are laid for the units that got an icon in this frame, no others: a unit the pool cut
+  // off leaves no trail, and one cut off later lets its trail fade as if it had left.
+  tracked_.clear();
+  if (count > 0) {
+    ForEachUnitWithIcon([&](std::size_t i) {
+      if (i < ids.size() && ids[i] != kNoTrack)
+        tracked_.push_back(
+            {ids[i], frameInputs_[i].coalitionColour, frameInputs_[i].xKm, frameInputs_[i].yKm});
+    });
+  }
+  const std::size_t dotsBefore = trails_.DotCount();
+  trails_.AddFrame(tracked_, lastFrameSeconds_);
+  if (dotsBefore > 0 || trails_.DotCount() > 0) effects.redraw = true;
 }
 
 void MapSession::ClearTracks() {
@@ -246,6 +255,8 @@ std::vector<UnitListRow> MapSession::UnitList() const {
     row.typeName = name.empty() ? base::Utf8ToUtf16(std::to_string(unit.l2) + "." + std::to_string(unit.l3) +
                                                     "." + std::to_string(unit.l4))
                                 : base::Utf8ToUtf16(name);
+    if (const telemetry::UnitTypeInfo* info = unitNames.Find(unit.l2, unit.l3, unit.l4))
+      row.category = base::Utf8ToUtf16(telemetry::UnitCategoryName(info->category));
     row.xKm = unit.xKm;
     row.yKm = unit.yKm;
     row.position = geo::ToLatLon(mapFrame, {unit.xKm - view.offsetX, unit.yKm - view.offsetY});
@@ -255,9 +266,24 @@ std::vector<UnitListRow> MapSession::UnitList() const {
   return rows;
 }
 
+std::size_t MapSession::UnitListTotal() const {
+  if (!loadedTerrain_ || !unitIcons.Exists()) return 0;
+  bool own = false;
+  std::size_t others = 0;
+  for (const TrackInput& unit : shownUnits_) {
+    if (unit.coalitionColour == telemetry::kOwnColour) {
+      own = true;
+    } else if (ShownByFilter(unit.coalitionColour)) {
+      ++others;
+    }
+  }
+  return others + (own ? 1 : 0);
+}
+
 Effects MapSession::CentreOnUnit(const UnitListRow& row) {
   Effects effects;
-  if (!unitIcons.Exists()) return effects;
+  // After "quit" or a map load a row still on screen names a unit that is gone.
+  if (!unitIcons.Exists() || shownUnits_.empty()) return effects;
   double x = row.xKm, y = row.yKm;
   if (const Track* track = tracker_.Find(row.track)) {
     x = track->xKm;

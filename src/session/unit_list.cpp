@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "telemetry/datagram.h"
 
@@ -57,6 +58,18 @@ std::u16string UnitListHeader(UnitListColumn column, int language) {
   return std::u16string(kHeaders[static_cast<std::size_t>(column)].In(language));
 }
 
+std::u16string UnitListCaption(std::size_t shown, std::size_t total, int language) {
+  std::u16string caption = UnitListTitle(language);
+  if (shown >= total) return caption;
+  const std::string counts[2] = {std::to_string(shown), std::to_string(total)};
+  caption += u"  ";
+  caption.append(counts[0].begin(), counts[0].end());
+  caption += language == 1 ? u" из " : u" of ";
+  caption.append(counts[1].begin(), counts[1].end());
+  caption += language == 1 ? u" показано" : u" shown";
+  return caption;
+}
+
 std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language) {
   switch (column) {
     case UnitListColumn::Coalition: return CoalitionText(row.coalitionColour, language);
@@ -86,7 +99,7 @@ bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int 
   if (filter.empty()) return true;
   for (int c = 0; c < kUnitListColumns; ++c)
     if (ContainsFolded(UnitListCell(row, static_cast<UnitListColumn>(c), language), filter)) return true;
-  return false;
+  return ContainsFolded(row.category, filter);
 }
 
 }  // namespace vostrell::session

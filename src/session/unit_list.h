@@ -2,6 +2,7 @@
 // icon, and the texts and sort keys of its columns in both languages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ struct UnitListRow {
   std::uint32_t coalitionColour = 0;
   std::int16_t l2 = 0, l3 = 0, l4 = 0;
   std::u16string typeName;  // the type list's name, or the type code where the list has none
+  // The type list's category of the type ("sam", "ship", ...), empty where the list has none; the
+  // filter finds it though no column shows it.
+  std::u16string category;
   geo::LatLon position;
   // From the own unit's icon; none for the own unit itself and while no own unit is shown.
   std::optional<geo::Geodesic> fromOwn;
@@ -30,6 +34,9 @@ inline constexpr int kUnitListColumns = 6;
 std::u16string UnitListTitle(int language);
 std::u16string UnitListFilterHint(int language);
 std::u16string UnitListHeader(UnitListColumn column, int language);
+// The panel's caption with the rows shown: the plain title while every unit the view filter
+// shows has a row, "UNIT LIST  1000 of 1501 shown" when the icon pool has cut units off.
+std::u16string UnitListCaption(std::size_t shown, std::size_t total, int language);
 
 // The text a cell shows: ">I<" / "RED" / "BLUE", the type name, "N 41°36.72'", "E 041°36.05'",
 // "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from.
@@ -43,7 +50,8 @@ struct UnitListSortKey {
 };
 UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language);
 
-// Whether a row shows `filter` in any cell, ignoring case; an empty filter matches every row.
+// Whether a row shows `filter` in any cell or in its type's category, ignoring case; an empty
+// filter matches every row.
 bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int language);
 
 }  // namespace vostrell::session

@@ -33,6 +33,7 @@ UnitTypeNames UnitTypeNames::FromText(std::string_view text, std::string_view fi
       info.name =
           row.description.empty() ? std::string(UnitCategoryName(row.category)) : std::move(row.description);
       info.rangeKm = row.rangeKm;
+      info.category = row.category;
       names.entries_.emplace(Key(row.l2, row.l3, row.l4), std::move(info));
     }
   } catch (const base::UserError& e) {

@@ -9,11 +9,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "telemetry/unit_type_list.h"
+
 namespace vostrell::telemetry {
 
 struct UnitTypeInfo {
   std::string name;    // the row's description (UTF-8); the category's name when the row has none
   double rangeKm = 0;  // weapon reach in map units (kilometres); 0 for none
+  UnitCategory category = UnitCategory::Air;  // the row's kind of unit ("sam", "ship", ...)
 };
 
 class UnitTypeNames {

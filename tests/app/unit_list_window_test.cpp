@@ -13,6 +13,8 @@
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "app/main_window.h"
 #include "app/unit_list_panel.h"
@@ -170,6 +172,68 @@ TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
   form.Item("UnitListItem")->trigger();
   form.close();
   EXPECT_TRUE(session::ReadSettings(folder.Path() / "vostrell.ini").tools.unitList);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+// "quit" and a map load empty the panel the moment the window handles them, not at the next
+// hand-over or frame, so no row is left to centre the view on a unit that is gone; a frame with more
+// units than icons says in the caption how many are shown.
+TEST(UnitListWindowTest, QuitAndAMapLoadEmptyThePanelAtOnceAndTheCaptionCountsCutUnits) {
+  if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
+  ScratchFolder folder("unit-list-quit");
+  MessageBoxWatcher boxes;
+  const std::unique_ptr<MainWindow> window =
+      vostrell::testing::OpenOnFixtureTerrains(folder, "[Tools]\nUnitList=1\n");
+  ASSERT_TRUE(window);
+  MainWindow& form = *window;
+  UnitListPanel& panel = *form.UnitList();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isVisible(); }));
+  telemetry::UdpSocket sender;
+  ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form.Listener().BoundPort()));
+  auto send = [&](const std::string& text) { sender.Send(text.data(), text.size()); };
+  auto sendThree = [&] {
+    for (const char* t : {"0;-165;0;555;1;1;1;", "1;-165;0;565;7;7;7;", "2;-185;0;545;7;7;7;", "*"}) send(t);
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void()> clear;
+    std::function<bool()> handled;  // the window has handled it
+  } cases[] = {
+      {"quit", [&] { send("quit"); }, [&] { return form.Session().UnitList().empty(); }},
+      {"map load", [&] { form.Item("N17")->trigger(); }, [&] { return form.Session().UnitList().empty(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sendThree();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel.Model()->rowCount() == 3; }));
+    c.clear();
+    ASSERT_TRUE(ProcessEventsUntil(c.handled));
+    EXPECT_EQ(panel.Model()->rowCount(), 0);
+    EXPECT_EQ(panel.Table()->model()->rowCount(), 0);
+  }
+
+  // Own and 1500 red units, sent in parts so loopback keeps them all: the icons, and so the rows,
+  // stop at 1000 red units.
+  send("0;-165;0;555;1;1;1;");
+  for (int i = 0; i < 1500; ++i) {
+    send("1;" + std::to_string(-165 - (i / 40) * 0.5) + ";0;" + std::to_string(560 + (i % 40) * 0.5) +
+         ";7;7;7;");
+    if (i % 100 == 99) ProcessEventsUntil([] { return false; }, 5);
+  }
+  send("*");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.Model()->rowCount() == 1001; }))
+      << panel.Model()->rowCount();
+  EXPECT_EQ(panel.windowTitle(), "UNIT LIST  1001 of 1501 shown");
+  form.Item("RU1")->trigger();
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    return panel.windowTitle() == "СПИСОК ОБЪЕКТОВ  1001 из 1501 показано";
+  })) << panel.windowTitle().toStdString();
+  send("quit");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().UnitList().empty(); }));
+  EXPECT_EQ(panel.Model()->rowCount(), 0);
+  EXPECT_EQ(panel.windowTitle(), "СПИСОК ОБЪЕКТОВ");
+  form.close();
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }
 
