@@ -16,8 +16,9 @@ struct UnitListRow {
   std::uint32_t coalitionColour = 0;
   std::int16_t l2 = 0, l3 = 0, l4 = 0;
   std::u16string typeName;  // the type list's name, or the type code where the list has none
-  geo::LatLon position;
-  // From the own unit's icon; none for the own unit itself and while no own unit is shown.
+  geo::LatLon position;     // geo::kNoPosition outside the terrain frame's valid area
+  // From the own unit's icon; none for the own unit itself and while no own unit is shown;
+  // geo::kNoGeodesic where the own unit or this one has no position.
   std::optional<geo::Geodesic> fromOwn;
   double xKm = 0, yKm = 0;  // map units with the terrain's offset, as the tracker's
   bool operator==(const UnitListRow&) const = default;
@@ -32,7 +33,8 @@ std::u16string UnitListFilterHint(int language);
 std::u16string UnitListHeader(UnitListColumn column, int language);
 
 // The text a cell shows: ">I<" / "RED" / "BLUE", the type name, "N 41°36.72'", "E 041°36.05'",
-// "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from.
+// "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from,
+// the bearing also at zero range; "—" for a value the row has none of (no position).
 std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language);
 
 // What a column sorts by: a number for positions, bearing and distance (the own unit's empty
