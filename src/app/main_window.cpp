@@ -183,7 +183,7 @@ void MainWindow::Start() {
                      [&] {
                        session::RemoveStraySettingsTemporaries(file);
                        std::optional<std::string> senders;
-                       session::Settings s = session::ReadSettings(file, &senders);
+                       session::Settings s = session::ReadSettings(file, &senders, &std::cout);
                        if (senders) {
                          telemetry::SenderFilter filter;
                          filter.SetAllowed(*senders);

@@ -1,6 +1,7 @@
 #include "geo/geodesy.h"
 
 #include <GeographicLib/Constants.hpp>
+#include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
@@ -26,7 +27,15 @@ void SplitDegrees(double value, long& degrees, long& hundredths) {
   hundredths = total % 6000;
 }
 
+// The longest distance there is on the Earth, with room: its circumference.
+constexpr double kLongestDistanceKm = 40075.017;
+
+// The conversion series is accurate to nanometres within 3,900 km of the central meridian and
+// diverges beyond it.
+constexpr double kSeriesReachM = 3900e3;
+
 // A non-negative value to a tenth ("32.4"), from whole numbers so no locale can change the point.
+// The callers keep the value within kLongestDistanceKm, so the count of tenths fits.
 std::string Tenths(double value) {
   const long long tenths = std::llround(value * 10.0);
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
@@ -47,7 +56,36 @@ MapPoint ToMapPoint(const maps::MapFrame& frame, LatLon position) {
   return {(x + frame.falseEasting) / 1000.0, (y + frame.falseNorthing) / 1000.0};
 }
 
+bool InsideValidArea(const maps::MapFrame& frame, MapPoint point) {
+  // Written so that not a number fails every comparison.
+  if (!(std::abs(point.x) <= kValidAreaKm && std::abs(point.y) <= kValidAreaKm)) return false;
+  const double easting = point.x * 1000.0 - frame.falseEasting;
+  const double northing = point.y * 1000.0 - frame.falseNorthing;
+  // The poles lie on the central meridian at the scaled quarter meridian north and south of the
+  // frame's origin on the equator.
+  static const double quarterMeridian = GeographicLib::Ellipsoid::WGS84().QuarterMeridian();
+  return std::abs(easting) <= kSeriesReachM && std::abs(northing) < quarterMeridian * frame.scaleFactor;
+}
+
+bool IsPosition(LatLon position) { return std::abs(position.lat) <= 90 && std::abs(position.lon) <= 180; }
+
+LatLon PositionOf(const maps::MapFrame& frame, MapPoint point) {
+  if (!InsideValidArea(frame, point)) return kNoPosition;
+  const LatLon position = ToLatLon(frame, point);
+  return IsPosition(position) ? position : kNoPosition;
+}
+
+// As Tenths rounds it.
+bool ReadsAsZeroRange(double distanceKm) {
+  return std::abs(distanceKm) < 1 && std::llround(std::abs(distanceKm) * 10.0) == 0;
+}
+
+Geodesic MapInverse(const maps::MapFrame& frame, MapPoint from, MapPoint to) {
+  return Inverse(PositionOf(frame, from), PositionOf(frame, to));
+}
+
 Geodesic Inverse(LatLon from, LatLon to) {
+  if (!IsPosition(from) || !IsPosition(to)) return kNoGeodesic;
   double metres = 0, azimuth1 = 0, azimuth2 = 0;
   GeographicLib::Geodesic::WGS84().Inverse(from.lat, from.lon, to.lat, to.lon, metres, azimuth1, azimuth2);
   double bearing = std::fmod(azimuth1, 360.0);
@@ -72,14 +110,20 @@ std::u16string HemisphereText(double value, char positive, char negative, int de
 
 }  // namespace
 
-std::u16string LatitudeText(double lat) { return HemisphereText(lat, 'N', 'S', 2); }
-std::u16string LongitudeText(double lon) { return HemisphereText(lon, 'E', 'W', 3); }
+std::u16string LatitudeText(double lat) {
+  return std::abs(lat) <= 90 ? HemisphereText(lat, 'N', 'S', 2) : kNoValue;
+}
+std::u16string LongitudeText(double lon) {
+  return std::abs(lon) <= 180 ? HemisphereText(lon, 'E', 'W', 3) : kNoValue;
+}
 
 std::u16string DegreesMinutesText(LatLon position) {
   return LatitudeText(position.lat) + u"  " + LongitudeText(position.lon);
 }
 
 std::string MgrsText(LatLon position) {
+  const std::string none = "\xE2\x80\x94";  // U+2014 in UTF-8
+  if (!IsPosition(position)) return none;
   try {
     int zone = 0;
     bool north = true;
@@ -98,25 +142,41 @@ std::string MgrsText(LatLon position) {
     return mgrs.substr(0, square) + " " + mgrs.substr(square, 2) + " " + digits.substr(0, half) + " " +
            digits.substr(half);
   } catch (const GeographicLib::GeographicErr&) {
-    return {};
+    return none;
   }
 }
 
 std::u16string BearingText(double bearing) {
-  long whole = std::lround(bearing);
+  // More than a turn either side of 0..360 is no bearing, only a number gone wrong.
+  if (!(bearing >= -360 && bearing < 720)) return kNoValue;
+  double turned = std::fmod(bearing, 360.0);
+  if (turned < 0) turned += 360.0;
+  long whole = std::lround(turned);
   if (whole >= 360) whole -= 360;
   char text[24];
   std::snprintf(text, sizeof text, "%03ld", whole);
   return Utf16(text) + u"\u00B0";
 }
 
+namespace {
+
+bool IsDistance(double km) { return km >= 0 && km <= kLongestDistanceKm; }
+
+}  // namespace
+
 std::u16string DistanceKmText(double km, int language) {
+  if (!IsDistance(km)) return kNoValue;
   return Utf16(Tenths(km)) + (language == 1 ? u" км" : u" km");
 }
 
 std::u16string BearingDistanceText(const Geodesic& g, int language) {
-  return BearingText(g.initialBearing) + u" " + DistanceKmText(g.distanceKm, language) + u" " +
-         Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) + (language == 1 ? u" миль" : u" NM");
+  const std::u16string none = kNoValue;
+  if (!IsDistance(g.distanceKm)) return none + u" " + none + u" " + none;
+  const std::u16string distance = DistanceKmText(g.distanceKm, language) + u" " +
+                                  Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) +
+                                  (language == 1 ? u" миль" : u" NM");
+  if (ReadsAsZeroRange(g.distanceKm)) return distance;
+  return BearingText(g.initialBearing) + u" " + distance;
 }
 
 }  // namespace vostrell::geo

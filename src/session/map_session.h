@@ -212,6 +212,7 @@ class MapSession {
   geo::MapPoint measureStart_;
   std::optional<std::pair<geo::MapPoint, geo::MapPoint>> measurement_;
   bool referenceArmed_ = false;
+  bool referenceRefused_ = false;  // the last reference click lay outside the frame's valid area
   bool pointerInside_ = false;
   Clock::time_point now_{};
   std::optional<Clock::time_point> lastFrame_;

@@ -77,11 +77,16 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
       break;
     case MenuCommand::SetReferencePoint:
       referenceArmed_ = true;
+      referenceRefused_ = false;
       effects.redraw = false;
       break;
     case MenuCommand::ClearReferencePoint:
       referenceArmed_ = false;
-      if (loadedTerrain_) t.reference[TerrainIndex(*loadedTerrain_)].reset();
+      referenceRefused_ = false;
+      if (loadedTerrain_) {
+        t.reference[TerrainIndex(*loadedTerrain_)].reset();
+        t.keepStoredReference[TerrainIndex(*loadedTerrain_)] = false;
+      }
       break;
     case MenuCommand::ToggleThreats: t.threats = !t.threats; break;
     case MenuCommand::ToggleUnitList:
@@ -108,11 +113,22 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
 
 Effects MapSession::PointerDown(float x, float y, PointerButton button) {
   Effects effects;
+  if (referenceRefused_) {
+    referenceRefused_ = false;
+    effects.redraw = true;
+  }
   if (button == PointerButton::Left && loadedTerrain_) {
     if (referenceArmed_) {
       // The one-shot click places the point and does not pan.
       referenceArmed_ = false;
-      settings.tools.reference[TerrainIndex(*loadedTerrain_)] = ToMetre(ViewNow().FromWindow(x, y));
+      // Checked as it is stored, so the point read back at the next start is the same one.
+      const geo::MapPoint point = ToMetre(ViewNow().FromWindow(x, y));
+      const std::size_t terrain = TerrainIndex(*loadedTerrain_);
+      referenceRefused_ = !geo::InsideValidArea(maps::ProfileOf(*loadedTerrain_).frame, point);
+      if (!referenceRefused_) {
+        settings.tools.reference[terrain] = point;
+        settings.tools.keepStoredReference[terrain] = false;
+      }
       effects.redraw = true;
       return effects;
     }
@@ -130,8 +146,9 @@ Effects MapSession::PointerDown(float x, float y, PointerButton button) {
 
 Effects MapSession::PointerLeave() {
   Effects effects;
-  effects.redraw = pointerInside_ && settings.tools.position;
+  effects.redraw = (pointerInside_ && settings.tools.position) || referenceRefused_;
   pointerInside_ = false;
+  referenceRefused_ = false;
   return effects;
 }
 
@@ -139,6 +156,12 @@ Effects MapSession::ToolsPointerMove(float x, float y) {
   Effects effects;
   pointerInside_ = true;
   if (settings.tools.position && loadedTerrain_) effects.redraw = true;
+  // The refusal stands while the pointer stays where no reference point can be.
+  if (referenceRefused_ && loadedTerrain_ &&
+      geo::InsideValidArea(maps::ProfileOf(*loadedTerrain_).frame, ViewNow().FromWindow(x, y))) {
+    referenceRefused_ = false;
+    effects.redraw = true;
+  }
   // A press without movement (a click, a double-click) keeps the line measured before.
   if (measuring_ && (x != measurePressX_ || y != measurePressY_)) {
     measurement_ = std::pair{measureStart_, ViewNow().FromWindow(x, y)};
@@ -241,7 +264,7 @@ std::vector<UnitListRow> MapSession::UnitList() const {
   std::optional<geo::LatLon> own;
   if (OwnUnitShown()) {
     const view::Vec3 icon = unitIcons.sprites[view::kOwnSlot]->Position();
-    own = geo::ToLatLon(mapFrame, view.FromScene(icon.x, icon.y));
+    own = geo::PositionOf(mapFrame, view.FromScene(icon.x, icon.y));
   }
   ForEachUnitWithIcon([&](std::size_t i) {
     const TrackInput& unit = shownUnits_[i];
@@ -259,7 +282,7 @@ std::vector<UnitListRow> MapSession::UnitList() const {
       row.category = base::Utf8ToUtf16(telemetry::UnitCategoryName(info->category));
     row.xKm = unit.xKm;
     row.yKm = unit.yKm;
-    row.position = geo::ToLatLon(mapFrame, {unit.xKm - view.offsetX, unit.yKm - view.offsetY});
+    row.position = geo::PositionOf(mapFrame, {unit.xKm - view.offsetX, unit.yKm - view.offsetY});
     if (own && unit.coalitionColour != telemetry::kOwnColour) row.fromOwn = geo::Inverse(*own, row.position);
     rows.push_back(std::move(row));
   });
@@ -315,23 +338,27 @@ bool MapSession::AnyUnitShown() const {
 }
 
 std::u16string MapSession::PositionReadout() const {
-  if (!settings.tools.position || !pointerInside_ || !loadedTerrain_) return {};
+  if (!loadedTerrain_) return {};
   const int language = TextLanguage(settings.UiLanguage);
+  // A refused reference click says why on the readout's first line, with the readout or alone.
+  std::u16string text = referenceRefused_ ? ReferenceRefusedText(language) : std::u16string();
+  if (!settings.tools.position || !pointerInside_) return text;
+  if (!text.empty()) text += u'\r';
   const maps::MapFrame& frame = maps::ProfileOf(*loadedTerrain_).frame;
   const MapView view = ViewNow();
-  const geo::LatLon here = geo::ToLatLon(frame, view.FromWindow(pointerX, pointerY));
-  const std::string mgrs = geo::MgrsText(here);
-  std::u16string text = geo::DegreesMinutesText(here);
+  // Outside the frame's valid area every value below reads "—".
+  const geo::LatLon here = geo::PositionOf(frame, view.FromWindow(pointerX, pointerY));
+  text += geo::DegreesMinutesText(here);
   text += u'\r';
-  text.append(mgrs.begin(), mgrs.end());
+  text += base::Utf8ToUtf16(geo::MgrsText(here));
   if (OwnUnitShown()) {
     const view::Vec3 own = unitIcons.sprites[view::kOwnSlot]->Position();
-    const geo::LatLon from = geo::ToLatLon(frame, view.FromScene(own.x, own.y));
+    const geo::LatLon from = geo::PositionOf(frame, view.FromScene(own.x, own.y));
     text += u'\r';
     text += geo::BearingDistanceText(geo::Inverse(from, here), language);
   }
   if (const auto& reference = settings.tools.reference[TerrainIndex(*loadedTerrain_)]) {
-    const geo::LatLon from = geo::ToLatLon(frame, *reference);
+    const geo::LatLon from = geo::PositionOf(frame, *reference);
     text += u'\r';
     text += ReferencePrefix(language);
     text += geo::BearingDistanceText(geo::Inverse(from, here), language);
@@ -430,8 +457,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     const auto [x1, y1] = view.ToWindow(measurement_->second);
     picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth + 2, kMeasureEdgeColour});
     picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth, kMeasureColour});
-    const geo::Geodesic g =
-        geo::Inverse(geo::ToLatLon(frame, measurement_->first), geo::ToLatLon(frame, measurement_->second));
+    const geo::Geodesic g = geo::MapInverse(frame, measurement_->first, measurement_->second);
     picture.onTop.panels.push_back({x1 + 12, y1 + 4, view::PanelAnchor::TopLeft,
                                     geo::BearingDistanceText(g, language), kTextColour, kBoxColour, 2});
   }

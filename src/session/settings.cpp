@@ -22,25 +22,42 @@ base::IniFile Load(const std::filesystem::path& file) {
 }
 
 constexpr const char* kReferenceKeys[2] = {"ReferenceCaucasus", "ReferenceNttr"};
+constexpr const char* kTerrainNames[2] = {"Caucasus", "NTTR"};
 
 // A switch reads 0 or 1; anything else is the default, off.
 bool ReadSwitch(const base::IniFile& ini, const char* key) { return ini.GetInt(kToolsSection, key, 0) == 1; }
 
-// A map coordinate stays well inside the range where single-precision scene positions work.
-bool UsableCoordinate(double v) { return std::isfinite(v) && std::abs(v) < 1e6; }
-
-std::optional<geo::MapPoint> ReadPoint(const base::IniFile& ini, const char* key) {
+// The reference point of a terrain as stored: the same test as a click that places one, so every
+// point that can be set reads back. One that cannot is kept in the file and named in `notices`.
+void ReadReference(const base::IniFile& ini, std::size_t terrain, ToolSettings& t, std::ostream* notices) {
+  const char* key = kReferenceKeys[terrain];
   const auto text = ini.Get(kToolsSection, key);
-  if (!text) return std::nullopt;
-  const auto comma = text->find(',');
-  if (comma == std::string::npos) return std::nullopt;
-  const auto x = base::ParseDouble(std::string_view(*text).substr(0, comma));
-  const auto y = base::ParseDouble(std::string_view(*text).substr(comma + 1));
-  if (!x || !y || !UsableCoordinate(*x) || !UsableCoordinate(*y)) return std::nullopt;
-  return geo::MapPoint{*x, *y};
+  if (!text) return;
+  std::optional<double> x, y;
+  if (const auto comma = text->find(','); comma != std::string::npos) {
+    x = base::ParseDouble(std::string_view(*text).substr(0, comma));
+    y = base::ParseDouble(std::string_view(*text).substr(comma + 1));
+  }
+  const char* why = "is no map point (x,y in kilometres)";
+  if (x && y) {
+    const geo::MapPoint point{*x, *y};
+    if (geo::InsideValidArea(maps::ProfileOf(static_cast<maps::Terrain>(terrain)).frame, point)) {
+      t.reference[terrain] = point;
+      return;
+    }
+    why = "lies outside the map area";
+  }
+  t.keepStoredReference[terrain] = true;
+  if (notices) {
+    // A line of any length stays one short line of output.
+    constexpr std::size_t kShown = 60;
+    const std::string shown = text->size() > kShown ? text->substr(0, kShown) + "..." : *text;
+    *notices << "Vostrell: settings: " << key << "=" << shown << " " << why << " of "
+             << kTerrainNames[terrain] << "; no reference point is set there (the line is kept)" << std::endl;
+  }
 }
 
-ToolSettings ReadTools(const base::IniFile& ini) {
+ToolSettings ReadTools(const base::IniFile& ini, std::ostream* notices) {
   ToolSettings t;
   t.position = ReadSwitch(ini, "Position");
   t.dataWatch = ReadSwitch(ini, "DataWatch");
@@ -50,7 +67,7 @@ ToolSettings ReadTools(const base::IniFile& ini) {
     if (step && *step > 0 && *step <= 40000) t.ringsStep = *step;
   }
   if (base::EqualsNoCase(ini.GetString(kToolsSection, "RingsUnit", "km"), "nm")) t.ringsUnit = RingsUnit::Nm;
-  for (std::size_t i = 0; i < 2; ++i) t.reference[i] = ReadPoint(ini, kReferenceKeys[i]);
+  for (std::size_t i = 0; i < 2; ++i) ReadReference(ini, i, t, notices);
   t.threats = ReadSwitch(ini, "Threats");
   t.unitList = ReadSwitch(ini, "UnitList");
   // Only the menu's choices: another value counts as the default, off.
@@ -74,7 +91,7 @@ void WriteTools(base::IniFile& ini, const ToolSettings& t) {
     if (const auto& p = t.reference[i]) {
       ini.Set(kToolsSection, kReferenceKeys[i],
               base::FormatGeneral15(p->x) + "," + base::FormatGeneral15(p->y));
-    } else {
+    } else if (!t.keepStoredReference[i]) {
       ini.Remove(kToolsSection, kReferenceKeys[i]);
     }
   }
@@ -82,7 +99,8 @@ void WriteTools(base::IniFile& ini, const ToolSettings& t) {
 
 }  // namespace
 
-Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders) {
+Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders,
+                      std::ostream* notices) {
   const base::IniFile ini = Load(file);
   auto get = [&](const char* key) {
     return static_cast<std::uint32_t>(ini.GetInt(kSettingsSection, key, 0));
@@ -95,7 +113,7 @@ Settings ReadSettings(const std::filesystem::path& file, std::optional<std::stri
   s.MapIndex = static_cast<std::uint8_t>(get("Map") & 0xFF);
   s.IconBaseSize = static_cast<std::int32_t>(get("Icons_width0"));
   s.IconScale = static_cast<std::uint8_t>(get("Icons_scale") & 0xFF);
-  s.tools = ReadTools(ini);
+  s.tools = ReadTools(ini, notices);
   if (senders) *senders = ini.Get(kSettingsSection, "Senders");
   return s;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "geo/geodesy.h"
@@ -22,9 +23,12 @@ struct ToolSettings {
   bool dataWatch = false;  // the warning when telemetry stops
   // The reference point of each terrain (index maps::Terrain), in map units; none when not set.
   std::array<std::optional<geo::MapPoint>, 2> reference{};
-  int trailSeconds = 0;  // trail time: 0 (off), 30, 60 or 180
-  bool threats = false;  // threat rings about the units whose type has a range
-  int dimPercent = 0;    // how much the map is darkened: 0 (off), 25, 50 or 75
+  // A reference key of the file that could not be used (outside the terrain frame's valid area, or
+  // no point): its line stays in the file as it is until a point is set or cleared on that terrain.
+  std::array<bool, 2> keepStoredReference{};
+  int trailSeconds = 0;   // trail time: 0 (off), 30, 60 or 180
+  bool threats = false;   // threat rings about the units whose type has a range
+  int dimPercent = 0;     // how much the map is darkened: 0 (off), 25, 50 or 75
   bool unitList = false;  // the unit list panel beside the map
   bool operator==(const ToolSettings&) const = default;
 };
@@ -47,8 +51,10 @@ inline constexpr const char* kToolsSection = "Tools";
 // Reads the seven keys; a missing file, section or key, or a value that is no 32-bit integer,
 // gives 0; each value keeps the low bits that fit its variable. Never fails.
 // `senders` receives the optional "Senders" key (allowed telemetry senders), which is only read.
-// The "Tools" keys read as their defaults where missing or unreadable.
-Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders = nullptr);
+// The "Tools" keys read as their defaults where missing or unreadable; a reference point that is no
+// point inside its terrain frame's valid area is not set, and `notices` gets one line saying so.
+Settings ReadSettings(const std::filesystem::path& file, std::optional<std::string>* senders = nullptr,
+                      std::ostream* notices = nullptr);
 
 // Writes the seven keys into the file, keeping everything else in it; the "Tools" section only once
 // a tool setting differs from its default or the file has the section already. The new content replaces the

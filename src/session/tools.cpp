@@ -66,5 +66,9 @@ std::optional<std::u16string> DataWatchText(Clock::duration since, int language)
 
 std::u16string ReferencePrefix(int language) { return language == 1 ? u"ОТ ОП " : u"REF "; }
 std::u16string ReferenceLabel(int language) { return language == 1 ? u"ОП" : u"REF"; }
+std::u16string ReferenceRefusedText(int language) {
+  return language == 1 ? u"ВНЕ ОБЛАСТИ КАРТЫ: ОПОРНАЯ ТОЧКА НЕ УСТАНОВЛЕНА"
+                       : u"OUTSIDE THE MAP AREA: REFERENCE POINT NOT SET";
+}
 
 }  // namespace vostrell::session

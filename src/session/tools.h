@@ -57,5 +57,7 @@ std::optional<std::u16string> DataWatchText(Clock::duration since, int language)
 // The prefix of the reference point's readout line and the label of its symbol.
 std::u16string ReferencePrefix(int language);
 std::u16string ReferenceLabel(int language);
+// Why a click placed no reference point: it lay outside the terrain frame's valid area.
+std::u16string ReferenceRefusedText(int language);
 
 }  // namespace vostrell::session

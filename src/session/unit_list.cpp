@@ -76,7 +76,9 @@ std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int l
     case UnitListColumn::Type: return row.typeName;
     case UnitListColumn::Latitude: return geo::LatitudeText(row.position.lat);
     case UnitListColumn::Longitude: return geo::LongitudeText(row.position.lon);
-    case UnitListColumn::Bearing: return row.fromOwn ? geo::BearingText(row.fromOwn->initialBearing) : u"";
+    case UnitListColumn::Bearing:
+      if (!row.fromOwn || geo::ReadsAsZeroRange(row.fromOwn->distanceKm)) return u"";
+      return geo::BearingText(row.fromOwn->initialBearing);
     case UnitListColumn::Distance:
       return row.fromOwn ? geo::DistanceKmText(row.fromOwn->distanceKm, language) : u"";
   }
@@ -84,11 +86,19 @@ std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int l
 }
 
 UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language) {
+  // A cell without a value ("—") sorts by its text, after every number, and so keeps the order
+  // strict where a number that is none would not.
+  const auto number = [&](double value) -> UnitListSortKey {
+    if (std::isnan(value)) return {std::nullopt, UnitListCell(row, column, language)};
+    return {value, {}};
+  };
   switch (column) {
-    case UnitListColumn::Latitude: return {row.position.lat, {}};
-    case UnitListColumn::Longitude: return {row.position.lon, {}};
-    case UnitListColumn::Bearing: return {row.fromOwn ? row.fromOwn->initialBearing : -1.0, {}};
-    case UnitListColumn::Distance: return {row.fromOwn ? row.fromOwn->distanceKm : -1.0, {}};
+    case UnitListColumn::Latitude: return number(row.position.lat);
+    case UnitListColumn::Longitude: return number(row.position.lon);
+    case UnitListColumn::Bearing:
+      if (row.fromOwn && geo::ReadsAsZeroRange(row.fromOwn->distanceKm)) return {-1.0, {}};
+      return number(row.fromOwn ? row.fromOwn->initialBearing : -1.0);
+    case UnitListColumn::Distance: return number(row.fromOwn ? row.fromOwn->distanceKm : -1.0);
     case UnitListColumn::Coalition:
     case UnitListColumn::Type: break;
   }

@@ -20,8 +20,9 @@ struct UnitListRow {
   // The type list's category of the type ("sam", "ship", ...), empty where the list has none; the
   // filter finds it though no column shows it.
   std::u16string category;
-  geo::LatLon position;
-  // From the own unit's icon; none for the own unit itself and while no own unit is shown.
+  geo::LatLon position;  // geo::kNoPosition outside the terrain frame's valid area
+  // From the own unit's icon; none for the own unit itself and while no own unit is shown;
+  // geo::kNoGeodesic where the own unit or this one has no position.
   std::optional<geo::Geodesic> fromOwn;
   double xKm = 0, yKm = 0;  // map units with the terrain's offset, as the tracker's
   bool operator==(const UnitListRow&) const = default;
@@ -39,7 +40,8 @@ std::u16string UnitListHeader(UnitListColumn column, int language);
 std::u16string UnitListCaption(std::size_t shown, std::size_t total, int language);
 
 // The text a cell shows: ">I<" / "RED" / "BLUE", the type name, "N 41°36.72'", "E 041°36.05'",
-// "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from.
+// "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from,
+// the bearing also at zero range; "—" for a value the row has none of (no position).
 std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language);
 
 // What a column sorts by: a number for positions, bearing and distance (the own unit's empty

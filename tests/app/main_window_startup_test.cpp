@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QSpinBox>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #ifndef _WIN32
@@ -65,6 +66,29 @@ TEST(MainWindowStartup, NormalStartListensReadsAndWritesTheSettings) {
   const std::string written = folder.ReadFile(kSettings);
   EXPECT_NE(written.find("Lang=1\r\n"), std::string::npos);
   EXPECT_NE(written.find("; keep me\r\n[Other]\r\nx=1\r\n"), std::string::npos);
+}
+
+TEST(MainWindowStartup, AStoredReferenceOutsideTheMapAreaIsNamedOnStandardOutputAndKept) {
+  ScratchFolder folder("startup-reference-outside");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  folder.WriteFile(kSettings, SettingsText(0) + "[Tools]\r\nReferenceCaucasus=999999,999999\r\n");
+  MessageBoxWatcher boxes;
+  ::testing::internal::CaptureStdout();
+  auto form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / kSettings});
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+  EXPECT_FALSE(form->Session().settings.tools.reference[0]);
+  std::size_t lines = 0;
+  for (std::size_t at = output.find("ReferenceCaucasus"); at != std::string::npos;
+       at = output.find("ReferenceCaucasus", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << output;
+  EXPECT_NE(output.find("ReferenceCaucasus=999999,999999 lies outside the map area of Caucasus"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(TryClose(*form));
+  EXPECT_NE(folder.ReadFile(kSettings).find("\r\nReferenceCaucasus=999999,999999\r\n"), std::string::npos)
+      << folder.ReadFile(kSettings);
 }
 
 TEST(MainWindowStartup, MissingTypeFileStopsStartUpAndLeavesTheSettingsFileAlone) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace vostrell::geo {
@@ -105,10 +107,92 @@ TEST(Geodesy, BearingDistanceTexts) {
   } cases[] = {
       {{32.4, 45.2}, 0, u"045° 32.4 km 17.5 NM"},
       {{32.4, 45.2}, 1, u"045° 32.4 км 17.5 миль"},
-      {{0.04, 359.6}, 0, u"000° 0.0 km 0.0 NM"},
+      {{0.05, 359.6}, 0, u"000° 0.1 km 0.0 NM"},
       {{1852.0, 270}, 0, u"270° 1852.0 km 1000.0 NM"},
+      // At zero range, as it reads, there is no bearing to give.
+      {{0.04, 359.6}, 0, u"0.0 km 0.0 NM"},
+      {{0, 180}, 1, u"0.0 км 0.0 миль"},
+      // Values that no geodesic has read "—", never as overflowed numbers.
+      {kNoGeodesic, 0, u"— — —"},
+      {{40100, 10}, 0, u"— — —"},
+      {{-1, 10}, 0, u"— — —"},
+      {{1e300, 1e300}, 0, u"— — —"},
+      {{12.0, 1e300}, 0, u"— 12.0 km 6.5 NM"},
+      {{12.0, -90}, 0, u"270° 12.0 km 6.5 NM"},
+      {{12.0, 365}, 0, u"005° 12.0 km 6.5 NM"},
+      {{12.0, 720}, 0, u"— 12.0 km 6.5 NM"},
   };
   for (const Case& c : cases) EXPECT_EQ(BearingDistanceText(c.g, c.language), c.text);
+  EXPECT_EQ(DistanceKmText(std::numeric_limits<double>::infinity(), 0), u"—");
+  EXPECT_EQ(BearingText(std::numeric_limits<double>::quiet_NaN()), u"—");
+}
+
+TEST(Geodesy, NoPositionReadsAsDashesInEveryText) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const LatLon cases[] = {kNoPosition, {1.5e15, 67}, {91, 0}, {0, 180.5}, {inf, -inf}, {nan, 10}};
+  for (const LatLon& p : cases) {
+    SCOPED_TRACE(::testing::Message() << p.lat << " " << p.lon);
+    EXPECT_FALSE(IsPosition(p));
+    EXPECT_EQ(MgrsText(p), "\xE2\x80\x94");
+    EXPECT_TRUE(std::isnan(Inverse({41, 41}, p).distanceKm));
+    EXPECT_TRUE(std::isnan(Inverse(p, {41, 41}).initialBearing));
+  }
+  EXPECT_EQ(DegreesMinutesText(kNoPosition), u"—  —");
+  EXPECT_EQ(DegreesMinutesText({1.5e15, 67}), u"—  E 067°00.00'");
+  EXPECT_EQ(LatitudeText(-90), u"S 90°00.00'");
+  EXPECT_EQ(LongitudeText(-180), u"W 180°00.00'");
+}
+
+// The valid area of each frame: 3,000 km of the map origin on either axis, inclusive. Its corners
+// convert as PROJ converts them (cs2cs -f %.6f with the frame, the corner in metres): Caucasus
+// (3000, 3000) km is 58.160912N 91.591684E, (-3000, -3000) km 16.289752N 6.667625E; NTTR
+// (3000, -3000) km is 11.276936N 88.846729W, (-3000, 3000) km 56.834600N 166.002900W.
+TEST(Geodesy, EachFrameGivesPositionsInItsValidAreaOnly) {
+  struct Case {
+    Terrain terrain;
+    MapPoint map;
+    bool inside;
+    LatLon position;  // where inside
+  } cases[] = {
+      {Terrain::Caucasus, {3000, 3000}, true, {58.160912, 91.591684}},
+      {Terrain::Caucasus, {-3000, -3000}, true, {16.289752, 6.667625}},
+      {Terrain::Nttr, {3000, -3000}, true, {11.276936, -88.846729}},
+      {Terrain::Nttr, {-3000, 3000}, true, {56.834600, -166.002900}},
+      {Terrain::Caucasus, {3000.001, 0}, false, {}},
+      {Terrain::Caucasus, {0, -3000.001}, false, {}},
+      {Terrain::Nttr, {0, 22000}, false, {}},  // beyond the pole, where the projection folds back
+      {Terrain::Nttr, {-22000, -22000}, false, {}},
+      {Terrain::Caucasus, {999999, 999999}, false, {}},
+      {Terrain::Caucasus, {std::numeric_limits<double>::quiet_NaN(), 0}, false, {}},
+      {Terrain::Nttr, {0, std::numeric_limits<double>::infinity()}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.map.x << "," << c.map.y);
+    const maps::MapFrame& frame = ProfileOf(c.terrain).frame;
+    EXPECT_EQ(InsideValidArea(frame, c.map), c.inside);
+    const LatLon got = PositionOf(frame, c.map);
+    EXPECT_EQ(IsPosition(got), c.inside);
+    if (!c.inside) continue;
+    EXPECT_NEAR(got.lat, c.position.lat, 1e-6);
+    EXPECT_NEAR(got.lon, c.position.lon, 1e-6);
+  }
+  // A frame whose area would reach past a pole stops short of it: the north pole lies 9,997.965 km
+  // (the WGS84 quarter meridian times 0.9996) north of the equator.
+  const maps::MapFrame northern{.centralMeridian = 0, .scaleFactor = 0.9996, .falseNorthing = -8000e3};
+  EXPECT_TRUE(InsideValidArea(northern, {0, 1997}));
+  EXPECT_FALSE(InsideValidArea(northern, {0, 1998}));
+  EXPECT_FALSE(IsPosition(PositionOf(northern, {0, 2500})));
+  // One whose area reaches beyond the conversion's 3,900 km of the central meridian likewise.
+  const maps::MapFrame eastern{.centralMeridian = 0, .scaleFactor = 0.9996, .falseEasting = -2000e3};
+  EXPECT_TRUE(InsideValidArea(eastern, {1900, 0}));
+  EXPECT_FALSE(InsideValidArea(eastern, {1901, 0}));
+  // The distance between two map points (GeodSolve -i between their cs2cs positions: 22552.704 m),
+  // none where one is outside.
+  EXPECT_NEAR(MapInverse(ProfileOf(Terrain::Caucasus).frame, {617.309, -355.740}, {640, -355.740}).distanceKm,
+              22.5527, 0.001);
+  EXPECT_TRUE(
+      std::isnan(MapInverse(ProfileOf(Terrain::Caucasus).frame, {617.309, -355.740}, {0, 3001}).distanceKm));
 }
 
 }  // namespace

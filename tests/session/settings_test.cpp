@@ -121,10 +121,11 @@ TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
        tools({.reference = {geo::MapPoint{617.309, -355.74}, std::nullopt}})},
       {"ReferenceNttr= -17.352 , -398.089 ",
        tools({.reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}})},
-      {"ReferenceCaucasus=617.309", {}},
-      {"ReferenceCaucasus=617.309;-355.74", {}},
-      {"ReferenceCaucasus=1e300,0", {}},
-      {"ReferenceNttr=,", {}},
+      // Not set, and the line is kept as it is at the next write.
+      {"ReferenceCaucasus=617.309", tools({.keepStoredReference = {true, false}})},
+      {"ReferenceCaucasus=617.309;-355.74", tools({.keepStoredReference = {true, false}})},
+      {"ReferenceCaucasus=1e300,0", tools({.keepStoredReference = {true, false}})},
+      {"ReferenceNttr=,", tools({.keepStoredReference = {false, true}})},
       {"Trails=30\nThreats=1\nDim=25", tools({.trailSeconds = 30, .threats = true, .dimPercent = 25})},
       {"Trails=60\nDim=50", tools({.trailSeconds = 60, .dimPercent = 50})},
       {"Trails=180\nDim=75", tools({.trailSeconds = 180, .dimPercent = 75})},
@@ -143,6 +144,64 @@ TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
   // The keys count in their own section only.
   Write("[Program setup]\nPosition=1\nRings=10\n");
   EXPECT_EQ(ReadSettings(file), Settings{});
+}
+
+// A stored reference point the terrain's frame gives no position for is not set, is named in one
+// line, and its line stays in the file as it was through the next close; one set or cleared on that
+// terrain replaces it. Points inside the valid area, up to its edge, read back as written.
+TEST_F(SettingsTest, AReferenceOutsideTheValidAreaIsNamedOnceAndKeptInTheFile) {
+  struct Case {
+    const char* line;
+    std::optional<geo::MapPoint> caucasus, nttr;
+    const char* notice;  // nullptr: no line
+  } cases[] = {
+      {"ReferenceCaucasus=999999,999999",
+       {},
+       {},
+       "Vostrell: settings: ReferenceCaucasus=999999,999999 lies outside the map area of Caucasus; no "
+       "reference point is set there (the line is kept)\n"},
+      {"ReferenceCaucasus=2560238.37,1875710.384",
+       {},
+       {},
+       "Vostrell: settings: ReferenceCaucasus=2560238.37,1875710.384 lies outside the map area of "
+       "Caucasus; no reference point is set there (the line is kept)\n"},
+      {"ReferenceNttr=0,22000",
+       {},
+       {},
+       "Vostrell: settings: ReferenceNttr=0,22000 lies outside the map area of NTTR; no reference point "
+       "is set there (the line is kept)\n"},
+      {"ReferenceNttr=nan,0",
+       {},
+       {},
+       "Vostrell: settings: ReferenceNttr=nan,0 is no map point (x,y in kilometres) of NTTR; no "
+       "reference point is set there (the line is kept)\n"},
+      {"ReferenceCaucasus=2560.238,1875.71", geo::MapPoint{2560.238, 1875.71}, {}, nullptr},
+      {"ReferenceNttr=-3000,3000", {}, geo::MapPoint{-3000, 3000}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string before = std::string("[Program setup]\nPort=0\n[Tools]\n") + c.line + "\nMine=1\n";
+    Write(before);
+    std::ostringstream notices;
+    Settings s = ReadSettings(file, nullptr, &notices);
+    EXPECT_EQ(s.tools.reference[0], c.caucasus);
+    EXPECT_EQ(s.tools.reference[1], c.nttr);
+    EXPECT_EQ(notices.str(), c.notice ? c.notice : "");
+    // The close writes the line back as it was read.
+    WriteSettings(file, s);
+    EXPECT_NE(Read().find(std::string("\n") + c.line + "\n"), std::string::npos) << Read();
+    EXPECT_EQ(ReadSettings(file), s);
+  }
+  // A point set on the terrain replaces the kept line; a clear removes it.
+  Write("[Tools]\nReferenceCaucasus=999999,999999\nReferenceNttr=1e300,0\n");
+  Settings s = ReadSettings(file);
+  s.tools.reference[0] = geo::MapPoint{617.309, -355.74};
+  s.tools.keepStoredReference[0] = false;
+  s.tools.keepStoredReference[1] = false;
+  WriteSettings(file, s);
+  const std::string after = Read();
+  EXPECT_NE(after.find("\nReferenceCaucasus=617.309,-355.74\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("ReferenceNttr"), std::string::npos) << after;
 }
 
 TEST_F(SettingsTest, ToolsSectionIsWrittenOnlyWhenNeeded) {

@@ -181,6 +181,132 @@ TEST_F(SessionTools, ReadoutAtTheBatumiCheckPointInBothLanguages) {
   EXPECT_FALSE(session.MarkOf("PositionItem").marked);
 }
 
+// Inside each terrain frame's valid area (3,000 km of the map origin on either axis) the readout
+// gives the position, MGRS and the bearing and distance from the reference point; outside it each of
+// those values reads "—". Expected figures: cs2cs with the frames of /maps (map point to latitude and
+// longitude), GeoConvert -d and -m -p -1 (minutes and MGRS), GeodSolve -i from the reference point.
+TEST_F(SessionTools, ReadoutGivesNoValueOutsideEachTerrainsValidArea) {
+  Start("Position=1\nReferenceCaucasus=617.309,-355.74\nReferenceNttr=-17.352,-398.089\n");
+  const std::u16string none = u"—  —\r—\rREF — — —";
+  struct Case {
+    maps::Terrain terrain;
+    geo::MapPoint map;
+    std::u16string text;
+  } cases[] = {
+      {maps::Terrain::Caucasus,
+       {2990, 2990},
+       u"N 58°10.74'  E 091°22.78'\r46V DK 0470 4978\rREF 045° 3905.1 km 2108.6 NM"},
+      {maps::Terrain::Caucasus,
+       {-2990, -2990},
+       u"N 16°22.92'  E 006°44.39'\r32Q KD 5859 1253\rREF 241° 4348.4 km 2348.0 NM"},
+      {maps::Terrain::Caucasus, {3010, 0}, none},
+      {maps::Terrain::Caucasus, {0, -3010}, none},
+      {maps::Terrain::Caucasus, {-1e30, 1e30}, none},
+      {maps::Terrain::Nttr,
+       {2990, -2990},
+       u"N 11°21.90'  W 088°55.14'\r16P BT 9058 5702\rREF 130° 3804.5 km 2054.3 NM"},
+      {maps::Terrain::Nttr,
+       {-2990, 2990},
+       u"N 56°49.93'  W 165°47.51'\r03V VC 5168 9899\rREF 318° 4377.4 km 2363.6 NM"},
+      {maps::Terrain::Nttr, {-3010, 0}, none},
+      {maps::Terrain::Nttr, {0, 22000}, none},  // beyond the north pole
+      {maps::Terrain::Nttr, {3.0e38, -3.0e38}, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.terrain) << " " << c.map.x << "," << c.map.y);
+    Load(c.terrain);
+    // The camera that puts the pointer over the map point (scene = map + offset at scale 1).
+    session.scene.camera.SetXY(
+        static_cast<float>(c.map.x + session.mapState.MapOffsetX - kPointerX),
+        static_cast<float>(c.map.y + session.mapState.MapOffsetY - (kHeight - kPointerY)));
+    session.PointerMove(kPointerX, kPointerY);
+    EXPECT_EQ(session.PositionReadout(), c.text);
+  }
+  // An own unit outside the area gives no bearing and distance to a point inside it. The pointer
+  // is back on the reference point, at zero range.
+  Load(maps::Terrain::Caucasus);
+  session.PointerMove(kPointerX, kPointerY);
+  session.OnDatagram("0;5000;0;617.309;1;1;1;");
+  session.OnDatagram("*");
+  ASSERT_TRUE(session.unitIcons.sprites[view::kOwnSlot]->Visible());
+  EXPECT_EQ(session.PositionReadout(),
+            u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\r— — —\rREF 0.0 km 0.0 NM");
+}
+
+TEST_F(SessionTools, AReferenceClickOutsideTheValidAreaPlacesNothingAndSaysWhy) {
+  Start("ReferenceCaucasus=617.309,-355.74\n");
+  // The pointer 3,005 km east of the map origin.
+  session.scene.camera.SetXY(3005 + session.mapState.MapOffsetX - kPointerX, kCameraY);
+  struct Case {
+    MenuCommand language;
+    std::u16string text;
+  } cases[] = {
+      {MenuCommand::SelectEnglish, u"OUTSIDE THE MAP AREA: REFERENCE POINT NOT SET"},
+      {MenuCommand::SelectRussian, u"ВНЕ ОБЛАСТИ КАРТЫ: ОПОРНАЯ ТОЧКА НЕ УСТАНОВЛЕНА"},
+  };
+  for (const Case& c : cases) {
+    session.Run(c.language);
+    session.Run(MenuCommand::SetReferencePoint);
+    EXPECT_TRUE(session.PointerDown(kPointerX, kPointerY, PointerButton::Left).redraw);
+    session.PointerUp();
+    EXPECT_FALSE(session.ReferenceArmed());
+    // The point set before stays.
+    ASSERT_TRUE(session.settings.tools.reference[0]);
+    EXPECT_EQ(session.settings.tools.reference[0]->x, 617.309);
+    // Shown where the readout is, with the position readout off too.
+    EXPECT_EQ(session.PositionReadout(), c.text);
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    ASSERT_EQ(picture.onTop.panels.size(), 1u);
+    EXPECT_EQ(picture.onTop.panels[0].text, c.text);
+    // With the readout on, above its lines of "—".
+    session.Run(MenuCommand::TogglePosition);
+    session.PointerMove(kPointerX + 1, kPointerY);
+    EXPECT_EQ(session.PositionReadout().substr(0, c.text.size() + 1), c.text + u"\r");
+    EXPECT_NE(session.PositionReadout().find(u"—  —\r—\r"), std::u16string::npos);
+    session.Run(MenuCommand::TogglePosition);
+  }
+  // The message goes once the pointer is back over the area.
+  EXPECT_TRUE(session.PointerMove(kPointerX - 100, kPointerY).redraw);
+  EXPECT_EQ(session.PositionReadout(), u"");
+  // On the area's edge the click places the point, and it reads back at the next start.
+  session.scene.camera.SetXY(3000 + session.mapState.MapOffsetX - kPointerX, kCameraY);
+  session.Run(MenuCommand::SetReferencePoint);
+  session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
+  session.PointerUp();
+  ASSERT_TRUE(session.settings.tools.reference[0]);
+  EXPECT_EQ(session.settings.tools.reference[0]->x, 3000);
+  WriteSettings(folder.Path() / "vostrell.ini", session.settings);
+  EXPECT_EQ(ReadSettings(folder.Path() / "vostrell.ini").tools.reference, session.settings.tools.reference);
+}
+
+TEST_F(SessionTools, AtZeroRangeTheTextsGiveNoBearing) {
+  Start("Position=1\n");
+  session.Run(MenuCommand::SetReferencePoint);
+  session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
+  session.PointerUp();
+  session.PointerMove(kPointerX, kPointerY);
+  EXPECT_EQ(session.PositionReadout(), u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\rREF 0.0 km 0.0 NM");
+  session.Run(MenuCommand::SelectRussian);
+  EXPECT_EQ(session.PositionReadout(), u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\rОТ ОП 0.0 км 0.0 миль");
+  session.Run(MenuCommand::SelectEnglish);
+  // A unit where the own unit is: distance 0.0 km and no bearing in its row.
+  session.OnDatagram(Unit('0', 617.309, -345.740, "1;1;1"));
+  session.OnDatagram(Unit('1', 617.309, -345.740, "9;4;2"));
+  session.OnDatagram("*");
+  const std::vector<UnitListRow> rows = session.UnitList();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(UnitListCell(rows[1], UnitListColumn::Bearing, 0), u"");
+  EXPECT_EQ(UnitListCell(rows[1], UnitListColumn::Distance, 0), u"0.0 km");
+  // A measured line of no length.
+  session.Run(MenuCommand::ToggleMeasure);
+  session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
+  session.PointerMove(kPointerX + 0.01f, kPointerY);  // 10 m
+  session.PointerUp();
+  const view::ToolsPicture picture = session.ToolsDrawing();
+  ASSERT_EQ(picture.onTop.panels.size(), 2u);
+  EXPECT_EQ(picture.onTop.panels[0].text, u"0.0 km 0.0 NM");
+}
+
 TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
   Start("Rings=10\n");
   EXPECT_TRUE(session.MarkOf("Rings10Km").marked);
@@ -718,6 +844,24 @@ TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView)
   for (int i = 0; i < 1200; ++i) session.OnDatagram(Unit(i % 2 ? '1' : '2', 600 + i * 0.01, -350, "7;7;7"));
   session.OnDatagram("*");
   EXPECT_EQ(session.UnitList().size(), 1001u);
+
+  // A unit at an absurd place (3.4e38 km north and east) has "—" for every value it has none of.
+  session.OnDatagram(Unit('0', 617.309, -345.740, "1;1;1"));
+  session.OnDatagram("1;3.4e38;0;3.4e38;9;4;2;");
+  session.OnDatagram("*");
+  const std::vector<UnitListRow> absurd = session.UnitList();
+  ASSERT_EQ(absurd.size(), 2u);
+  for (const int language : {0, 1}) {
+    for (const UnitListColumn column : {UnitListColumn::Latitude, UnitListColumn::Longitude,
+                                        UnitListColumn::Bearing, UnitListColumn::Distance})
+      EXPECT_EQ(UnitListCell(absurd[1], column, language), u"—") << static_cast<int>(column);
+    EXPECT_EQ(UnitListCell(absurd[1], UnitListColumn::Coalition, language),
+              language == 0 ? u"RED" : u"КРАСНЫЙ");
+    // They sort after every number.
+    EXPECT_FALSE(UnitListSortKeyOf(absurd[1], UnitListColumn::Distance, language).number);
+    EXPECT_EQ(UnitListSortKeyOf(absurd[1], UnitListColumn::Latitude, language).text, u"—");
+  }
+  EXPECT_EQ(UnitListCell(absurd[0], UnitListColumn::Latitude, 0), u"N 41°41.96'");
 
   // Unchecking keeps the rows for the next showing; a map load empties them.
   session.Run(MenuCommand::ToggleUnitList);
