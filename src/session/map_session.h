@@ -114,6 +114,8 @@ class MapSession {
   Effects LoadTerrain(maps::Terrain terrain, const TerrainFiles& files, std::ostream& diagnostics);
 
   // ---- zoom ----
+  // A step also places the icons of the last frame anew at the new scale; the route and tracking
+  // wait for the next frame.
   Effects ZoomIn();
   Effects ZoomOut();
 
