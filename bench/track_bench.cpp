@@ -34,11 +34,12 @@ std::vector<telemetry::UnitRecord> Frame(double seconds, float viewScale) {
     const double x = (i * 7919) % 300 + 0.37 * (i % 11), y = (i * 104729) % 300 + 0.11 * (i % 13);
     const double heading = (i * 37) % 360 * 3.141592653589793 / 180, speed = 0.1 + (i % 10) * 0.1;
     const int type = i % 20;
+    const double east = x + speed * std::sin(heading) * seconds,
+                 north = y + speed * std::cos(heading) * seconds;
     units.push_back(
         {i == 0 ? telemetry::kOwnColour : (type % 2 ? telemetry::kRedColour : telemetry::kBlueColour),
-         (x + speed * std::sin(heading) * seconds) * viewScale,
-         (y + speed * std::cos(heading) * seconds) * viewScale, static_cast<double>((i * 37) % 360),
-         static_cast<std::int16_t>(1 + type / 2), static_cast<std::int16_t>(1 + type % 3), 1});
+         east * viewScale, north * viewScale, static_cast<double>((i * 37) % 360),
+         static_cast<std::int16_t>(1 + type / 2), static_cast<std::int16_t>(1 + type % 3), 1, north, east});
   }
   return units;
 }
@@ -78,8 +79,7 @@ int main() {
   double now = 0;
   auto associate = [&](const std::vector<telemetry::UnitRecord>& records) {
     inputs.clear();
-    for (const telemetry::UnitRecord& r : records)
-      inputs.push_back(session::TrackInputFromRecord(r, kViewScale));
+    for (const telemetry::UnitRecord& r : records) inputs.push_back(session::TrackInputFromRecord(r, 0, 0));
     sink += tracker.Update(inputs, now).back();
     now += kFrameSeconds;
   };

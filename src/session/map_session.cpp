@@ -92,6 +92,7 @@ Effects MapSession::OnDatagram(std::string_view text) {
     case DatagramKind::EndOfFrame:
       if (frame.FrameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
+      KeepPlacedFrame();
       frame.Clear();
       break;
     case DatagramKind::UnitRecord:
@@ -111,6 +112,38 @@ void MapSession::UpdateUnitPicture(Effects& effects) {
   if (settings.TrackOwn == 1) view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
   effects.frameCompleted = true;
   lastFrame_ = now_;
+}
+
+void MapSession::KeepPlacedFrame() {
+  if (!unitIcons.Exists() || frame.FrameUnitCount == 0) return;
+  // The frame's records are not needed once it is placed and tracked: taken over, not copied.
+  placedUnits_.swap(frame.FrameUnits);
+  placedViewFilter_ = settings.ViewFilter;
+  for (auto it = placedUnits_.rbegin(); it != placedUnits_.rend(); ++it) {
+    if (it->coalitionColour == telemetry::kOwnColour) {
+      ownIconUnit_ = *it;
+      break;
+    }
+  }
+}
+
+// The icons of the frame they show, placed at the present scale by the frame's own placement rule
+// (slots, materials, rotations and the view filter the frame was placed with), so that they land
+// where the same frame arriving now would put them. The route and tracking wait for the next frame.
+void MapSession::PlaceIconsAnew() {
+  if (!unitIcons.Exists()) return;
+  const telemetry::PositionContext context{mapState.MapOffsetX, mapState.MapOffsetY, viewScale};
+  if (ownIconUnit_) {
+    telemetry::UnitRecord own = *ownIconUnit_;
+    if (telemetry::PlaceRecordAt(own, context))
+      unitIcons.sprites[view::kOwnSlot]->SetXY(static_cast<float>(own.sceneX),
+                                               static_cast<float>(own.sceneY));
+  }
+  if (placedUnits_.empty()) return;
+  replaced_.clear();
+  for (telemetry::UnitRecord unit : placedUnits_)
+    if (telemetry::PlaceRecordAt(unit, context)) replaced_.push_back(unit);
+  view::UpdateUnitPicture(replaced_, placedViewFilter_, unitTypes, unitIcons);
 }
 
 // ---- menu commands ----
@@ -255,11 +288,13 @@ view::ZoomTargets MapSession::ZoomTargetsNow() {
 
 Effects MapSession::ZoomIn() {
   view::ZoomIn(ZoomTargetsNow());
+  PlaceIconsAnew();
   return RedrawOnly();
 }
 
 Effects MapSession::ZoomOut() {
   view::ZoomOut(ZoomTargetsNow());
+  PlaceIconsAnew();
   return RedrawOnly();
 }
 

@@ -115,6 +115,8 @@ class MapSession {
   Effects LoadTerrain(maps::Terrain terrain, const TerrainFiles& files, std::ostream& diagnostics);
 
   // ---- zoom ----
+  // A step also places the icons of the last frame anew at the new scale; the route and tracking
+  // wait for the next frame.
   Effects ZoomIn();
   Effects ZoomOut();
 
@@ -190,7 +192,10 @@ class MapSession {
   void ResetMapLayers(maps::Terrain terrain);
   Effects RunToolCommand(MenuCommand command);
   MapView ViewNow() const;
-  bool OwnUnitShown() const;
+  // The own unit of the latest frame with units, in map km; none when that frame had none.
+  std::optional<geo::MapPoint> OwnPosition() const;
+  void KeepPlacedFrame();
+  void PlaceIconsAnew();
   bool AnyUnitShown() const;
   Effects ToolsPointerMove(float x, float y);
   void TrackFrame(Effects& effects);
@@ -225,6 +230,13 @@ class MapSession {
   std::vector<TrailStore::Position> tracked_;  // its tracked units (memory reused)
   std::vector<TrackInput> shownUnits_;         // the units of the frame the icons show
   std::vector<TrackId> shownTracks_;           // and their tracks
+  // The records of the frame the icons show, as they came, with the view filter they were placed
+  // by, and the own unit's record that slot 0 shows (it may be of an earlier frame): a zoom step
+  // places the icons anew from them.
+  std::vector<telemetry::UnitRecord> placedUnits_;
+  std::uint8_t placedViewFilter_ = 0;
+  std::optional<telemetry::UnitRecord> ownIconUnit_;
+  std::vector<telemetry::UnitRecord> replaced_;  // placedUnits_ at the new scale (memory reused)
 };
 
 }  // namespace vostrell::session

@@ -196,7 +196,8 @@ void MapSession::TrackFrame(Effects& effects) {
   const std::size_t count = std::min<std::size_t>(frame.FrameUnitCount, frame.FrameUnits.size());
   frameInputs_.clear();
   for (std::size_t i = 0; i < count; ++i)
-    frameInputs_.push_back(TrackInputFromRecord(frame.FrameUnits[i], viewScale));
+    frameInputs_.push_back(
+        TrackInputFromRecord(frame.FrameUnits[i], mapState.MapOffsetX, mapState.MapOffsetY));
   lastFrameSeconds_ = Seconds(now_);
   // Every unit is tracked, so a unit keeps its track while it moves in and out of the icons' cut
   // (the sender may list its units in another order), and no cut unit's position can pass for a
@@ -227,6 +228,8 @@ void MapSession::ClearTracks() {
   trails_.Clear();
   shownUnits_.clear();
   shownTracks_.clear();
+  placedUnits_.clear();
+  ownIconUnit_.reset();
 }
 
 bool MapSession::ShownByFilter(std::uint32_t coalitionColour) const {
@@ -262,10 +265,7 @@ std::vector<UnitListRow> MapSession::UnitList() const {
   const maps::MapFrame& mapFrame = maps::ProfileOf(*loadedTerrain_).frame;
   const MapView view = ViewNow();
   std::optional<geo::LatLon> own;
-  if (OwnUnitShown()) {
-    const view::Vec3 icon = unitIcons.sprites[view::kOwnSlot]->Position();
-    own = geo::PositionOf(mapFrame, view.FromScene(icon.x, icon.y));
-  }
+  if (const auto ownPoint = OwnPosition()) own = geo::PositionOf(mapFrame, *ownPoint);
   ForEachUnitWithIcon([&](std::size_t i) {
     const TrackInput& unit = shownUnits_[i];
     UnitListRow row;
@@ -327,8 +327,13 @@ MapView MapSession::ViewNow() const {
   return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.MapOffsetX, mapState.MapOffsetY};
 }
 
-bool MapSession::OwnUnitShown() const {
-  return unitIcons.Exists() && unitIcons.sprites[view::kOwnSlot]->Visible();
+std::optional<geo::MapPoint> MapSession::OwnPosition() const {
+  std::optional<geo::MapPoint> own;
+  // The frame's last own unit, as its icon and the unit list take it.
+  for (const TrackInput& unit : shownUnits_)
+    if (unit.coalitionColour == telemetry::kOwnColour)
+      own = geo::MapPoint{unit.xKm - mapState.MapOffsetX, unit.yKm - mapState.MapOffsetY};
+  return own;
 }
 
 bool MapSession::AnyUnitShown() const {
@@ -351,9 +356,8 @@ std::u16string MapSession::PositionReadout() const {
   text += geo::DegreesMinutesText(here);
   text += u'\r';
   text += base::Utf8ToUtf16(geo::MgrsText(here));
-  if (OwnUnitShown()) {
-    const view::Vec3 own = unitIcons.sprites[view::kOwnSlot]->Position();
-    const geo::LatLon from = geo::PositionOf(frame, view.FromScene(own.x, own.y));
+  if (const auto own = OwnPosition()) {
+    const geo::LatLon from = geo::PositionOf(frame, *own);
     text += u'\r';
     text += geo::BearingDistanceText(geo::Inverse(from, here), language);
   }
@@ -378,9 +382,8 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
   const ToolSettings& t = settings.tools;
   const MapView view = ViewNow();
 
-  if (t.ringsStep > 0 && OwnUnitShown()) {
-    const view::Vec3 own = unitIcons.sprites[view::kOwnSlot]->Position();
-    const auto [cx, cy] = view.SceneToWindow(own.x, own.y);
+  if (const auto own = OwnPosition(); t.ringsStep > 0 && own) {
+    const auto [cx, cy] = view.ToWindow(*own);
     const std::vector<float> radii =
         RingRadii(RingStepKm(t.ringsStep, t.ringsUnit), viewScale, cx, cy, viewWidth_, viewHeight_);
     for (std::size_t i = 0; i < radii.size(); ++i) {

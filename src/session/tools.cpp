@@ -18,11 +18,6 @@ geo::MapPoint MapView::FromWindow(float px, float py) const {
   return {sceneX / viewScale - offsetX, sceneY / viewScale - offsetY};
 }
 
-geo::MapPoint MapView::FromScene(float sceneX, float sceneY) const {
-  return {static_cast<double>(sceneX) / viewScale - offsetX,
-          static_cast<double>(sceneY) / viewScale - offsetY};
-}
-
 std::pair<float, float> MapView::SceneToWindow(float sceneX, float sceneY) const {
   return {static_cast<float>(static_cast<double>(sceneX) - cameraX),
           static_cast<float>(height - (static_cast<double>(sceneY) - cameraY))};

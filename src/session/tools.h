@@ -35,8 +35,6 @@ struct MapView {
   geo::MapPoint FromWindow(float px, float py) const;
   std::pair<float, float> ToWindow(geo::MapPoint point) const;
   std::pair<float, float> SceneToWindow(float sceneX, float sceneY) const;
-  // The map point of a scene position (a unit icon's).
-  geo::MapPoint FromScene(float sceneX, float sceneY) const;
 };
 
 // The step of the rings in map kilometres.

@@ -12,10 +12,10 @@ namespace vostrell::session {
 
 using namespace tracker_rules;
 
-TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, float viewScale) {
-  const double scale = viewScale;
-  return {record.coalitionColour, record.l2, record.l3, record.l4, record.sceneX / scale,
-          record.sceneY / scale};
+TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, std::int16_t mapOffsetX,
+                                std::int16_t mapOffsetY) {
+  return {record.coalitionColour,   record.l2, record.l3, record.l4, record.east + mapOffsetX,
+          record.north + mapOffsetY};
 }
 
 const Track* Tracker::Find(TrackId id) const {

@@ -25,9 +25,10 @@ struct TrackInput {
   double yKm = 0;  // north
 };
 
-// A unit record's position in map units: the record holds (map km + offset) x ViewScale, so the
-// division by the scale the record was read with gives back map km plus the offset.
-TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, float viewScale);
+// A unit record's position in map units, map km plus the map offset, from its north and east as
+// sent: the same at every scale, whatever the scale was when the record came.
+TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, std::int16_t mapOffsetX,
+                                std::int16_t mapOffsetY);
 
 // A live track: where and when its unit was last seen, and how fast it was going.
 struct Track {

@@ -145,6 +145,17 @@ bool FiniteAsSingle(double value) { return std::fabs(value) < kSingleOverflow; }
 
 }  // namespace
 
+double SceneCoordinate(double mapKm, std::int16_t mapOffset, float viewScale) {
+  return static_cast<double>((static_cast<base::Extended>(mapKm) + mapOffset) *
+                             static_cast<base::Extended>(viewScale));
+}
+
+bool PlaceRecordAt(UnitRecord& record, const PositionContext& context) {
+  record.sceneX = SceneCoordinate(record.east, context.MapOffsetX, context.ViewScale);
+  record.sceneY = SceneCoordinate(record.north, context.MapOffsetY, context.ViewScale);
+  return FiniteAsSingle(record.sceneX) && FiniteAsSingle(record.sceneY);
+}
+
 bool ParseUnitRecord(std::string_view text, const PositionContext& context, UnitRecord& record) {
   record = UnitRecord{};
   if (text.empty()) return false;
@@ -156,13 +167,11 @@ bool ParseUnitRecord(std::string_view text, const PositionContext& context, Unit
   }
   if (text.size() < 2) return false;
   std::string_view rest = text.substr(2);
-  double north = 0, east = 0;
-  const auto scale = static_cast<base::Extended>(context.ViewScale);
-  if (!RealField(rest, north)) return false;
-  record.sceneY = static_cast<double>((static_cast<base::Extended>(north) + context.MapOffsetY) * scale);
+  if (!RealField(rest, record.north)) return false;
+  record.sceneY = SceneCoordinate(record.north, context.MapOffsetY, context.ViewScale);
   if (!RealField(rest, record.heading)) return false;
-  if (!RealField(rest, east)) return false;
-  record.sceneX = static_cast<double>((static_cast<base::Extended>(east) + context.MapOffsetX) * scale);
+  if (!RealField(rest, record.east)) return false;
+  record.sceneX = SceneCoordinate(record.east, context.MapOffsetX, context.ViewScale);
   return IntegerField(rest, record.l2) && IntegerField(rest, record.l3) && IntegerField(rest, record.l4);
 }
 

@@ -14,7 +14,8 @@ constexpr std::uint32_t kOwnColour = 0xFFFFFF;
 constexpr std::uint32_t kRedColour = 0x0000FF;
 constexpr std::uint32_t kBlueColour = 0xFF0000;
 
-// One unit of a frame. Positions are scene units: (map km + map offset) x ViewScale at arrival.
+// One unit of a frame. Scene positions are scene units: (map km + map offset) x ViewScale at
+// arrival; north and east are kept as sent, so the unit can be placed again at another scale.
 struct UnitRecord {
   std::uint32_t coalitionColour = 0;  // kOwnColour, kRedColour, kBlueColour, or 0 for another value
   double sceneX = 0;                  // from the record's east
@@ -23,6 +24,8 @@ struct UnitRecord {
   std::int16_t l2 = 0;                // the type code's three levels, as the unit type file names them
   std::int16_t l3 = 0;
   std::int16_t l4 = 0;
+  double north = 0;  // map km, as sent
+  double east = 0;
 };
 
 // What a record's position conversion reads at the moment the record arrives.
@@ -31,6 +34,14 @@ struct PositionContext {
   std::int16_t MapOffsetY = 0;
   float ViewScale = 1.0f;
 };
+
+// A scene coordinate from a map one: (map km + map offset) x ViewScale, taken at extended precision.
+double SceneCoordinate(double mapKm, std::int16_t mapOffset, float viewScale);
+
+// Sets the record's scene position for `context` from its north and east, as a record arriving
+// with that context gets it. False when the position would not stay finite in single precision:
+// a frame arriving with that context would not keep the record.
+bool PlaceRecordAt(UnitRecord& record, const PositionContext& context);
 
 enum class DatagramKind { UnitRecord, EndOfFrame, Reset };
 

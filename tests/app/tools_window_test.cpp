@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,12 +68,15 @@ TEST_F(ToolsWindowTest, RangeRingsLieAtTheirRadiiBeforeAndAfterAWheelNotch) {
   Open("Rings=50\nRingsUnit=km\n");
   ASSERT_TRUE(form->Item("Rings50Km")->isChecked());
   SendFrame();
-  const int cx = 400, cy = h - 300;
+  // The rings stay about the own unit without a new frame: the zoom scales its distance from the
+  // view's bottom-left corner, scene (0, 0).
   struct Case {
     int wheel;
+    double scale;
     int ring;     // radius where magenta must show: right of, left of and below the centre
     int between;  // radius where it must not
-  } cases[] = {{0, 50, 40}, {120, 60, 50}, {-240, 42, 50}};
+  } cases[] = {{0, 1, 50, 40}, {120, 1.2, 60, 50}, {-240, 1 / 1.2, 42, 50}};
+  int cx = 0, cy = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ring);
     if (c.wheel != 0) {
@@ -80,6 +84,8 @@ TEST_F(ToolsWindowTest, RangeRingsLieAtTheirRadiiBeforeAndAfterAWheelNotch) {
                      Qt::NoModifier, Qt::NoScrollPhase, false);
       QApplication::sendEvent(form.get(), &ev);
     }
+    cx = static_cast<int>(std::lround(400 * c.scale));
+    cy = h - static_cast<int>(std::lround(300 * c.scale));
     const QImage img = Shot();
     for (int k = 1; k <= 2; ++k) {
       EXPECT_GT(Count(img, cx + k * c.ring, cy, 1, IsMagenta), 0) << "ring " << k << " right";

@@ -10,6 +10,7 @@
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
 #include "telemetry/material_library.h"
+#include "view/extended.h"
 
 namespace vostrell::session {
 namespace {
@@ -204,6 +205,74 @@ TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   EXPECT_EQ(session.route.WaypointCount, 0);
   Datagram("*");  // an empty frame changes nothing
   EXPECT_FALSE(icons[0]->Visible());
+}
+
+// A zoom step places the icons of the last frame anew, where that frame arriving at the new scale
+// would put them, with the slots, materials and rotations and the view filter it was placed with;
+// the route, tracking and a changed view filter wait for the next frame.
+TEST_F(SessionMap, AZoomStepPlacesTheLastFrameIconsAnewAndLeavesTheRestToTheNextFrame) {
+  Start();
+  const auto& icons = session.unitIcons.sprites;
+  const char* const frame[] = {"0;-355.74;45;617.31;1;1;1;", "1;-300;90;700;2;1;1;", "2;-250;180;800;1;1;1;"};
+  // Where a record arriving now lies in the scene.
+  auto sceneOf = [&](const char* text) {
+    telemetry::UnitRecord r;
+    EXPECT_TRUE(telemetry::ParseUnitRecord(
+        text, {session.mapState.MapOffsetX, session.mapState.MapOffsetY, session.viewScale}, r));
+    return std::pair{static_cast<float>(r.sceneX), static_cast<float>(r.sceneY)};
+  };
+  auto expectAt = [&](std::size_t slot, const char* text) {
+    EXPECT_TRUE(icons[slot]->Visible()) << slot;
+    EXPECT_EQ(icons[slot]->Position().x, sceneOf(text).first) << slot;
+    EXPECT_EQ(icons[slot]->Position().y, sceneOf(text).second) << slot;
+  };
+  session.Run(MenuCommand::ToggleTracking);
+  for (const char* text : frame) Datagram(text);
+  Datagram("*");
+  session.pointerX = 10;
+  session.pointerY = 10;
+  session.DoubleClick();
+  const std::vector<view::Vec3> route = Scene().routeLine.Nodes();
+  const std::u16string legText = Scene().legLabels.Child(0).Text();
+  const int material = icons[1]->Material();
+  session.Run(MenuCommand::ShowOwnOnly);
+  for (const MenuCommand step : {MenuCommand::ZoomIn, MenuCommand::ZoomIn, MenuCommand::ZoomOut}) {
+    const view::Vec3 camera = Scene().camera.Position();
+    session.Run(step);
+    for (std::size_t slot = 0; slot < 3; ++slot) expectAt(slot, frame[slot]);
+    EXPECT_EQ(icons[0]->Rotation(), -45);
+    EXPECT_EQ(icons[1]->Rotation(), -90);
+    EXPECT_EQ(icons[1]->Material(), material);
+    EXPECT_FALSE(icons[3]->Visible());
+    // Not centred on the own unit: the camera only took the zoom step.
+    const auto zoomed = step == MenuCommand::ZoomIn ? view::TimesZoomFactor : view::ByZoomFactor;
+    EXPECT_EQ(Scene().camera.Position().x, zoomed(camera.x));
+    EXPECT_EQ(Scene().routeLine.Nodes(), route);
+    EXPECT_EQ(Scene().legLabels.Child(0).Text(), legText);
+  }
+  // The next frame applies the view filter and tracking.
+  for (const char* text : frame) Datagram(text);
+  Datagram("*");
+  expectAt(0, frame[0]);
+  EXPECT_FALSE(icons[1]->Visible());
+  EXPECT_EQ(Scene().camera.Position().x, icons[0]->Position().x - session.ViewWidth() / 2.0f);
+  // A frame without the own unit leaves slot 0 showing the earlier one, which a zoom places anew too.
+  session.Run(MenuCommand::ShowAllUnits);
+  Datagram(frame[1]);
+  Datagram("*");
+  session.Run(MenuCommand::ZoomOut);
+  expectAt(0, frame[0]);
+  expectAt(1, frame[1]);
+  EXPECT_FALSE(icons[2]->Visible());
+  // After "quit" and after a map load a zoom shows no icon again.
+  Datagram("quit");
+  session.Run(MenuCommand::ZoomIn);
+  for (auto* icon : icons) ASSERT_FALSE(icon->Visible());
+  for (const char* text : frame) Datagram(text);
+  Datagram("*");
+  ASSERT_FALSE(Load(maps::Terrain::Caucasus).error);
+  session.Run(MenuCommand::ZoomIn);
+  for (auto* icon : icons) ASSERT_FALSE(icon->Visible());
 }
 
 TEST_F(SessionMap, DragPansAndHoverShowsTheMarkerLinesOfTheLanguage) {

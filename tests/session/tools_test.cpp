@@ -5,12 +5,15 @@
 // Expected figures come from PROJ (cs2cs, geod) and GeographicLib's GeoConvert, run by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "session/life_cycle.h"
 #include "session/map_session.h"
@@ -869,6 +872,110 @@ TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView)
   EXPECT_FALSE(session.settings.tools.unitList);
   Load(maps::Terrain::Caucasus);
   EXPECT_TRUE(session.UnitList().empty());
+}
+
+}  // namespace
+}  // namespace vostrell::session
+namespace vostrell::session {
+namespace {
+
+// What the icons and the tools show, to compare a picture after zoom steps with the one the same
+// frame sent again at that scale gives.
+struct Shown {
+  std::vector<std::tuple<bool, float, float, float, int>>
+      icons;                                           // slots 0..2: seen, x, y, rotation, material
+  std::vector<std::tuple<float, float, float>> rings;  // range and threat rings
+  std::u16string readout;
+  std::vector<UnitListRow> rows;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown ShownBy(const MapSession& session) {
+  Shown shown;
+  for (std::size_t slot = 0; slot < 3; ++slot) {
+    const view::SceneObject& icon = *session.unitIcons.sprites[slot];
+    shown.icons.emplace_back(icon.Visible(), icon.Position().x, icon.Position().y, icon.Rotation(),
+                             icon.Material());
+  }
+  for (const auto& ring : session.ToolsDrawing().underRoute.rings)
+    shown.rings.emplace_back(ring.cx, ring.cy, ring.radius);
+  shown.readout = session.PositionReadout();
+  shown.rows = session.UnitList();
+  return shown;
+}
+
+// The tools and the icons work from the units' map positions: after zoom steps without a frame the
+// readout's bearing and range from the own unit, the range and threat rings, the unit list and the
+// icons are what the same frame sent again gives.
+TEST_F(SessionTools, AfterZoomStepsIconsAndToolsAreWhereTheSameFrameSentAgainPutsThem) {
+  Start("Position=1\nThreats=1\nRings=50\n");
+  std::string message;
+  session.unitNames = telemetry::UnitTypeNames::FromText(
+      "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message);
+  ASSERT_EQ(message, "");
+  session.SetViewSize(kWidth, 613);
+  session.scene.camera.SetXY(0, 0);
+  auto sendFrame = [&] {
+    for (const char* text : {"0;-355.7;0;617.3;1;1;1;", "1;-300;0;500;9;4;2;", "*"}) session.OnDatagram(text);
+  };
+  sendFrame();
+  session.PointerMove(5, 600);
+  struct Case {
+    int steps;                // zoom steps in (positive) or out
+    const char16_t* bearing;  // the readout's line from the own unit, where checked by hand
+  } cases[] = {
+      {3, u"263° 469.3 km 253.4 NM"},  // GeographicLib: 263.2°, 469.27 km
+      {-1, nullptr},
+      {-5, nullptr},
+      {2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    for (int i = 0; i < std::abs(c.steps); ++i)
+      session.Run(c.steps > 0 ? MenuCommand::ZoomIn : MenuCommand::ZoomOut);
+    const Shown zoomed = ShownBy(session);
+    ASSERT_FALSE(zoomed.rings.empty());
+    if (c.bearing) {
+      EXPECT_EQ(zoomed.readout.substr(zoomed.readout.rfind(u'\r') + 1), c.bearing);
+    }
+    sendFrame();
+    EXPECT_EQ(ShownBy(session), zoomed);
+  }
+}
+
+// A frame without the own unit: the own icon keeps showing (slot 0 is left alone), but the tools
+// take the own unit of the latest frame only, so there are no range rings and no bearing and
+// distance from it until it comes back.
+TEST_F(SessionTools, AFrameWithoutTheOwnUnitEndsTheRingsAndTheBearingsFromIt) {
+  Start("Position=1\nRings=10\nUnitList=1\n");
+  session.PointerMove(kPointerX, kPointerY);
+  auto frameOf = [&](bool own, int second) {
+    session.SetNow(Clock::time_point{} + std::chrono::seconds(second));
+    if (own) session.OnDatagram(Unit('0', 617.309, -345.740 + 0.1 * second, "1;1;1"));
+    session.OnDatagram(Unit('1', 617.309, -355.740, "1;1;1"));
+    session.OnDatagram("*");
+  };
+  auto readoutLines = [&] {
+    const std::u16string text = session.PositionReadout();
+    return std::count(text.begin(), text.end(), u'\r') + 1;
+  };
+  for (int second = 0; second < 5; ++second) frameOf(true, second);
+  EXPECT_FALSE(session.ToolsDrawing().underRoute.rings.empty());
+  EXPECT_EQ(readoutLines(), 3);
+  ASSERT_EQ(session.UnitList().size(), 2u);
+  EXPECT_TRUE(session.UnitList()[1].fromOwn);
+  for (int second = 5; second < 11; ++second) {
+    SCOPED_TRACE(second);
+    frameOf(false, second);
+    EXPECT_TRUE(session.unitIcons.sprites[view::kOwnSlot]->Visible());
+    EXPECT_TRUE(session.ToolsDrawing().underRoute.rings.empty());
+    EXPECT_EQ(readoutLines(), 2);  // the position and MGRS lines only
+    ASSERT_EQ(session.UnitList().size(), 1u);
+    EXPECT_FALSE(session.UnitList()[0].fromOwn);
+  }
+  frameOf(true, 11);
+  EXPECT_FALSE(session.ToolsDrawing().underRoute.rings.empty());
+  EXPECT_EQ(readoutLines(), 3);
 }
 
 }  // namespace

@@ -605,16 +605,21 @@ TEST(Tracker, TimeGoingBackCountsAsNoTimePassed) {
   EXPECT_NE(tracker.Update({&far, 1}, 2)[0], id);
 }
 
-TEST(Tracker, InputFromRecordIsMapKilometresWithTheOffset) {
+// The same record read at any scale gives the same map position: a zoom between the records of a
+// frame does not move its units.
+TEST(Tracker, InputFromRecordIsMapKilometresWithTheOffsetAtEveryScale) {
   telemetry::FrameAssembly frame;
-  ASSERT_TRUE(frame.AddUnitDatagram("1;-355.5;45;617.25;9;4;2;", {-155, 465, 2.4f}));
-  const TrackInput input = TrackInputFromRecord(frame.FrameUnits[0], 2.4f);
-  EXPECT_EQ(input.coalitionColour, kRedColour);
-  EXPECT_EQ(input.l2, 9);
-  EXPECT_EQ(input.l3, 4);
-  EXPECT_EQ(input.l4, 2);
-  EXPECT_NEAR(input.xKm, 617.25 - 155, 1e-6);
-  EXPECT_NEAR(input.yKm, -355.5 + 465, 1e-6);
+  for (const float scale : {2.4f, 1.0f, 0.0001f, 1.2f * 1.2f * 1.2f})
+    ASSERT_TRUE(frame.AddUnitDatagram("1;-355.7;45;617.3;9;4;2;", {-155, 465, scale}));
+  for (const telemetry::UnitRecord& record : frame.FrameUnits) {
+    const TrackInput input = TrackInputFromRecord(record, -155, 465);
+    EXPECT_EQ(input.coalitionColour, kRedColour);
+    EXPECT_EQ(input.l2, 9);
+    EXPECT_EQ(input.l3, 4);
+    EXPECT_EQ(input.l4, 2);
+    EXPECT_EQ(input.xKm, 617.3 - 155);
+    EXPECT_EQ(input.yKm, -355.7 + 465);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace vostrell::telemetry {
 namespace {
@@ -149,6 +150,36 @@ TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
   UnitRecord largest;
   ASSERT_TRUE(ParseUnitRecord("0;340282346638528859811704183484516925440;0;0;1;1;1;", kPlain, largest));
   EXPECT_EQ(largest.sceneY, static_cast<double>(FLT_MAX));
+}
+
+// A record kept from one context and placed again at another lies where the same text arriving
+// with that context lies, bit for bit; where the frame would drop it, the placing says so. North
+// and east stay as sent.
+TEST(Datagram, ARecordPlacedAtAnotherScaleIsTheRecordThatArrivesAtIt) {
+  const char* const texts[] = {"0;-355.7;0;617.3;1;1;1;", "1;-300;0;500;9;4;2;", "2;120.5;45;-30,25;2;1;6;",
+                               "1;0.1;0;0.3;1;1;1;", "2;3e38;0;-1e-300;1;1;1;"};
+  float scale = 1;
+  std::vector<PositionContext> contexts;
+  for (int i = 0; i < 12; ++i) contexts.push_back({-155, 465, scale *= 1.2f});
+  contexts.push_back({450, 640, 1 / 1.2f});
+  contexts.push_back({0, 0, 3e-7f});
+  for (const char* text : texts) {
+    UnitRecord first;
+    ASSERT_TRUE(ParseUnitRecord(text, kPlain, first)) << text;
+    UnitRecord sent;
+    ASSERT_TRUE(ParseUnitRecord(text, contexts[0], sent)) << text;
+    EXPECT_EQ(sent.north, first.sceneY) << text;
+    EXPECT_EQ(sent.east, first.sceneX) << text;
+    for (const PositionContext& context : contexts) {
+      SCOPED_TRACE(context.ViewScale);
+      UnitRecord placed = sent;
+      FrameAssembly arriving;
+      EXPECT_EQ(PlaceRecordAt(placed, context), arriving.AddUnitDatagram(text, context)) << text;
+      UnitRecord parsed;
+      ASSERT_TRUE(ParseUnitRecord(text, context, parsed)) << text;
+      EXPECT_TRUE(SameBits(placed, parsed)) << text;
+    }
+  }
 }
 
 TEST(Datagram, AFrameHoldsAtMost65535Records) {

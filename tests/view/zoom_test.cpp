@@ -110,7 +110,8 @@ TEST(Zoom, EveryDependentObjectFollowsAboutTheBottomLeftCorner) {
   EXPECT_EQ(s.camera.Position(), (Vec3{120.0f, -60.0f, 1}));
   EXPECT_EQ(label.Position(), (Vec3{12.0f, 24.0f, 0.22f}));
   EXPECT_EQ(marker.Position().x, static_cast<float>(-145.0L * 1.2L));
-  EXPECT_EQ(unit.Position(), (Vec3{30, 40, 0.21f}));  // unit icons wait for the next frame
+  EXPECT_EQ(unit.Position(),
+            (Vec3{30, 40, 0.21f}));  // the session places unit icons from their map positions
   // A map point keeps its distance ratio to the bottom-left corner: scene (mapX * scale) - camera.
   const float mapX = 150;
   EXPECT_NEAR(mapX * z.ViewScale - s.camera.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
