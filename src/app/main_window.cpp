@@ -152,7 +152,7 @@ void MainWindow::SyncMenu() {
 
 void MainWindow::RefreshUnitList() {
   unitListStale_ = false;
-  unitList_->SetRows(Session().UnitList(), session::TextLanguage(session_.settings.UiLanguage));
+  unitList_->SetRows(Session().UnitList(), session::TextLanguageOf(session_.settings.UiLanguage));
 }
 
 void MainWindow::WatchData() { Apply(session_.Tick(Now())); }

@@ -25,12 +25,12 @@ class UnitListModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
   // Replaces the rows in place: rows are the frame's units in the sender's order, which mostly
   // stays the same from frame to frame.
-  void SetRows(std::vector<session::UnitListRow> rows, int language);
-  void SetLanguage(int language);
+  void SetRows(std::vector<session::UnitListRow> rows, base::Language language);
+  void SetLanguage(base::Language language);
   const session::UnitListRow* RowAt(int row) const;
   // The row of a unit's track, -1 none.
   int RowOfTrack(session::TrackId track) const;
-  int Language() const { return language_; }
+  base::Language Language() const { return language_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -45,7 +45,7 @@ class UnitListModel : public QAbstractTableModel {
   void MakeCells(Row& row) const;
 
   std::vector<Row> rows_;
-  int language_ = 0;
+  base::Language language_ = base::Language::English;
 };
 
 // Sorting by the session's sort keys and filtering by its match rule.
@@ -72,8 +72,8 @@ class UnitListPanel : public QDockWidget {
   UnitListPanel(QWidget* parent, std::function<void(const session::UnitListRow&)> centre,
                 std::function<void()> closed);
 
-  void SetRows(std::vector<session::UnitListRow> rows, int language);
-  void SetLanguage(int language);
+  void SetRows(std::vector<session::UnitListRow> rows, base::Language language);
+  void SetLanguage(base::Language language);
 
   QTableView* Table() const { return table_; }
   QLineEdit* FilterField() const { return filterField_; }

@@ -110,13 +110,14 @@ std::u16string BearingText(double bearing) {
   return Utf16(text) + u"\u00B0";
 }
 
-std::u16string DistanceKmText(double km, int language) {
-  return Utf16(Tenths(km)) + (language == 1 ? u" км" : u" km");
+std::u16string DistanceKmText(double km, base::Language language) {
+  return Utf16(Tenths(km)) + std::u16string(base::texts::kKm.Pick(language));
 }
 
-std::u16string BearingDistanceText(const Geodesic& g, int language) {
+std::u16string BearingDistanceText(const Geodesic& g, base::Language language) {
   return BearingText(g.initialBearing) + u" " + DistanceKmText(g.distanceKm, language) + u" " +
-         Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) + (language == 1 ? u" миль" : u" NM");
+         Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) +
+         std::u16string(base::texts::kNauticalMiles.Pick(language));
 }
 
 }  // namespace vostrell::geo

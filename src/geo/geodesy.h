@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/interface_texts.h"
 #include "maps/terrain_profile.h"
 
 namespace vostrell::geo {
@@ -47,9 +48,9 @@ std::string MgrsText(LatLon position);
 
 // "045° 32.4 km 17.5 NM": the bearing rounded to whole degrees in three digits (360 reads 000),
 // the distance to a tenth in kilometres and nautical miles. Russian: "км" and "миль".
-std::u16string BearingDistanceText(const Geodesic& g, int language);
+std::u16string BearingDistanceText(const Geodesic& g, base::Language language);
 // Its parts: "045°" and "32.4 km" / "32.4 км".
 std::u16string BearingText(double bearing);
-std::u16string DistanceKmText(double km, int language);
+std::u16string DistanceKmText(double km, base::Language language);
 
 }  // namespace vostrell::geo

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/interface_texts.h"
 #include "geo/geodesy.h"
 #include "session/tracker.h"
 
@@ -26,14 +27,14 @@ struct UnitListRow {
 enum class UnitListColumn { Coalition, Type, Latitude, Longitude, Bearing, Distance };
 inline constexpr int kUnitListColumns = 6;
 
-// The panel's caption, the filter field's hint and the column headers (language 0 English, 1 Russian).
-std::u16string UnitListTitle(int language);
-std::u16string UnitListFilterHint(int language);
-std::u16string UnitListHeader(UnitListColumn column, int language);
+// The panel's caption, the filter field's hint and the column headers .
+std::u16string UnitListTitle(base::Language language);
+std::u16string UnitListFilterHint(base::Language language);
+std::u16string UnitListHeader(UnitListColumn column, base::Language language);
 
 // The text a cell shows: ">I<" / "RED" / "BLUE", the type name, "N 41°36.72'", "E 041°36.05'",
 // "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from.
-std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language);
+std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, base::Language language);
 
 // What a column sorts by: a number for positions, bearing and distance (the own unit's empty
 // bearing and distance sort first), the shown text for the others.
@@ -41,9 +42,9 @@ struct UnitListSortKey {
   std::optional<double> number;
   std::u16string text;
 };
-UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language);
+UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, base::Language language);
 
 // Whether a row shows `filter` in any cell, ignoring case; an empty filter matches every row.
-bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int language);
+bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, base::Language language);
 
 }  // namespace vostrell::session

@@ -100,13 +100,13 @@ TEST(Geodesy, MgrsToTenMetres) {
 TEST(Geodesy, BearingDistanceTexts) {
   struct Case {
     Geodesic g;
-    int language;
+    base::Language language;
     std::u16string text;
   } cases[] = {
-      {{32.4, 45.2}, 0, u"045° 32.4 km 17.5 NM"},
-      {{32.4, 45.2}, 1, u"045° 32.4 км 17.5 миль"},
-      {{0.04, 359.6}, 0, u"000° 0.0 km 0.0 NM"},
-      {{1852.0, 270}, 0, u"270° 1852.0 km 1000.0 NM"},
+      {{32.4, 45.2}, base::Language::English, u"045° 32.4 km 17.5 NM"},
+      {{32.4, 45.2}, base::Language::Russian, u"045° 32.4 км 17.5 миль"},
+      {{0.04, 359.6}, base::Language::English, u"000° 0.0 km 0.0 NM"},
+      {{1852.0, 270}, base::Language::English, u"270° 1852.0 km 1000.0 NM"},
   };
   for (const Case& c : cases) EXPECT_EQ(BearingDistanceText(c.g, c.language), c.text);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "session/life_cycle.h"
+#include "session/menu_marks.h"
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
 #include "telemetry/material_library.h"
@@ -40,8 +41,8 @@ class SessionMap : public ::testing::Test {
   Effects Load(maps::Terrain terrain) {
     return session.LoadTerrain(terrain, ReadTerrainFiles(terrain), diagnostics);
   }
-  bool Marked(const char* item) const { return session.MarkOf(item).marked; }
-  bool Default(const char* item) const { return session.MarkOf(item).isDefault; }
+  bool Marked(const char* item) const { return MarkOfItem(session, item).marked; }
+  bool Default(const char* item) const { return MarkOfItem(session, item).isDefault; }
   view::Scene& Scene() { return session.scene; }
   void Datagram(const std::string& text) { session.OnDatagram(text); }
 
@@ -129,10 +130,10 @@ TEST_F(SessionMap, AFailedLoadNamesTheFileAndLeavesTheUnitsUsable) {
 
 TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   Start();
-  EXPECT_EQ(session.CaptionLanguage(), 0);
+  EXPECT_EQ(session.CaptionLanguage(), Language::English);
   EXPECT_TRUE(Marked("EN1") && Default("EN1"));
   session.Run(MenuCommand::SelectRussian);
-  EXPECT_EQ(session.CaptionLanguage(), 1);
+  EXPECT_EQ(session.CaptionLanguage(), Language::Russian);
   EXPECT_EQ(session.settings.UiLanguage, 1);
   EXPECT_TRUE(Marked("RU1") && Default("RU1"));
   EXPECT_FALSE(Marked("EN1") || Default("EN1"));
@@ -143,7 +144,7 @@ TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   // On NTTR only the captions change; the next Caucasus load shows the language chosen then.
   Load(maps::Terrain::Nttr);
   session.Run(MenuCommand::SelectEnglish);
-  EXPECT_EQ(session.CaptionLanguage(), 0);
+  EXPECT_EQ(session.CaptionLanguage(), Language::English);
   Load(maps::Terrain::Caucasus);
   EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());
   EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());
