@@ -175,6 +175,40 @@ TEST_F(SessionMap, ViewFilterAndTrackCommands) {
   EXPECT_EQ(session.settings.TrackOwn, 0);
 }
 
+// Each item with a mark is marked by its own command, as the table's columns say: a choice marks
+// its item alone in its group, a toggle flips its item, a map load marks its map's item only.
+TEST_F(SessionMap, EveryItemWithAMarkFollowsItsCommand) {
+  Start();
+  for (const MenuItemDef& item : kMenuTree) {
+    if (item.check == MenuCheck::None) continue;
+    SCOPED_TRACE(std::string(item.name));
+    if (item.group == MenuGroup::None) {
+      const bool before = session.MarkOf(item.command).marked;
+      session.Run(item.command);
+      EXPECT_NE(session.MarkOf(item.command).marked, before);
+      session.Run(item.command);
+      EXPECT_EQ(session.MarkOf(item.command).marked, before);
+      continue;
+    }
+    if (item.group == MenuGroup::Map) {
+      ASSERT_FALSE(Load(static_cast<maps::Terrain>(item.value)).error);
+    } else {
+      session.Run(item.command);
+    }
+    for (const MenuItemDef& other : kMenuTree) {
+      if (other.group != item.group) continue;
+      EXPECT_EQ(session.MarkOf(other.command).marked, &other == &item) << other.name;
+    }
+  }
+  // The rings of both units form one group of the menu: choosing a nautical-mile step unmarks the
+  // kilometre steps and the other way round.
+  session.Run(MenuCommand::Rings10Nm);
+  EXPECT_FALSE(MarkOfItem(session, "Rings10Km").marked);
+  EXPECT_FALSE(MarkOfItem(session, "RingsOff").marked);
+  session.Run(MenuCommand::Rings10Km);
+  EXPECT_FALSE(MarkOfItem(session, "Rings10Nm").marked);
+}
+
 TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   Start();
   session.Run(MenuCommand::ShowOwnAndRed);  // own and red
