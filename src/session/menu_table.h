@@ -191,7 +191,7 @@ constexpr MenuCommand CommandOf(MenuGroup group, int value) {
 
 namespace menu_table_rules {
 
-// Every command but None is run by exactly one item; every item of a group is a checkable command;
+// No two items share an object name or a command; every item of a group is a checkable command;
 // no two items of a group stand for the same value; every parent comes before its children and
 // is a submenu.
 constexpr bool Holds() {
