@@ -153,7 +153,7 @@ void MainWindow::SyncMenu() {
 void MainWindow::RefreshUnitList() {
   unitListStale_ = false;
   session::MapSession& session = Session();
-  unitList_->SetRows(session.UnitList(), session::TextLanguage(session_.settings.UiLanguage),
+  unitList_->SetRows(session.UnitList(), session::TextLanguageOf(session_.settings.UiLanguage),
                      session.UnitListTotal());
 }
 

@@ -8,20 +8,14 @@
 namespace vostrell::app {
 namespace {
 
-// The items whose check mark the session keeps.
-constexpr const char* kMarkedItems[] = {
-    "EN1",           "RU1",       "N5",          "N6",         "N7",          "N8",           "N10",
-    "x11",           "x21",       "x31",         "N16",        "N17",         "PositionItem", "MeasureItem",
-    "DataWatchItem", "RingsOff",  "Rings10Km",   "Rings20Km",  "Rings50Km",   "Rings10Nm",    "Rings20Nm",
-    "TrailsOff",     "Trails30S", "Trails1Min",  "Trails3Min", "ThreatsItem", "DimOff",       "Dim25",
-    "Dim50",         "Dim75",     "UnitListItem"};
-
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
 MenuBar::MenuBar(QMenuBar* bar, std::function<void(session::MenuCommand)> run) : QObject(bar) {
   std::map<std::string_view, QMenu*> menus;
+  // The radio items of a submenu show a bullet and exclude each other; a group may be empty.
+  std::map<std::string_view, QActionGroup*> radioGroups;
   for (const session::MenuItemDef& def : session::kMenuTree) {
     QMenu* parentMenu = def.parent.empty() ? nullptr : menus.at(def.parent);
     QAction* action = nullptr;
@@ -42,16 +36,20 @@ MenuBar::MenuBar(QMenuBar* bar, std::function<void(session::MenuCommand)> run) :
     action->setShortcut(QKeySequence());
     action->setIconVisibleInMenu(false);
     items_[std::string(def.name)] = action;
+    if (def.check != session::MenuCheck::None) {
+      action->setCheckable(true);
+      checkable_.push_back({action, def.command});
+    }
+    if (def.check == session::MenuCheck::Radio) {
+      QActionGroup*& group = radioGroups[def.parent];
+      if (!group) {
+        group = new QActionGroup(this);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+      }
+      group->addAction(action);
+    }
+    if (!def.caption.english.empty()) captioned_.push_back({action, &def.caption});
   }
-  for (const char* name : kMarkedItems) Item(name)->setCheckable(true);
-  // TRACK shows a radio-style bullet when on: a one-item group that may be empty.
-  auto* trackGroup = new QActionGroup(this);
-  trackGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  trackGroup->addAction(Item("N10"));
-  // The range ring choices show as radio items: one of them is chosen.
-  auto* ringsGroup = new QActionGroup(this);
-  ringsGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  for (const session::RingChoice& choice : session::kRingChoices) ringsGroup->addAction(Item(choice.item));
 }
 
 QAction* MenuBar::Item(std::string_view name) const {
@@ -61,17 +59,15 @@ QAction* MenuBar::Item(std::string_view name) const {
 
 void MenuBar::Sync(const session::MapSession& session) {
   // A click toggles a checkable item behind the session's back: every mark is set from the session.
-  for (const char* name : kMarkedItems) {
-    const session::MenuMark mark = session.MarkOf(name);
-    QAction* a = Item(name);
+  for (const auto& [a, command] : checkable_) {
+    const session::MenuMark mark = session.MarkOf(command);
     a->setChecked(mark.marked);
     QFont f = a->font();
     f.setBold(mark.isDefault);
     a->setFont(f);
   }
   if (const auto language = session.CaptionLanguage()) {
-    for (const session::CaptionPair& c : session::kCaptionSets)
-      Item(c.name)->setText(Utf8(*language == 0 ? c.english : c.russian));
+    for (const auto& [a, caption] : captioned_) a->setText(Utf8(caption->Pick(*language)));
   }
 }
 

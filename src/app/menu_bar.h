@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "session/map_session.h"
 
@@ -25,6 +27,9 @@ class MenuBar : public QObject {
 
  private:
   std::map<std::string, QAction*, std::less<>> items_;
+  // The items with a mark, and the items a caption set renames, in table order.
+  std::vector<std::pair<QAction*, session::MenuCommand>> checkable_;
+  std::vector<std::pair<QAction*, const base::Bilingual<std::string_view>*>> captioned_;
 };
 
 }  // namespace vostrell::app

@@ -40,7 +40,7 @@ void UnitListModel::MakeCells(Row& row) const {
     row.cells[static_cast<std::size_t>(c)] = Text(session::UnitListCell(row.unit, ColumnOf(c), language_));
 }
 
-void UnitListModel::SetRows(std::vector<session::UnitListRow> rows, int language) {
+void UnitListModel::SetRows(std::vector<session::UnitListRow> rows, base::Language language) {
   if (language != language_) SetLanguage(language);
   const int before = static_cast<int>(rows_.size()), after = static_cast<int>(rows.size());
   if (after < before) {
@@ -66,7 +66,7 @@ void UnitListModel::SetRows(std::vector<session::UnitListRow> rows, int language
   }
 }
 
-void UnitListModel::SetLanguage(int language) {
+void UnitListModel::SetLanguage(base::Language language) {
   if (language == language_) return;
   language_ = language;
   for (Row& row : rows_) MakeCells(row);
@@ -188,7 +188,8 @@ UnitListPanel::UnitListPanel(QWidget* parent, std::function<void(const session::
           });
 }
 
-void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language, std::size_t total) {
+void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, base::Language language,
+                            std::size_t total) {
   // The selection follows its unit (its track) to wherever the unit's row lands; it goes when the
   // unit has left the frame or the filter hides it.
   session::TrackId selected = session::kNoTrack;
@@ -209,7 +210,7 @@ void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, int language
   }
 }
 
-void UnitListPanel::SetLanguage(int language) {
+void UnitListPanel::SetLanguage(base::Language language) {
   model_->SetLanguage(language);
   setWindowTitle(
       Text(session::UnitListCaption(static_cast<std::size_t>(model_->rowCount()), total_, language)));

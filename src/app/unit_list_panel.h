@@ -26,12 +26,12 @@ class UnitListModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
   // Replaces the rows in place: rows are the frame's units in the sender's order, which mostly
   // stays the same from frame to frame.
-  void SetRows(std::vector<session::UnitListRow> rows, int language);
-  void SetLanguage(int language);
+  void SetRows(std::vector<session::UnitListRow> rows, base::Language language);
+  void SetLanguage(base::Language language);
   const session::UnitListRow* RowAt(int row) const;
   // The row of a unit's track, -1 none.
   int RowOfTrack(session::TrackId track) const;
-  int Language() const { return language_; }
+  base::Language Language() const { return language_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,7 +46,7 @@ class UnitListModel : public QAbstractTableModel {
   void MakeCells(Row& row) const;
 
   std::vector<Row> rows_;
-  int language_ = 0;
+  base::Language language_ = base::Language::English;
 };
 
 // Sorting by the session's sort keys and filtering by its match rule.
@@ -75,8 +75,8 @@ class UnitListPanel : public QDockWidget {
 
   // `total` counts the units the view filter shows, the rows' units and those the icon pool cut
   // off; the caption says how many are shown when that is fewer.
-  void SetRows(std::vector<session::UnitListRow> rows, int language, std::size_t total);
-  void SetLanguage(int language);
+  void SetRows(std::vector<session::UnitListRow> rows, base::Language language, std::size_t total);
+  void SetLanguage(base::Language language);
 
   QTableView* Table() const { return table_; }
   QLineEdit* FilterField() const { return filterField_; }

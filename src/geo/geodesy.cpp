@@ -164,17 +164,17 @@ bool IsDistance(double km) { return km >= 0 && km <= kLongestDistanceKm; }
 
 }  // namespace
 
-std::u16string DistanceKmText(double km, int language) {
+std::u16string DistanceKmText(double km, base::Language language) {
   if (!IsDistance(km)) return kNoValue;
-  return Utf16(Tenths(km)) + (language == 1 ? u" км" : u" km");
+  return Utf16(Tenths(km)) + std::u16string(base::texts::kKm.Pick(language));
 }
 
-std::u16string BearingDistanceText(const Geodesic& g, int language) {
+std::u16string BearingDistanceText(const Geodesic& g, base::Language language) {
   const std::u16string none = kNoValue;
   if (!IsDistance(g.distanceKm)) return none + u" " + none + u" " + none;
   const std::u16string distance = DistanceKmText(g.distanceKm, language) + u" " +
                                   Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) +
-                                  (language == 1 ? u" миль" : u" NM");
+                                  std::u16string(base::texts::kNauticalMiles.Pick(language));
   if (ReadsAsZeroRange(g.distanceKm)) return distance;
   return BearingText(g.initialBearing) + u" " + distance;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "base/interface_texts.h"
 #include "maps/terrain_profile.h"
 
 namespace vostrell::geo {
@@ -85,10 +86,10 @@ std::string MgrsText(LatLon position);
 // "045° 32.4 km 17.5 NM": the bearing rounded to whole degrees in three digits (360 reads 000),
 // the distance to a tenth in kilometres and nautical miles. Russian: "км" and "миль". At zero range
 // (a distance that reads 0.0) without the bearing: "0.0 km 0.0 NM". "— — —" for no geodesic.
-std::u16string BearingDistanceText(const Geodesic& g, int language);
+std::u16string BearingDistanceText(const Geodesic& g, base::Language language);
 // Its parts: "045°" and "32.4 km" / "32.4 км"; "—" for a bearing beyond -360..720 and for a
 // distance that is none on the Earth (negative, longer than its circumference, not a number).
 std::u16string BearingText(double bearing);
-std::u16string DistanceKmText(double km, int language);
+std::u16string DistanceKmText(double km, base::Language language);
 
 }  // namespace vostrell::geo

@@ -13,10 +13,6 @@
 namespace vostrell::session {
 namespace {
 
-// The items of the menu groups, by the value they stand for.
-constexpr const char* kViewFilterItems[] = {"N5", "N7", "N6", "N8"};
-constexpr const char* kIconScaleItems[] = {"x11", "x21", "x31"};
-
 Effects RedrawOnly() {
   Effects effects;
   effects.redraw = true;
@@ -55,17 +51,22 @@ TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
 
 MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) {
   for (const MenuItemDef& def : kMenuTree)
-    if (def.initiallyMarked) marks_[std::string(def.name)] = {true, true};
+    if (def.initiallyMarked) marks_[def.command] = {true, true};
   SyncToolMarks();
 }
 
-MenuMark MapSession::MarkOf(std::string_view item) const {
-  const auto it = marks_.find(item);
+MenuMark MapSession::MarkOf(MenuCommand command) const {
+  const auto it = marks_.find(command);
   return it == marks_.end() ? MenuMark{} : it->second;
 }
 
-void MapSession::SetMark(std::string_view item, bool marked, bool isDefault) {
-  marks_[std::string(item)] = {marked, isDefault};
+void MapSession::SetMark(MenuCommand command, bool marked, bool isDefault) {
+  marks_[command] = {marked, isDefault};
+}
+
+void MapSession::MarkChoice(MenuGroup group, int chosen, bool asDefault) {
+  for (const MenuItemDef& def : kMenuTree)
+    if (def.group == group) SetMark(def.command, def.value == chosen, asDefault && def.value == chosen);
 }
 
 void MapSession::SetViewSize(int width, int height) {
@@ -109,7 +110,8 @@ void MapSession::UpdateUnitPicture(Effects& effects) {
   const view::SceneObject& own = *unitIcons.sprites[view::kOwnSlot];
   view::AdvanceRoute(scene, route, own, viewScale);
   effects.redraw = true;
-  if (settings.TrackOwn == 1) view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
+  if (TrackingOf(settings.TrackOwn) == Tracking::On)
+    view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
   effects.frameCompleted = true;
   lastFrame_ = now_;
 }
@@ -149,83 +151,55 @@ void MapSession::PlaceIconsAnew() {
 // ---- menu commands ----
 
 Effects MapSession::Run(MenuCommand command) {
-  Effects effects;
+  // A choice item runs by its group, choosing the value the table gives it.
+  if (const MenuItemDef* item = ItemOf(command)) {
+    switch (item->group) {
+      case MenuGroup::Language: LanguageCommand(static_cast<Language>(item->value)); return RedrawOnly();
+      case MenuGroup::ViewFilter: ViewFilterCommand(static_cast<ViewFilter>(item->value)); return {};
+      case MenuGroup::IconSize: IconSizeCommand(static_cast<IconSize>(item->value)); return RedrawOnly();
+      case MenuGroup::RingsKm:
+      case MenuGroup::RingsNm:
+      case MenuGroup::Trails:
+      case MenuGroup::Dim: return RunToolCommand(command);
+      // The map commands need the terrain files: the shell runs them.
+      case MenuGroup::Map:
+      case MenuGroup::None: break;
+    }
+  }
   switch (command) {
-    case MenuCommand::SelectEnglish:
-      LanguageCommand(0);
-      effects.redraw = true;
-      break;
-    case MenuCommand::SelectRussian:
-      LanguageCommand(1);
-      effects.redraw = true;
-      break;
     case MenuCommand::ClearRoute: return ClearRoute();
-    case MenuCommand::ShowAllUnits: ViewFilterCommand(0); break;
-    case MenuCommand::ShowOwnAndRed: ViewFilterCommand(1); break;
-    case MenuCommand::ShowOwnAndBlue: ViewFilterCommand(2); break;
-    case MenuCommand::ShowOwnOnly: ViewFilterCommand(3); break;
     case MenuCommand::ToggleTracking: {
-      const bool marked = MarkOf("N10").marked;
-      SetMark("N10", !marked, false);
-      settings.TrackOwn = marked ? 0 : 1;
+      const bool marked = MarkOf(MenuCommand::ToggleTracking).marked;
+      SetMark(MenuCommand::ToggleTracking, !marked, false);
+      settings.TrackOwn = Raw(marked ? Tracking::Off : Tracking::On);
       break;
     }
-    case MenuCommand::IconScale1:
-      IconSizeCommand(1);
-      effects.redraw = true;
-      break;
-    case MenuCommand::IconScale2:
-      IconSizeCommand(2);
-      effects.redraw = true;
-      break;
-    case MenuCommand::IconScale3:
-      IconSizeCommand(3);
-      effects.redraw = true;
-      break;
     case MenuCommand::ZoomOut: return ZoomOut();
     case MenuCommand::ZoomIn: return ZoomIn();
     case MenuCommand::TogglePosition:
     case MenuCommand::ToggleMeasure:
-    case MenuCommand::RingsOff:
-    case MenuCommand::Rings10Km:
-    case MenuCommand::Rings20Km:
-    case MenuCommand::Rings50Km:
-    case MenuCommand::Rings10Nm:
-    case MenuCommand::Rings20Nm:
     case MenuCommand::SetReferencePoint:
     case MenuCommand::ClearReferencePoint:
     case MenuCommand::ToggleDataWatch:
-    case MenuCommand::TrailsOff:
-    case MenuCommand::Trails30S:
-    case MenuCommand::Trails1Min:
-    case MenuCommand::Trails3Min:
     case MenuCommand::ToggleThreats:
-    case MenuCommand::DimOff:
-    case MenuCommand::Dim25:
-    case MenuCommand::Dim50:
-    case MenuCommand::Dim75:
     case MenuCommand::ToggleUnitList: return RunToolCommand(command);
-    // The map commands need the terrain files and the network panel is a widget: the shell runs them.
-    case MenuCommand::SelectNttrMap:
-    case MenuCommand::SelectCaucasusMap:
-    case MenuCommand::ShowNetSetup:
-    case MenuCommand::None: break;
+    // The network panel is a widget: the shell shows it.
+    default: break;
   }
-  return effects;
+  return {};
 }
 
-void MapSession::ApplyCaptionSet(int language) {
-  SetMark(language == 0 ? "RU1" : "EN1", false, false);
-  SetMark(language == 0 ? "EN1" : "RU1", true, true);
+void MapSession::ApplyCaptionSet(Language language) {
+  MarkChoice(MenuGroup::Language, Raw(language), true);
   captionLanguage_ = language;
 }
 
-void MapSession::LanguageCommand(int language) {
-  const bool changed = settings.UiLanguage != language;
-  settings.UiLanguage = static_cast<std::uint8_t>(language);
+void MapSession::LanguageCommand(Language language) {
+  const bool changed = settings.UiLanguage != Raw(language);
+  settings.UiLanguage = Raw(language);
   ApplyCaptionSet(language);
   // The Caucasus labels come in pairs, one per language, exactly one of them visible.
-  if (changed && settings.MapIndex == 0) {
+  if (changed && TerrainOf(settings.MapIndex) == maps::Terrain::Caucasus) {
     view::SceneObject& labels = scene.mapLabels;
     const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.MapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
@@ -233,15 +207,15 @@ void MapSession::LanguageCommand(int language) {
   }
 }
 
-void MapSession::ViewFilterCommand(std::uint8_t value) {
-  settings.ViewFilter = value;
-  for (std::uint8_t v = 0; v < 4; ++v) SetMark(kViewFilterItems[v], v == value, v == value);
+void MapSession::ViewFilterCommand(ViewFilter filter) {
+  settings.ViewFilter = Raw(filter);
+  MarkChoice(MenuGroup::ViewFilter, Raw(filter), true);
 }
 
-void MapSession::IconSizeCommand(std::uint8_t scale) {
-  for (std::uint8_t s = 1; s <= 3; ++s) SetMark(kIconScaleItems[s - 1], s == scale, s == scale);
-  settings.IconScale = scale;
-  view::SetUnitIconSize(unitIcons, view::IconEdge(scale, settings.IconBaseSize));
+void MapSession::IconSizeCommand(IconSize size) {
+  MarkChoice(MenuGroup::IconSize, Raw(size), true);
+  settings.IconScale = Raw(size);
+  view::SetUnitIconSize(unitIcons, view::IconEdge(settings.IconScale, settings.IconBaseSize));
 }
 
 void MapSession::ApplyNetSetup(std::string_view portText) {
@@ -254,29 +228,17 @@ Effects MapSession::ClearRoute() {
   return RedrawOnly();
 }
 
-std::optional<maps::Terrain> MapSession::StartupTerrain() const {
-  if (settings.MapIndex == 0) return maps::Terrain::Caucasus;
-  if (settings.MapIndex == 1) return maps::Terrain::Nttr;
+std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings.MapIndex); }
+
+std::optional<MenuCommand> MapSession::StartupIconCommand() const {
+  if (const auto size = IconSizeOf(settings.IconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
   return std::nullopt;
 }
 
-std::optional<MenuCommand> MapSession::StartupIconCommand() const {
-  switch (settings.IconScale) {
-    case 1: return MenuCommand::IconScale1;
-    case 2: return MenuCommand::IconScale2;
-    case 3: return MenuCommand::IconScale3;
-    default: return std::nullopt;
-  }
-}
-
 std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
-  switch (settings.ViewFilter) {
-    case 0: return MenuCommand::ShowAllUnits;
-    case 1: return MenuCommand::ShowOwnAndRed;
-    case 2: return MenuCommand::ShowOwnAndBlue;
-    case 3: return MenuCommand::ShowOwnOnly;
-    default: return std::nullopt;
-  }
+  if (const auto filter = ViewFilterOf(settings.ViewFilter))
+    return CommandOf(MenuGroup::ViewFilter, Raw(*filter));
+  return std::nullopt;
 }
 
 // ---- zoom ----
@@ -306,11 +268,11 @@ MapSession::Overlay MapSession::OverlayTexts() const {
 // ---- map loading ----
 
 void MapSession::ResetMapLayers(maps::Terrain terrain) {
-  const bool caucasus = terrain == maps::Terrain::Caucasus;
   // The map items are marked by the load but keep whatever default state they had.
-  SetMark("N17", caucasus, MarkOf("N17").isDefault);
-  SetMark("N16", !caucasus, MarkOf("N16").isDefault);
-  settings.MapIndex = caucasus ? 0 : 1;
+  for (const MenuItemDef& def : kMenuTree)
+    if (def.group == MenuGroup::Map)
+      SetMark(def.command, def.value == Raw(terrain), MarkOf(def.command).isDefault);
+  settings.MapIndex = Raw(terrain);
   // Measurements and an armed click belong to the map they were made on.
   loadedTerrain_ = terrain;
   measurement_.reset();
@@ -402,7 +364,7 @@ Effects MapSession::PointerMove(float x, float y) {
     }
   } else if (look.action == view::InfoAction::Show &&
              look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
-    const int lang = TextLanguage(settings.UiLanguage);
+    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings.UiLanguage));
     const auto marker = static_cast<std::size_t>(look.markerNumber);
     view::ShowInfoText(
         scene, view::InfoText(markers.MarkerTextLine1[marker][lang], markers.MarkerTextLine2[marker][lang]),

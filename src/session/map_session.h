@@ -17,6 +17,7 @@
 #include "maps/markers.h"
 #include "maps/terrain_profile.h"
 #include "session/menu_table.h"
+#include "session/roles.h"
 #include "session/settings.h"
 #include "session/tools.h"
 #include "session/tracker.h"
@@ -84,11 +85,10 @@ class MapSession {
   float dragAnchorX = 0, dragAnchorY = 0;
   float pointerX = 0, pointerY = 0;
 
-  // The caption set applied to the menu (0 English, 1 Russian), none while the initial captions stand.
-  std::optional<int> CaptionLanguage() const { return captionLanguage_; }
-  // Marks of the items of the menu groups, by item name ("EN1", "N5", "x21", "N10", "N16", ...).
-  const std::map<std::string, MenuMark, std::less<>>& Marks() const { return marks_; }
-  MenuMark MarkOf(std::string_view item) const;
+  // The caption set applied to the menu, none while the initial captions stand.
+  std::optional<Language> CaptionLanguage() const { return captionLanguage_; }
+  // The mark of the item that runs `command` (none for an item that has never been marked).
+  MenuMark MarkOf(MenuCommand command) const;
 
   // ---- view ----
   void SetViewSize(int width, int height);
@@ -100,9 +100,9 @@ class MapSession {
 
   // ---- menu commands (ShowNetSetup is the shell's own: it only shows a panel) ----
   Effects Run(MenuCommand command);
-  void ApplyCaptionSet(int language);
-  // TRACK shows its mark (start-up does this once the listener is open and TrackOwn is 1).
-  void ShowTrackingMark() { SetMark("N10", true, false); }
+  void ApplyCaptionSet(Language language);
+  // TRACK shows its mark (start-up does this once the listener is open and tracking is on).
+  void ShowTrackingMark() { SetMark(MenuCommand::ToggleTracking, true, false); }
   // Takes the port typed into the network panel: the low 16 bits of an integer, 0 when it is none.
   void ApplyNetSetup(std::string_view portText);
 
@@ -182,10 +182,13 @@ class MapSession {
   std::optional<MenuCommand> StartupViewFilterCommand() const;
 
  private:
-  void SetMark(std::string_view item, bool marked, bool isDefault);
-  void LanguageCommand(int language);
-  void ViewFilterCommand(std::uint8_t value);
-  void IconSizeCommand(std::uint8_t scale);
+  void SetMark(MenuCommand command, bool marked, bool isDefault);
+  // Marks the item of `group` that stands for `chosen` and unmarks the others; the marked item is
+  // also the default where `asDefault`.
+  void MarkChoice(MenuGroup group, int chosen, bool asDefault);
+  void LanguageCommand(Language language);
+  void ViewFilterCommand(ViewFilter filter);
+  void IconSizeCommand(IconSize size);
   Effects ClearRoute();
   void UpdateUnitPicture(Effects& effects);
   view::ZoomTargets ZoomTargetsNow();
@@ -204,8 +207,8 @@ class MapSession {
   template <class Visit>
   void ForEachUnitWithIcon(Visit visit) const;
 
-  std::optional<int> captionLanguage_;
-  std::map<std::string, MenuMark, std::less<>> marks_;
+  std::optional<Language> captionLanguage_;
+  std::map<MenuCommand, MenuMark> marks_;
   int viewWidth_ = 0, viewHeight_ = 0;
   const view::SceneObject* pickedObject_ = nullptr;
 

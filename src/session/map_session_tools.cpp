@@ -44,19 +44,22 @@ geo::MapPoint ToMetre(geo::MapPoint p) {
 
 void MapSession::SyncToolMarks() {
   const ToolSettings& t = settings.tools;
-  SetMark("PositionItem", t.position, false);
-  SetMark("MeasureItem", measureOn_, false);
-  SetMark("DataWatchItem", t.dataWatch, false);
-  for (const RingChoice& choice : kRingChoices) {
-    const bool chosen = choice.step == 0 ? t.ringsStep == 0
-                                         : t.ringsStep == choice.step &&
-                                               (t.ringsUnit == RingsUnit::Nm) == choice.nauticalMiles;
-    SetMark(choice.item, chosen, false);
+  SetMark(MenuCommand::TogglePosition, t.position, false);
+  SetMark(MenuCommand::ToggleMeasure, measureOn_, false);
+  SetMark(MenuCommand::ToggleDataWatch, t.dataWatch, false);
+  for (const MenuItemDef& def : kMenuTree) {
+    if (def.group == MenuGroup::RingsKm || def.group == MenuGroup::RingsNm) {
+      // No rings is one choice whatever the unit.
+      const bool chosen = def.value == 0 ? t.ringsStep == 0
+                                         : t.ringsStep == def.value && (t.ringsUnit == RingsUnit::Nm) ==
+                                                                           (def.group == MenuGroup::RingsNm);
+      SetMark(def.command, chosen, false);
+    }
   }
-  for (const ValueChoice& choice : kTrailChoices) SetMark(choice.item, choice.value == t.trailSeconds, false);
-  for (const ValueChoice& choice : kDimChoices) SetMark(choice.item, choice.value == t.dimPercent, false);
-  SetMark("ThreatsItem", t.threats, false);
-  SetMark("UnitListItem", t.unitList, false);
+  MarkChoice(MenuGroup::Trails, t.trailSeconds, false);
+  MarkChoice(MenuGroup::Dim, t.dimPercent, false);
+  SetMark(MenuCommand::ToggleThreats, t.threats, false);
+  SetMark(MenuCommand::ToggleUnitList, t.unitList, false);
   trails_.SetDuration(t.trailSeconds);
 }
 
@@ -94,14 +97,18 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
       effects.redraw = false;  // the shell shows or hides the panel; the view's resize redraws
       break;
     default:
-      for (const ValueChoice& choice : kTrailChoices)
-        if (choice.command == command) t.trailSeconds = choice.value;
-      for (const ValueChoice& choice : kDimChoices)
-        if (choice.command == command) t.dimPercent = choice.value;
-      for (const RingChoice& choice : kRingChoices) {
-        if (choice.command != command) continue;
-        t.ringsStep = choice.step;
-        t.ringsUnit = choice.nauticalMiles ? RingsUnit::Nm : RingsUnit::Km;
+      // The choice items set their group's setting to their value.
+      if (const MenuItemDef* def = ItemOf(command)) {
+        switch (def->group) {
+          case MenuGroup::Trails: t.trailSeconds = def->value; break;
+          case MenuGroup::Dim: t.dimPercent = def->value; break;
+          case MenuGroup::RingsKm:
+          case MenuGroup::RingsNm:
+            t.ringsStep = def->value;
+            t.ringsUnit = def->group == MenuGroup::RingsNm ? RingsUnit::Nm : RingsUnit::Km;
+            break;
+          default: break;
+        }
       }
       break;
   }
@@ -185,7 +192,7 @@ Effects MapSession::Tick(Clock::time_point now) {
 
 std::optional<std::u16string> MapSession::DataWatchWarning() const {
   if (!settings.tools.dataWatch || !lastFrame_ || !AnyUnitShown()) return std::nullopt;
-  return DataWatchText(now_ - *lastFrame_, TextLanguage(settings.UiLanguage));
+  return DataWatchText(now_ - *lastFrame_, TextLanguageOf(settings.UiLanguage));
 }
 
 // ---- tracks and trails ----
@@ -233,10 +240,13 @@ void MapSession::ClearTracks() {
 }
 
 bool MapSession::ShownByFilter(std::uint32_t coalitionColour) const {
-  const std::uint8_t filter = settings.ViewFilter;
+  // A filter value without a meaning shows the own unit only.
+  const std::optional<ViewFilter> filter = ViewFilterOf(settings.ViewFilter);
   if (coalitionColour == telemetry::kOwnColour) return true;
-  if (coalitionColour == telemetry::kRedColour) return filter == 0 || filter == 1;
-  if (coalitionColour == telemetry::kBlueColour) return filter == 0 || filter == 2;
+  if (coalitionColour == telemetry::kRedColour)
+    return filter == ViewFilter::All || filter == ViewFilter::OwnAndRed;
+  if (coalitionColour == telemetry::kBlueColour)
+    return filter == ViewFilter::All || filter == ViewFilter::OwnAndBlue;
   return false;
 }
 
@@ -344,7 +354,7 @@ bool MapSession::AnyUnitShown() const {
 
 std::u16string MapSession::PositionReadout() const {
   if (!loadedTerrain_) return {};
-  const int language = TextLanguage(settings.UiLanguage);
+  const Language language = TextLanguageOf(settings.UiLanguage);
   // A refused reference click says why on the readout's first line, with the readout or alone.
   std::u16string text = referenceRefused_ ? ReferenceRefusedText(language) : std::u16string();
   if (!settings.tools.position || !pointerInside_) return text;
@@ -373,7 +383,7 @@ std::u16string MapSession::PositionReadout() const {
 view::ToolsPicture MapSession::ToolsDrawing() const {
   view::ToolsPicture picture;
   picture.mapDim = static_cast<float>(settings.tools.dimPercent) / 100.0f;
-  const int language = TextLanguage(settings.UiLanguage);
+  const Language language = TextLanguageOf(settings.UiLanguage);
   if (const auto warning = DataWatchWarning()) {
     picture.onTop.panels.push_back(
         {kMargin, kMargin, view::PanelAnchor::TopLeft, *warning, kWarningColour, kBoxColour, 3});

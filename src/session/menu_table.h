@@ -1,14 +1,35 @@
-// The menu tree of the main window in display order, with its initial captions, the command each
-// item runs, and the two caption sets (English and Russian) between which the interface language
-// switches. The window builds its menu bar from this table alone.
+// The menu tree of the main window in display order: for each item its object name, parent, kind,
+// mark, the command it runs, the settings value it chooses, its initial caption and its captions in
+// the two caption sets (English and Russian) between which the interface language switches. The
+// window builds its menu bar from this table alone, and the session marks items by their command.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "base/interface_texts.h"
 
 namespace vostrell::session {
 
 enum class MenuKind { Submenu, Command, Separator };
+
+// How an item shows its mark: not at all, as a check mark, or as a radio-style bullet (the radio
+// items of one submenu form a group in which at most one is marked).
+enum class MenuCheck : std::uint8_t { None, Check, Radio };
+
+// The setting a choice item sets to its value; the group's items are marked by which value is set.
+enum class MenuGroup : std::uint8_t {
+  None,
+  Language,    // UiLanguage: 0 English, 1 Russian
+  ViewFilter,  // ViewFilter: the ViewFilter role's value
+  IconSize,    // IconScale: 1, 2 or 3
+  Map,         // MapIndex: the terrain's value (0 Caucasus, 1 NTTR)
+  RingsKm,     // the range ring step in kilometres (0: no rings)
+  RingsNm,     // the range ring step in nautical miles
+  Trails,      // the trail time in seconds (0: off)
+  Dim,         // how much the map is darkened, percent (0: off)
+};
 
 // What a menu command does; the session runs it.
 enum class MenuCommand {
@@ -53,151 +74,147 @@ enum class MenuCommand {
 };
 
 struct MenuItemDef {
-  std::string_view name;            // the item's object name: "N1", "EN1", "x11", ...
-  std::string_view parent;          // "" for the menu bar
-  std::string_view initialCaption;  // the caption until a caption set is applied (UTF-8)
+  std::string_view name;    // the item's object name: "N1", "EN1", "x11", ...
+  std::string_view parent;  // "" for the menu bar
   MenuKind kind;
-  bool initiallyMarked;  // marked (and default) before any command has run
+  MenuCheck check = MenuCheck::None;
   MenuCommand command = MenuCommand::None;
+  MenuGroup group = MenuGroup::None;
+  int value = 0;                    // what the item sets its group's setting to
+  bool initiallyMarked = false;     // marked (and default) before any command has run
+  std::string_view initialCaption;  // the caption until a caption set is applied (UTF-8)
+  // The captions of the two caption sets; an item without them keeps its initial caption.
+  base::Bilingual<std::string_view> caption{};
 };
 
 // Sized by its entries: an unfilled slot would become an unnamed menu on the menu bar.
-inline constexpr auto kMenuTree = std::to_array<MenuItemDef>({
-    {"N1", "", "НАСТРОЙКИ", MenuKind::Submenu, false},
-    {"N2", "N1", "ВЫБОР ЯЗЫКА", MenuKind::Submenu, false},
-    {"EN1", "N2", "EN", MenuKind::Command, false, MenuCommand::SelectEnglish},
-    {"RU1", "N2", "RU", MenuKind::Command, true, MenuCommand::SelectRussian},
-    {"N4", "N1", "НАСТРОЙКИ СЕТИ", MenuKind::Command, false, MenuCommand::ShowNetSetup},
-    {"N13", "N1", "МАРШРУТ", MenuKind::Submenu, false},
-    {"N14", "N13", "ОЧИСТИТЬ", MenuKind::Command, false, MenuCommand::ClearRoute},
-    {"N15", "N1", "ВЫБОР КАРТЫ", MenuKind::Submenu, false},
-    {"N16", "N15", "НЕВАДА (в разработке)", MenuKind::Command, false, MenuCommand::SelectNttrMap},
-    {"N17", "N15", "КАВКАЗ", MenuKind::Command, false, MenuCommand::SelectCaucasusMap},
-    {"N3", "", "ВИД", MenuKind::Submenu, false},
-    {"N5", "N3", "ОТОБРАЖАТЬ ВСЕХ", MenuKind::Command, true, MenuCommand::ShowAllUnits},
-    {"N6", "N3", ">Я< И СИНИЕ", MenuKind::Command, false, MenuCommand::ShowOwnAndBlue},
-    {"N7", "N3", ">Я< И КРАСНЫЕ", MenuKind::Command, false, MenuCommand::ShowOwnAndRed},
-    {"N8", "N3", "ТОЛЬКО >Я<", MenuKind::Command, false, MenuCommand::ShowOwnOnly},
-    {"N9", "N3", "-", MenuKind::Separator, false},
-    {"N10", "N3", "ОТСЛЕЖИВАТЬ", MenuKind::Command, false, MenuCommand::ToggleTracking},
-    {"N19", "N3", "-", MenuKind::Separator, false},
-    {"N18", "N3", "Размер значков", MenuKind::Submenu, false},
-    {"x11", "N18", "x1", MenuKind::Command, true, MenuCommand::IconScale1},
-    {"x21", "N18", "x2", MenuKind::Command, false, MenuCommand::IconScale2},
-    {"x31", "N18", "x3", MenuKind::Command, false, MenuCommand::IconScale3},
-    {"N11", "", "МАСШТАБ -", MenuKind::Command, false, MenuCommand::ZoomOut},
-    {"N12", "", "МАСШТАБ +", MenuKind::Command, false, MenuCommand::ZoomIn},
-    {"ToolsMenu", "", "ИНСТРУМЕНТЫ", MenuKind::Submenu, false},
-    {"PositionItem", "ToolsMenu", "КООРДИНАТЫ", MenuKind::Command, false, MenuCommand::TogglePosition},
-    {"MeasureItem", "ToolsMenu", "ИЗМЕРЕНИЕ", MenuKind::Command, false, MenuCommand::ToggleMeasure},
-    {"RingsMenu", "ToolsMenu", "КОЛЬЦА ДАЛЬНОСТИ", MenuKind::Submenu, false},
-    {"RingsOff", "RingsMenu", "ВЫКЛ", MenuKind::Command, false, MenuCommand::RingsOff},
-    {"Rings10Km", "RingsMenu", "10 КМ", MenuKind::Command, false, MenuCommand::Rings10Km},
-    {"Rings20Km", "RingsMenu", "20 КМ", MenuKind::Command, false, MenuCommand::Rings20Km},
-    {"Rings50Km", "RingsMenu", "50 КМ", MenuKind::Command, false, MenuCommand::Rings50Km},
-    {"Rings10Nm", "RingsMenu", "10 МИЛЬ", MenuKind::Command, false, MenuCommand::Rings10Nm},
-    {"Rings20Nm", "RingsMenu", "20 МИЛЬ", MenuKind::Command, false, MenuCommand::Rings20Nm},
-    {"SetReferenceItem", "ToolsMenu", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ", MenuKind::Command, false,
-     MenuCommand::SetReferencePoint},
-    {"ClearReferenceItem", "ToolsMenu", "УБРАТЬ ОПОРНУЮ ТОЧКУ", MenuKind::Command, false,
-     MenuCommand::ClearReferencePoint},
-    {"DataWatchItem", "ToolsMenu", "КОНТРОЛЬ ДАННЫХ", MenuKind::Command, false, MenuCommand::ToggleDataWatch},
-    {"TrailsMenu", "ToolsMenu", "СЛЕДЫ", MenuKind::Submenu, false},
-    {"TrailsOff", "TrailsMenu", "ВЫКЛ", MenuKind::Command, false, MenuCommand::TrailsOff},
-    {"Trails30S", "TrailsMenu", "30 С", MenuKind::Command, false, MenuCommand::Trails30S},
-    {"Trails1Min", "TrailsMenu", "1 МИН", MenuKind::Command, false, MenuCommand::Trails1Min},
-    {"Trails3Min", "TrailsMenu", "3 МИН", MenuKind::Command, false, MenuCommand::Trails3Min},
-    {"ThreatsItem", "ToolsMenu", "ЗОНЫ ПОРАЖЕНИЯ", MenuKind::Command, false, MenuCommand::ToggleThreats},
-    {"DimMenu", "ToolsMenu", "ЗАТЕМНИТЬ КАРТУ", MenuKind::Submenu, false},
-    {"DimOff", "DimMenu", "ВЫКЛ", MenuKind::Command, false, MenuCommand::DimOff},
-    {"Dim25", "DimMenu", "25 %", MenuKind::Command, false, MenuCommand::Dim25},
-    {"Dim50", "DimMenu", "50 %", MenuKind::Command, false, MenuCommand::Dim50},
-    {"Dim75", "DimMenu", "75 %", MenuKind::Command, false, MenuCommand::Dim75},
-    {"UnitListItem", "ToolsMenu", "СПИСОК ОБЪЕКТОВ", MenuKind::Command, false, MenuCommand::ToggleUnitList},
-});
+inline constexpr auto kMenuTree = [] {
+  using enum MenuKind;
+  using enum MenuCheck;
+  using C = MenuCommand;
+  using G = MenuGroup;
+  // clang-format off
+  return std::to_array<MenuItemDef>({
+      {"N1", "", Submenu, None, C::None, G::None, 0, false, "НАСТРОЙКИ", {"OPTIONS", "НАСТРОЙКИ"}},
+      {"N2", "N1", Submenu, None, C::None, G::None, 0, false, "ВЫБОР ЯЗЫКА", {"LANGUAGE", "ВЫБОР ЯЗЫКА"}},
+      {"EN1", "N2", Command, Check, C::SelectEnglish, G::Language, 0, false, "EN"},
+      {"RU1", "N2", Command, Check, C::SelectRussian, G::Language, 1, true, "RU"},
+      {"N4", "N1", Command, None, C::ShowNetSetup, G::None, 0, false, "НАСТРОЙКИ СЕТИ",
+       {"NET SETUP", "НАСТРОЙКИ СЕТИ"}},
+      {"N13", "N1", Submenu, None, C::None, G::None, 0, false, "МАРШРУТ", {"ROUTE", "МАРШРУТ"}},
+      {"N14", "N13", Command, None, C::ClearRoute, G::None, 0, false, "ОЧИСТИТЬ", {"CLEAN", "ОЧИСТИТЬ"}},
+      {"N15", "N1", Submenu, None, C::None, G::None, 0, false, "ВЫБОР КАРТЫ", {"MAP SELECT", "ВЫБОР КАРТЫ"}},
+      {"N16", "N15", Command, Check, C::SelectNttrMap, G::Map, 1, false, "НЕВАДА (в разработке)",
+       {"NTTR", "НЕВАДА"}},
+      {"N17", "N15", Command, Check, C::SelectCaucasusMap, G::Map, 0, false, "КАВКАЗ",
+       {"CAUCASUS", "КАВКАЗ"}},
+      {"N3", "", Submenu, None, C::None, G::None, 0, false, "ВИД", {"VIEW", "ВИД"}},
+      {"N5", "N3", Command, Check, C::ShowAllUnits, G::ViewFilter, 0, true, "ОТОБРАЖАТЬ ВСЕХ",
+       {"View All", "Отображать Всех"}},
+      {"N6", "N3", Command, Check, C::ShowOwnAndBlue, G::ViewFilter, 2, false, ">Я< И СИНИЕ",
+       {">I< and Blue Coalition", ">Я< и синяя коалиция"}},
+      {"N7", "N3", Command, Check, C::ShowOwnAndRed, G::ViewFilter, 1, false, ">Я< И КРАСНЫЕ",
+       {">I< and Red Coalition", ">Я< и красная коалиция"}},
+      {"N8", "N3", Command, Check, C::ShowOwnOnly, G::ViewFilter, 3, false, "ТОЛЬКО >Я<",
+       {"Only >I<", "Только >Я<"}},
+      {"N9", "N3", Separator, None, C::None, G::None, 0, false, "-"},
+      {"N10", "N3", Command, Radio, C::ToggleTracking, G::None, 0, false, "ОТСЛЕЖИВАТЬ",
+       {"TRACK", "ОТСЛЕЖИВАТЬ"}},
+      {"N19", "N3", Separator, None, C::None, G::None, 0, false, "-"},
+      {"N18", "N3", Submenu, None, C::None, G::None, 0, false, "Размер значков",
+       {"Icons Size", "Размер значков"}},
+      {"x11", "N18", Command, Check, C::IconScale1, G::IconSize, 1, true, "x1"},
+      {"x21", "N18", Command, Check, C::IconScale2, G::IconSize, 2, false, "x2"},
+      {"x31", "N18", Command, Check, C::IconScale3, G::IconSize, 3, false, "x3"},
+      {"N11", "", Command, None, C::ZoomOut, G::None, 0, false, "МАСШТАБ -", {"SCALE -", "МАСШТАБ -"}},
+      {"N12", "", Command, None, C::ZoomIn, G::None, 0, false, "МАСШТАБ +", {"SCALE +", "МАСШТАБ +"}},
+      {"ToolsMenu", "", Submenu, None, C::None, G::None, 0, false, "ИНСТРУМЕНТЫ", {"TOOLS", "ИНСТРУМЕНТЫ"}},
+      {"PositionItem", "ToolsMenu", Command, Check, C::TogglePosition, G::None, 0, false, "КООРДИНАТЫ",
+       {"POSITION", "КООРДИНАТЫ"}},
+      {"MeasureItem", "ToolsMenu", Command, Check, C::ToggleMeasure, G::None, 0, false, "ИЗМЕРЕНИЕ",
+       {"MEASURE", "ИЗМЕРЕНИЕ"}},
+      {"RingsMenu", "ToolsMenu", Submenu, None, C::None, G::None, 0, false, "КОЛЬЦА ДАЛЬНОСТИ",
+       {"RANGE RINGS", "КОЛЬЦА ДАЛЬНОСТИ"}},
+      {"RingsOff", "RingsMenu", Command, Radio, C::RingsOff, G::RingsKm, 0, false, "ВЫКЛ", {"OFF", "ВЫКЛ"}},
+      {"Rings10Km", "RingsMenu", Command, Radio, C::Rings10Km, G::RingsKm, 10, false, "10 КМ",
+       {"10 KM", "10 КМ"}},
+      {"Rings20Km", "RingsMenu", Command, Radio, C::Rings20Km, G::RingsKm, 20, false, "20 КМ",
+       {"20 KM", "20 КМ"}},
+      {"Rings50Km", "RingsMenu", Command, Radio, C::Rings50Km, G::RingsKm, 50, false, "50 КМ",
+       {"50 KM", "50 КМ"}},
+      {"Rings10Nm", "RingsMenu", Command, Radio, C::Rings10Nm, G::RingsNm, 10, false, "10 МИЛЬ",
+       {"10 NM", "10 МИЛЬ"}},
+      {"Rings20Nm", "RingsMenu", Command, Radio, C::Rings20Nm, G::RingsNm, 20, false, "20 МИЛЬ",
+       {"20 NM", "20 МИЛЬ"}},
+      {"SetReferenceItem", "ToolsMenu", Command, None, C::SetReferencePoint, G::None, 0, false, "ЗАДАТЬ ОПОРНУЮ ТОЧКУ",
+       {"SET REFERENCE POINT", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ"}},
+      {"ClearReferenceItem", "ToolsMenu", Command, None, C::ClearReferencePoint, G::None, 0, false, "УБРАТЬ ОПОРНУЮ ТОЧКУ",
+       {"CLEAR REFERENCE POINT", "УБРАТЬ ОПОРНУЮ ТОЧКУ"}},
+      {"DataWatchItem", "ToolsMenu", Command, Check, C::ToggleDataWatch, G::None, 0, false, "КОНТРОЛЬ ДАННЫХ",
+       {"DATA WATCH", "КОНТРОЛЬ ДАННЫХ"}},
+      {"TrailsMenu", "ToolsMenu", Submenu, None, C::None, G::None, 0, false, "СЛЕДЫ", {"TRAILS", "СЛЕДЫ"}},
+      {"TrailsOff", "TrailsMenu", Command, Check, C::TrailsOff, G::Trails, 0, false, "ВЫКЛ", {"OFF", "ВЫКЛ"}},
+      {"Trails30S", "TrailsMenu", Command, Check, C::Trails30S, G::Trails, 30, false, "30 С",
+       {"30 S", "30 С"}},
+      {"Trails1Min", "TrailsMenu", Command, Check, C::Trails1Min, G::Trails, 60, false, "1 МИН",
+       {"1 MIN", "1 МИН"}},
+      {"Trails3Min", "TrailsMenu", Command, Check, C::Trails3Min, G::Trails, 180, false, "3 МИН",
+       {"3 MIN", "3 МИН"}},
+      {"ThreatsItem", "ToolsMenu", Command, Check, C::ToggleThreats, G::None, 0, false, "ЗОНЫ ПОРАЖЕНИЯ",
+       {"THREAT RINGS", "ЗОНЫ ПОРАЖЕНИЯ"}},
+      {"DimMenu", "ToolsMenu", Submenu, None, C::None, G::None, 0, false, "ЗАТЕМНИТЬ КАРТУ",
+       {"DIM MAP", "ЗАТЕМНИТЬ КАРТУ"}},
+      {"DimOff", "DimMenu", Command, Check, C::DimOff, G::Dim, 0, false, "ВЫКЛ", {"OFF", "ВЫКЛ"}},
+      {"Dim25", "DimMenu", Command, Check, C::Dim25, G::Dim, 25, false, "25 %", {"25 %", "25 %"}},
+      {"Dim50", "DimMenu", Command, Check, C::Dim50, G::Dim, 50, false, "50 %", {"50 %", "50 %"}},
+      {"Dim75", "DimMenu", Command, Check, C::Dim75, G::Dim, 75, false, "75 %", {"75 %", "75 %"}},
+      {"UnitListItem", "ToolsMenu", Command, Check, C::ToggleUnitList, G::None, 0, false, "СПИСОК ОБЪЕКТОВ",
+       {"UNIT LIST", "СПИСОК ОБЪЕКТОВ"}},
+  });
+  // clang-format on
+}();
 
-struct CaptionPair {
-  std::string_view name;
-  std::string_view english;
-  std::string_view russian;
-};
+// The item that runs `command`, or null (MenuCommand::None has none).
+constexpr const MenuItemDef* ItemOf(MenuCommand command) {
+  if (command == MenuCommand::None) return nullptr;
+  for (const MenuItemDef& item : kMenuTree)
+    if (item.command == command) return &item;
+  return nullptr;
+}
 
-// The items a caption set renames; the others keep their initial captions.
-inline constexpr auto kCaptionSets = std::to_array<CaptionPair>({
-    {"N1", "OPTIONS", "НАСТРОЙКИ"},
-    {"N2", "LANGUAGE", "ВЫБОР ЯЗЫКА"},
-    {"N3", "VIEW", "ВИД"},
-    {"N4", "NET SETUP", "НАСТРОЙКИ СЕТИ"},
-    {"N5", "View All", "Отображать Всех"},
-    {"N6", ">I< and Blue Coalition", ">Я< и синяя коалиция"},
-    {"N7", ">I< and Red Coalition", ">Я< и красная коалиция"},
-    {"N8", "Only >I<", "Только >Я<"},
-    {"N10", "TRACK", "ОТСЛЕЖИВАТЬ"},
-    {"N11", "SCALE -", "МАСШТАБ -"},
-    {"N12", "SCALE +", "МАСШТАБ +"},
-    {"N13", "ROUTE", "МАРШРУТ"},
-    {"N14", "CLEAN", "ОЧИСТИТЬ"},
-    {"N15", "MAP SELECT", "ВЫБОР КАРТЫ"},
-    {"N16", "NTTR", "НЕВАДА"},
-    {"N17", "CAUCASUS", "КАВКАЗ"},
-    {"N18", "Icons Size", "Размер значков"},
-    {"ToolsMenu", "TOOLS", "ИНСТРУМЕНТЫ"},
-    {"PositionItem", "POSITION", "КООРДИНАТЫ"},
-    {"MeasureItem", "MEASURE", "ИЗМЕРЕНИЕ"},
-    {"RingsMenu", "RANGE RINGS", "КОЛЬЦА ДАЛЬНОСТИ"},
-    {"RingsOff", "OFF", "ВЫКЛ"},
-    {"Rings10Km", "10 KM", "10 КМ"},
-    {"Rings20Km", "20 KM", "20 КМ"},
-    {"Rings50Km", "50 KM", "50 КМ"},
-    {"Rings10Nm", "10 NM", "10 МИЛЬ"},
-    {"Rings20Nm", "20 NM", "20 МИЛЬ"},
-    {"SetReferenceItem", "SET REFERENCE POINT", "ЗАДАТЬ ОПОРНУЮ ТОЧКУ"},
-    {"ClearReferenceItem", "CLEAR REFERENCE POINT", "УБРАТЬ ОПОРНУЮ ТОЧКУ"},
-    {"DataWatchItem", "DATA WATCH", "КОНТРОЛЬ ДАННЫХ"},
-    {"TrailsMenu", "TRAILS", "СЛЕДЫ"},
-    {"TrailsOff", "OFF", "ВЫКЛ"},
-    {"Trails30S", "30 S", "30 С"},
-    {"Trails1Min", "1 MIN", "1 МИН"},
-    {"Trails3Min", "3 MIN", "3 МИН"},
-    {"ThreatsItem", "THREAT RINGS", "ЗОНЫ ПОРАЖЕНИЯ"},
-    {"DimMenu", "DIM MAP", "ЗАТЕМНИТЬ КАРТУ"},
-    {"DimOff", "OFF", "ВЫКЛ"},
-    {"Dim25", "25 %", "25 %"},
-    {"Dim50", "50 %", "50 %"},
-    {"Dim75", "75 %", "75 %"},
-    {"UnitListItem", "UNIT LIST", "СПИСОК ОБЪЕКТОВ"},
-});
+// The command of the item of `group` whose value is `value`, or None.
+constexpr MenuCommand CommandOf(MenuGroup group, int value) {
+  for (const MenuItemDef& item : kMenuTree)
+    if (item.group == group && item.value == value) return item.command;
+  return MenuCommand::None;
+}
 
-// The range ring choices of the RANGE RINGS menu: item, step and unit (a step of 0 is no rings).
-struct RingChoice {
-  std::string_view item;
-  MenuCommand command;
-  double step;
-  bool nauticalMiles;
-};
-inline constexpr RingChoice kRingChoices[] = {
-    {"RingsOff", MenuCommand::RingsOff, 0, false},    {"Rings10Km", MenuCommand::Rings10Km, 10, false},
-    {"Rings20Km", MenuCommand::Rings20Km, 20, false}, {"Rings50Km", MenuCommand::Rings50Km, 50, false},
-    {"Rings10Nm", MenuCommand::Rings10Nm, 10, true},  {"Rings20Nm", MenuCommand::Rings20Nm, 20, true},
-};
+namespace menu_table_rules {
 
-// The choices of the TRAILS menu (seconds, 0 off) and of the DIM MAP menu (percent, 0 off).
-struct ValueChoice {
-  std::string_view item;
-  MenuCommand command;
-  int value;
-};
-inline constexpr ValueChoice kTrailChoices[] = {
-    {"TrailsOff", MenuCommand::TrailsOff, 0},
-    {"Trails30S", MenuCommand::Trails30S, 30},
-    {"Trails1Min", MenuCommand::Trails1Min, 60},
-    {"Trails3Min", MenuCommand::Trails3Min, 180},
-};
-inline constexpr ValueChoice kDimChoices[] = {
-    {"DimOff", MenuCommand::DimOff, 0},
-    {"Dim25", MenuCommand::Dim25, 25},
-    {"Dim50", MenuCommand::Dim50, 50},
-    {"Dim75", MenuCommand::Dim75, 75},
-};
+// No two items share an object name or a command; every item of a group is a checkable command;
+// no two items of a group stand for the same value; every parent comes before its children and
+// is a submenu.
+constexpr bool Holds() {
+  for (std::size_t i = 0; i < kMenuTree.size(); ++i) {
+    const MenuItemDef& item = kMenuTree[i];
+    if ((item.kind == MenuKind::Command) != (item.command != MenuCommand::None)) return false;
+    if (item.check != MenuCheck::None && item.kind != MenuKind::Command) return false;
+    if (item.group != MenuGroup::None && item.check == MenuCheck::None) return false;
+    bool parentSeen = item.parent.empty();
+    for (std::size_t j = 0; j < i; ++j) {
+      const MenuItemDef& before = kMenuTree[j];
+      if (before.name == item.name) return false;
+      if (item.command != MenuCommand::None && before.command == item.command) return false;
+      if (item.group != MenuGroup::None && before.group == item.group && before.value == item.value)
+        return false;
+      if (before.name == item.parent && before.kind == MenuKind::Submenu) parentSeen = true;
+    }
+    if (!parentSeen) return false;
+  }
+  return true;
+}
+static_assert(Holds(), "the menu table breaks a rule of its columns");
+
+}  // namespace menu_table_rules
 
 }  // namespace vostrell::session

@@ -46,24 +46,29 @@ std::vector<float> RingRadii(double stepKm, float viewScale, float centreX, floa
   return radii;
 }
 
-std::u16string RingLabel(double step, RingsUnit unit, int multiple, int language) {
+std::u16string RingLabel(double step, RingsUnit unit, int multiple, base::Language language) {
   const std::u16string number = Ascii16(base::FormatGeneral15(step * multiple));
-  if (unit == RingsUnit::Nm) return number + (language == 1 ? u" миль" : u" NM");
-  return number + (language == 1 ? u" км" : u" km");
+  return number +
+         std::u16string(
+             (unit == RingsUnit::Nm ? base::texts::kNauticalMiles : base::texts::kKm).Pick(language));
 }
 
-std::optional<std::u16string> DataWatchText(Clock::duration since, int language) {
+std::optional<std::u16string> DataWatchText(Clock::duration since, base::Language language) {
   if (since < kDataWatchDelay) return std::nullopt;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
   const std::u16string count = Ascii16(std::to_string(seconds));
-  return language == 1 ? u"НЕТ ДАННЫХ " + count + u" с" : u"NO DATA " + count + u" s";
+  return std::u16string(base::texts::kNoData.Pick(language)) + count +
+         std::u16string(base::texts::kSeconds.Pick(language));
 }
 
-std::u16string ReferencePrefix(int language) { return language == 1 ? u"ОТ ОП " : u"REF "; }
-std::u16string ReferenceLabel(int language) { return language == 1 ? u"ОП" : u"REF"; }
-std::u16string ReferenceRefusedText(int language) {
-  return language == 1 ? u"ВНЕ ОБЛАСТИ КАРТЫ: ОПОРНАЯ ТОЧКА НЕ УСТАНОВЛЕНА"
-                       : u"OUTSIDE THE MAP AREA: REFERENCE POINT NOT SET";
+std::u16string ReferencePrefix(base::Language language) {
+  return std::u16string(base::texts::kReferencePrefix.Pick(language));
+}
+std::u16string ReferenceLabel(base::Language language) {
+  return std::u16string(base::texts::kReferenceLabel.Pick(language));
+}
+std::u16string ReferenceRefusedText(base::Language language) {
+  return std::u16string(base::texts::kReferenceRefused.Pick(language));
 }
 
 }  // namespace vostrell::session

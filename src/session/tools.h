@@ -1,6 +1,5 @@
 // The controller tools' arithmetic, free of session state: where the map lies in the view (window
-// pixels to map points and back), the range rings' radii and labels, the data watch's warning and
-// the language of the tools' texts.
+// pixels to map points and back), the range rings' radii and labels, and the data watch's warning.
 #pragma once
 
 #include <chrono>
@@ -19,10 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr int kMaxRings = 20;
 inline constexpr auto kDataWatchDelay = std::chrono::seconds(3);
-
-// 0 English, 1 Russian: a language value other than 0 picks the Russian texts, as the menu's first
-// state does.
-inline int TextLanguage(std::uint8_t uiLanguage) { return uiLanguage == 0 ? 0 : 1; }
 
 // The view of the map: the camera (the scene point at the view's bottom-left corner), the scale
 // (scene units, which are pixels, per map kilometre), the view's size and the terrain's map offsets.
@@ -46,16 +41,16 @@ std::vector<float> RingRadii(double stepKm, float viewScale, float centreX, floa
                              int height);
 
 // A ring's label: "20 km" / "20 км", "20 NM" / "20 миль" for the second ring of a 10 step.
-std::u16string RingLabel(double step, RingsUnit unit, int multiple, int language);
+std::u16string RingLabel(double step, RingsUnit unit, int multiple, base::Language language);
 
 // "NO DATA 5 s" / "НЕТ ДАННЫХ 5 с" once `since` the last frame reaches kDataWatchDelay, counting
 // whole seconds; none before.
-std::optional<std::u16string> DataWatchText(Clock::duration since, int language);
+std::optional<std::u16string> DataWatchText(Clock::duration since, base::Language language);
 
 // The prefix of the reference point's readout line and the label of its symbol.
-std::u16string ReferencePrefix(int language);
-std::u16string ReferenceLabel(int language);
+std::u16string ReferencePrefix(base::Language language);
+std::u16string ReferenceLabel(base::Language language);
 // Why a click placed no reference point: it lay outside the terrain frame's valid area.
-std::u16string ReferenceRefusedText(int language);
+std::u16string ReferenceRefusedText(base::Language language);
 
 }  // namespace vostrell::session

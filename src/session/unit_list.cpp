@@ -9,24 +9,12 @@
 namespace vostrell::session {
 namespace {
 
-struct Texts {
-  std::u16string_view english, russian;
-  std::u16string_view In(int language) const { return language == 1 ? russian : english; }
-};
+static_assert(std::size(base::texts::kUnitListHeaders) == kUnitListColumns);
 
-constexpr std::array<Texts, kUnitListColumns> kHeaders = {{
-    {u"COALITION", u"КОАЛИЦИЯ"},
-    {u"TYPE", u"ТИП"},
-    {u"LATITUDE", u"ШИРОТА"},
-    {u"LONGITUDE", u"ДОЛГОТА"},
-    {u"BEARING", u"ПЕЛЕНГ"},
-    {u"DISTANCE", u"ДАЛЬНОСТЬ"},
-}};
-
-std::u16string CoalitionText(std::uint32_t colour, int language) {
-  if (colour == telemetry::kOwnColour) return language == 1 ? u">Я<" : u">I<";
-  if (colour == telemetry::kRedColour) return language == 1 ? u"КРАСНЫЙ" : u"RED";
-  if (colour == telemetry::kBlueColour) return language == 1 ? u"СИНИЙ" : u"BLUE";
+std::u16string CoalitionText(std::uint32_t colour, base::Language language) {
+  if (colour == telemetry::kOwnColour) return std::u16string(base::texts::kOwnCoalition.Pick(language));
+  if (colour == telemetry::kRedColour) return std::u16string(base::texts::kRedCoalition.Pick(language));
+  if (colour == telemetry::kBlueColour) return std::u16string(base::texts::kBlueCoalition.Pick(language));
   return u"?";
 }
 
@@ -50,27 +38,31 @@ bool ContainsFolded(std::u16string_view text, std::u16string_view part) {
 
 }  // namespace
 
-std::u16string UnitListTitle(int language) { return language == 1 ? u"СПИСОК ОБЪЕКТОВ" : u"UNIT LIST"; }
-
-std::u16string UnitListFilterHint(int language) { return language == 1 ? u"ФИЛЬТР" : u"FILTER"; }
-
-std::u16string UnitListHeader(UnitListColumn column, int language) {
-  return std::u16string(kHeaders[static_cast<std::size_t>(column)].In(language));
+std::u16string UnitListTitle(base::Language language) {
+  return std::u16string(base::texts::kUnitListTitle.Pick(language));
 }
 
-std::u16string UnitListCaption(std::size_t shown, std::size_t total, int language) {
+std::u16string UnitListFilterHint(base::Language language) {
+  return std::u16string(base::texts::kUnitListFilterHint.Pick(language));
+}
+
+std::u16string UnitListHeader(UnitListColumn column, base::Language language) {
+  return std::u16string(base::texts::kUnitListHeaders[static_cast<std::size_t>(column)].Pick(language));
+}
+
+std::u16string UnitListCaption(std::size_t shown, std::size_t total, base::Language language) {
   std::u16string caption = UnitListTitle(language);
   if (shown >= total) return caption;
   const std::string counts[2] = {std::to_string(shown), std::to_string(total)};
   caption += u"  ";
   caption.append(counts[0].begin(), counts[0].end());
-  caption += language == 1 ? u" из " : u" of ";
+  caption += base::texts::kUnitListCountOf.Pick(language);
   caption.append(counts[1].begin(), counts[1].end());
-  caption += language == 1 ? u" показано" : u" shown";
+  caption += base::texts::kUnitListCountShown.Pick(language);
   return caption;
 }
 
-std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language) {
+std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, base::Language language) {
   switch (column) {
     case UnitListColumn::Coalition: return CoalitionText(row.coalitionColour, language);
     case UnitListColumn::Type: return row.typeName;
@@ -85,7 +77,7 @@ std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int l
   return {};
 }
 
-UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language) {
+UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, base::Language language) {
   // A cell without a value ("—") sorts by its text, after every number, and so keeps the order
   // strict where a number that is none would not.
   const auto number = [&](double value) -> UnitListSortKey {
@@ -105,7 +97,7 @@ UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column,
   return {std::nullopt, UnitListCell(row, column, language)};
 }
 
-bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int language) {
+bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, base::Language language) {
   if (filter.empty()) return true;
   for (int c = 0; c < kUnitListColumns; ++c)
     if (ContainsFolded(UnitListCell(row, static_cast<UnitListColumn>(c), language), filter)) return true;

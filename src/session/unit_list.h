@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/interface_texts.h"
 #include "geo/geodesy.h"
 #include "session/tracker.h"
 
@@ -31,18 +32,18 @@ struct UnitListRow {
 enum class UnitListColumn { Coalition, Type, Latitude, Longitude, Bearing, Distance };
 inline constexpr int kUnitListColumns = 6;
 
-// The panel's caption, the filter field's hint and the column headers (language 0 English, 1 Russian).
-std::u16string UnitListTitle(int language);
-std::u16string UnitListFilterHint(int language);
-std::u16string UnitListHeader(UnitListColumn column, int language);
+// The panel's caption, the filter field's hint and the column headers.
+std::u16string UnitListTitle(base::Language language);
+std::u16string UnitListFilterHint(base::Language language);
+std::u16string UnitListHeader(UnitListColumn column, base::Language language);
 // The panel's caption with the rows shown: the plain title while every unit the view filter
-// shows has a row, "UNIT LIST  1000 of 1501 shown" when the icon pool has cut units off.
-std::u16string UnitListCaption(std::size_t shown, std::size_t total, int language);
+// shows has a row, "UNIT LIST  1001 of 1501 shown" when the icon pool has cut units off.
+std::u16string UnitListCaption(std::size_t shown, std::size_t total, base::Language language);
 
 // The text a cell shows: ">I<" / "RED" / "BLUE", the type name, "N 41°36.72'", "E 041°36.05'",
 // "045°", "32.4 km"; bearing and distance are empty where the row has no own unit to measure from,
 // the bearing also at zero range; "—" for a value the row has none of (no position).
-std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, int language);
+std::u16string UnitListCell(const UnitListRow& row, UnitListColumn column, base::Language language);
 
 // What a column sorts by: a number for positions, bearing and distance (the own unit's empty
 // bearing and distance sort first), the shown text for the others.
@@ -50,10 +51,10 @@ struct UnitListSortKey {
   std::optional<double> number;
   std::u16string text;
 };
-UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, int language);
+UnitListSortKey UnitListSortKeyOf(const UnitListRow& row, UnitListColumn column, base::Language language);
 
 // Whether a row shows `filter` in any cell or in its type's category, ignoring case; an empty
 // filter matches every row.
-bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, int language);
+bool UnitListRowMatches(const UnitListRow& row, std::u16string_view filter, base::Language language);
 
 }  // namespace vostrell::session

@@ -102,28 +102,28 @@ TEST(Geodesy, MgrsToTenMetres) {
 TEST(Geodesy, BearingDistanceTexts) {
   struct Case {
     Geodesic g;
-    int language;
+    base::Language language;
     std::u16string text;
   } cases[] = {
-      {{32.4, 45.2}, 0, u"045° 32.4 km 17.5 NM"},
-      {{32.4, 45.2}, 1, u"045° 32.4 км 17.5 миль"},
-      {{0.05, 359.6}, 0, u"000° 0.1 km 0.0 NM"},
-      {{1852.0, 270}, 0, u"270° 1852.0 km 1000.0 NM"},
+      {{32.4, 45.2}, base::Language::English, u"045° 32.4 km 17.5 NM"},
+      {{32.4, 45.2}, base::Language::Russian, u"045° 32.4 км 17.5 миль"},
+      {{0.05, 359.6}, base::Language::English, u"000° 0.1 km 0.0 NM"},
+      {{1852.0, 270}, base::Language::English, u"270° 1852.0 km 1000.0 NM"},
       // At zero range, as it reads, there is no bearing to give.
-      {{0.04, 359.6}, 0, u"0.0 km 0.0 NM"},
-      {{0, 180}, 1, u"0.0 км 0.0 миль"},
+      {{0.04, 359.6}, base::Language::English, u"0.0 km 0.0 NM"},
+      {{0, 180}, base::Language::Russian, u"0.0 км 0.0 миль"},
       // Values that no geodesic has read "—", never as overflowed numbers.
-      {kNoGeodesic, 0, u"— — —"},
-      {{40100, 10}, 0, u"— — —"},
-      {{-1, 10}, 0, u"— — —"},
-      {{1e300, 1e300}, 0, u"— — —"},
-      {{12.0, 1e300}, 0, u"— 12.0 km 6.5 NM"},
-      {{12.0, -90}, 0, u"270° 12.0 km 6.5 NM"},
-      {{12.0, 365}, 0, u"005° 12.0 km 6.5 NM"},
-      {{12.0, 720}, 0, u"— 12.0 km 6.5 NM"},
+      {kNoGeodesic, base::Language::English, u"— — —"},
+      {{40100, 10}, base::Language::English, u"— — —"},
+      {{-1, 10}, base::Language::English, u"— — —"},
+      {{1e300, 1e300}, base::Language::English, u"— — —"},
+      {{12.0, 1e300}, base::Language::English, u"— 12.0 km 6.5 NM"},
+      {{12.0, -90}, base::Language::English, u"270° 12.0 km 6.5 NM"},
+      {{12.0, 365}, base::Language::English, u"005° 12.0 km 6.5 NM"},
+      {{12.0, 720}, base::Language::English, u"— 12.0 km 6.5 NM"},
   };
   for (const Case& c : cases) EXPECT_EQ(BearingDistanceText(c.g, c.language), c.text);
-  EXPECT_EQ(DistanceKmText(std::numeric_limits<double>::infinity(), 0), u"—");
+  EXPECT_EQ(DistanceKmText(std::numeric_limits<double>::infinity(), base::Language::English), u"—");
   EXPECT_EQ(BearingText(std::numeric_limits<double>::quiet_NaN()), u"—");
 }
 

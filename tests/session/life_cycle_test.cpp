@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/user_error.h"
+#include "session/menu_marks.h"
 
 namespace vostrell::session {
 namespace {
@@ -19,7 +20,7 @@ struct StartupCase {
   Settings settings;
   std::vector<std::string> expectedSteps;
   bool settingsRead, listening;
-  std::optional<int> captionLanguage;
+  std::optional<Language> captionLanguage;
   bool trackMarked;
   const char* viewFilterItem;  // the marked view filter item
 };
@@ -29,7 +30,16 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
   Settings russianOddFilter{.UdpPort = 6025, .UiLanguage = 1, .ViewFilter = 9, .TrackOwn = 1};
   Settings oddLanguage{.UdpPort = 6025, .UiLanguage = 7, .ViewFilter = 3, .TrackOwn = 0};
   const StartupCase cases[] = {
-      {"all steps", false, false, english, {"types", "settings", "listen 6025"}, true, true, 0, true, "N7"},
+      {"all steps",
+       false,
+       false,
+       english,
+       {"types", "settings", "listen 6025"},
+       true,
+       true,
+       Language::English,
+       true,
+       "N7"},
       {"no type file", true, false, english, {"types"}, false, false, std::nullopt, false, "N5"},
       {"port in use",
        false,
@@ -38,7 +48,7 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
        {"types", "settings", "listen 6025"},
        true,
        false,
-       0,
+       Language::English,
        false,
        "N7"},
       {"values without a meaning",
@@ -48,7 +58,7 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
        {"types", "settings", "listen 6025"},
        true,
        true,
-       1,
+       Language::Russian,
        true,
        "N5"},
       {"language 7 keeps the first captions",
@@ -87,9 +97,9 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
     EXPECT_EQ(result.listening, c.listening);
     EXPECT_EQ(result.error.has_value(), c.typesFail || c.bindFails);
     EXPECT_EQ(session.CaptionLanguage(), c.captionLanguage);
-    EXPECT_EQ(session.MarkOf("N10").marked, c.trackMarked);
+    EXPECT_EQ(MarkOfItem(session, "N10").marked, c.trackMarked);
     for (const char* item : {"N5", "N6", "N7", "N8"})
-      EXPECT_EQ(session.MarkOf(item).marked, std::string(item) == c.viewFilterItem) << item;
+      EXPECT_EQ(MarkOfItem(session, item).marked, std::string(item) == c.viewFilterItem) << item;
     if (!c.settingsRead) {
       EXPECT_EQ(session.settings, Settings{});
     }

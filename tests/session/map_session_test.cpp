@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "session/life_cycle.h"
+#include "session/menu_marks.h"
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
 #include "telemetry/material_library.h"
@@ -41,8 +42,8 @@ class SessionMap : public ::testing::Test {
   Effects Load(maps::Terrain terrain) {
     return session.LoadTerrain(terrain, ReadTerrainFiles(terrain), diagnostics);
   }
-  bool Marked(const char* item) const { return session.MarkOf(item).marked; }
-  bool Default(const char* item) const { return session.MarkOf(item).isDefault; }
+  bool Marked(const char* item) const { return MarkOfItem(session, item).marked; }
+  bool Default(const char* item) const { return MarkOfItem(session, item).isDefault; }
   view::Scene& Scene() { return session.scene; }
   void Datagram(const std::string& text) { session.OnDatagram(text); }
 
@@ -130,10 +131,10 @@ TEST_F(SessionMap, AFailedLoadNamesTheFileAndLeavesTheUnitsUsable) {
 
 TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   Start();
-  EXPECT_EQ(session.CaptionLanguage(), 0);
+  EXPECT_EQ(session.CaptionLanguage(), Language::English);
   EXPECT_TRUE(Marked("EN1") && Default("EN1"));
   session.Run(MenuCommand::SelectRussian);
-  EXPECT_EQ(session.CaptionLanguage(), 1);
+  EXPECT_EQ(session.CaptionLanguage(), Language::Russian);
   EXPECT_EQ(session.settings.UiLanguage, 1);
   EXPECT_TRUE(Marked("RU1") && Default("RU1"));
   EXPECT_FALSE(Marked("EN1") || Default("EN1"));
@@ -144,7 +145,7 @@ TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   // On NTTR only the captions change; the next Caucasus load shows the language chosen then.
   Load(maps::Terrain::Nttr);
   session.Run(MenuCommand::SelectEnglish);
-  EXPECT_EQ(session.CaptionLanguage(), 0);
+  EXPECT_EQ(session.CaptionLanguage(), Language::English);
   Load(maps::Terrain::Caucasus);
   EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());
   EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());
@@ -173,6 +174,40 @@ TEST_F(SessionMap, ViewFilterAndTrackCommands) {
   session.Run(MenuCommand::ToggleTracking);
   EXPECT_FALSE(Marked("N10"));
   EXPECT_EQ(session.settings.TrackOwn, 0);
+}
+
+// Each item with a mark is marked by its own command, as the table's columns say: a choice marks
+// its item alone in its group, a toggle flips its item, a map load marks its map's item only.
+TEST_F(SessionMap, EveryItemWithAMarkFollowsItsCommand) {
+  Start();
+  for (const MenuItemDef& item : kMenuTree) {
+    if (item.check == MenuCheck::None) continue;
+    SCOPED_TRACE(std::string(item.name));
+    if (item.group == MenuGroup::None) {
+      const bool before = session.MarkOf(item.command).marked;
+      session.Run(item.command);
+      EXPECT_NE(session.MarkOf(item.command).marked, before);
+      session.Run(item.command);
+      EXPECT_EQ(session.MarkOf(item.command).marked, before);
+      continue;
+    }
+    if (item.group == MenuGroup::Map) {
+      ASSERT_FALSE(Load(static_cast<maps::Terrain>(item.value)).error);
+    } else {
+      session.Run(item.command);
+    }
+    for (const MenuItemDef& other : kMenuTree) {
+      if (other.group != item.group) continue;
+      EXPECT_EQ(session.MarkOf(other.command).marked, &other == &item) << other.name;
+    }
+  }
+  // The rings of both units form one group of the menu: choosing a nautical-mile step unmarks the
+  // kilometre steps and the other way round.
+  session.Run(MenuCommand::Rings10Nm);
+  EXPECT_FALSE(MarkOfItem(session, "Rings10Km").marked);
+  EXPECT_FALSE(MarkOfItem(session, "RingsOff").marked);
+  session.Run(MenuCommand::Rings10Km);
+  EXPECT_FALSE(MarkOfItem(session, "Rings10Nm").marked);
 }
 
 TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {

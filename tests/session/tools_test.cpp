@@ -17,6 +17,7 @@
 
 #include "session/life_cycle.h"
 #include "session/map_session.h"
+#include "session/menu_marks.h"
 #include "session/tools.h"
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
@@ -134,17 +135,17 @@ TEST(ToolsArithmetic, RingRadiiReachTheFarthestCornerAndStopAtTwenty) {
 }
 
 TEST(ToolsArithmetic, TextsInBothLanguages) {
-  EXPECT_EQ(RingLabel(10, RingsUnit::Km, 3, 0), u"30 km");
-  EXPECT_EQ(RingLabel(10, RingsUnit::Km, 3, 1), u"30 км");
-  EXPECT_EQ(RingLabel(20, RingsUnit::Nm, 2, 0), u"40 NM");
-  EXPECT_EQ(RingLabel(2.5, RingsUnit::Nm, 3, 1), u"7.5 миль");
-  EXPECT_EQ(DataWatchText(2999ms, 0), std::nullopt);
-  EXPECT_EQ(DataWatchText(3s, 0), u"NO DATA 3 s");
-  EXPECT_EQ(DataWatchText(5999ms, 1), u"НЕТ ДАННЫХ 5 с");
-  EXPECT_EQ(ReferencePrefix(0), u"REF ");
-  EXPECT_EQ(ReferencePrefix(1), u"ОТ ОП ");
-  EXPECT_EQ(ReferenceLabel(0), u"REF");
-  EXPECT_EQ(ReferenceLabel(1), u"ОП");
+  EXPECT_EQ(RingLabel(10, RingsUnit::Km, 3, Language::English), u"30 km");
+  EXPECT_EQ(RingLabel(10, RingsUnit::Km, 3, Language::Russian), u"30 км");
+  EXPECT_EQ(RingLabel(20, RingsUnit::Nm, 2, Language::English), u"40 NM");
+  EXPECT_EQ(RingLabel(2.5, RingsUnit::Nm, 3, Language::Russian), u"7.5 миль");
+  EXPECT_EQ(DataWatchText(2999ms, Language::English), std::nullopt);
+  EXPECT_EQ(DataWatchText(3s, Language::English), u"NO DATA 3 s");
+  EXPECT_EQ(DataWatchText(5999ms, Language::Russian), u"НЕТ ДАННЫХ 5 с");
+  EXPECT_EQ(ReferencePrefix(Language::English), u"REF ");
+  EXPECT_EQ(ReferencePrefix(Language::Russian), u"ОТ ОП ");
+  EXPECT_EQ(ReferenceLabel(Language::English), u"REF");
+  EXPECT_EQ(ReferenceLabel(Language::Russian), u"ОП");
 }
 
 TEST_F(SessionTools, ReadoutAtTheBatumiCheckPointInBothLanguages) {
@@ -181,7 +182,7 @@ TEST_F(SessionTools, ReadoutAtTheBatumiCheckPointInBothLanguages) {
   session.PointerMove(kPointerX, kPointerY);
   session.Run(MenuCommand::TogglePosition);
   EXPECT_EQ(session.PositionReadout(), u"");
-  EXPECT_FALSE(session.MarkOf("PositionItem").marked);
+  EXPECT_FALSE(MarkOfItem(session, "PositionItem").marked);
 }
 
 // Inside each terrain frame's valid area (3,000 km of the map origin on either axis) the readout
@@ -298,8 +299,8 @@ TEST_F(SessionTools, AtZeroRangeTheTextsGiveNoBearing) {
   session.OnDatagram("*");
   const std::vector<UnitListRow> rows = session.UnitList();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(UnitListCell(rows[1], UnitListColumn::Bearing, 0), u"");
-  EXPECT_EQ(UnitListCell(rows[1], UnitListColumn::Distance, 0), u"0.0 km");
+  EXPECT_EQ(UnitListCell(rows[1], UnitListColumn::Bearing, Language::English), u"");
+  EXPECT_EQ(UnitListCell(rows[1], UnitListColumn::Distance, Language::English), u"0.0 km");
   // A measured line of no length.
   session.Run(MenuCommand::ToggleMeasure);
   session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
@@ -312,7 +313,7 @@ TEST_F(SessionTools, AtZeroRangeTheTextsGiveNoBearing) {
 
 TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
   Start("Rings=10\n");
-  EXPECT_TRUE(session.MarkOf("Rings10Km").marked);
+  EXPECT_TRUE(MarkOfItem(session, "Rings10Km").marked);
   EXPECT_TRUE(session.ToolsDrawing().Empty());  // no own unit shown yet
   OwnNorthOfBatumi();
   struct Case {
@@ -360,8 +361,8 @@ TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
   EXPECT_EQ(moved.underRoute.texts.at(1).text, u"100 km");
   session.Run(MenuCommand::RingsOff);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
-  EXPECT_TRUE(session.MarkOf("RingsOff").marked);
-  EXPECT_FALSE(session.MarkOf("Rings50Km").marked);
+  EXPECT_TRUE(MarkOfItem(session, "RingsOff").marked);
+  EXPECT_FALSE(MarkOfItem(session, "Rings50Km").marked);
 }
 
 TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
@@ -423,7 +424,7 @@ TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
 TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) {
   Start();
   session.Run(MenuCommand::ToggleMeasure);
-  EXPECT_TRUE(session.MarkOf("MeasureItem").marked);
+  EXPECT_TRUE(MarkOfItem(session, "MeasureItem").marked);
   const view::Vec3 camera = session.scene.camera.Position();
   // Batumi to 22.691 km east of it: map (640, -355.74).
   const float endX = kPointerX + (640 - 617.309f);
@@ -534,8 +535,8 @@ TEST_F(SessionTools, WithEveryToolOffNothingIsDrawnAndLeftDragsPan) {
   session.PointerUp();
   EXPECT_EQ(session.scene.camera.Position().x, x - 20);
   for (const char* item : {"PositionItem", "MeasureItem", "DataWatchItem", "Rings10Km"})
-    EXPECT_FALSE(session.MarkOf(item).marked) << item;
-  EXPECT_TRUE(session.MarkOf("RingsOff").marked);
+    EXPECT_FALSE(MarkOfItem(session, item).marked) << item;
+  EXPECT_TRUE(MarkOfItem(session, "RingsOff").marked);
   EXPECT_EQ(session.settings.tools, ToolSettings{});
 }
 
@@ -551,7 +552,7 @@ namespace {
 // and a map load clear them.
 TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   Start("Trails=30\n");
-  EXPECT_TRUE(session.MarkOf("Trails30S").marked);
+  EXPECT_TRUE(MarkOfItem(session, "Trails30S").marked);
   const Clock::time_point start = Clock::time_point{} + 1000s;
   // At scale 1 (a pixel a kilometre): the own unit goes east at 0.6 km/s, a red one north at
   // 0.8 km/s, a blue one stands.
@@ -629,14 +630,14 @@ TEST_F(SessionTools, TrailsAgeThroughFramesAndFollowTheViewFilter) {
   EXPECT_EQ(session.Trails().DotCount(), 0u);
   frameAt(next++);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
-  EXPECT_TRUE(session.MarkOf("TrailsOff").marked);
+  EXPECT_TRUE(MarkOfItem(session, "TrailsOff").marked);
 }
 
 // Threat rings: about the red and blue units whose type has a range, radius the range times the
 // view scale through zoom steps, in the coalition's colour, once per site.
 TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
   Start("Threats=1\n");
-  EXPECT_TRUE(session.MarkOf("ThreatsItem").marked);
+  EXPECT_TRUE(MarkOfItem(session, "ThreatsItem").marked);
   std::string message;
   session.unitNames = telemetry::UnitTypeNames::FromText(
       "9 4 2 samA sam 40km Medium-range missile launcher\n"
@@ -691,7 +692,7 @@ TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
   session.Run(MenuCommand::ShowAllUnits);
   session.Run(MenuCommand::ToggleThreats);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
-  EXPECT_FALSE(session.MarkOf("ThreatsItem").marked);
+  EXPECT_FALSE(MarkOfItem(session, "ThreatsItem").marked);
   session.Run(MenuCommand::ToggleThreats);
   // A missing list: one line of message, no names, no rings.
   message.clear();
@@ -713,7 +714,7 @@ TEST_F(SessionTools, DimChoicesSetTheMapDarkening) {
                {MenuCommand::DimOff, "DimOff", 0}};
   for (const Case& c : cases) {
     session.Run(c.command);
-    EXPECT_TRUE(session.MarkOf(c.item).marked) << c.item;
+    EXPECT_TRUE(MarkOfItem(session, c.item).marked) << c.item;
     EXPECT_FLOAT_EQ(session.ToolsDrawing().mapDim, c.dim) << c.item;
   }
   EXPECT_TRUE(session.ToolsDrawing().Empty());
@@ -731,55 +732,57 @@ TEST(UnitListTexts, CellsHeadersSortKeysAndFilterInBothLanguages) {
   own.position = {-12.5, -70.25};
   struct Case {
     const UnitListRow* row;
-    int language;
+    Language language;
     std::array<std::u16string, kUnitListColumns> cells;
   } cases[] = {
       {&red,
-       0,
+       Language::English,
        {u"RED", u"Medium-range missile launcher", u"N 41°36.62'", u"E 041°35.96'", u"186°", u"9.9 km"}},
       {&red,
-       1,
+       Language::Russian,
        {u"КРАСНЫЙ", u"Medium-range missile launcher", u"N 41°36.62'", u"E 041°35.96'", u"186°", u"9.9 км"}},
-      {&own, 0, {u">I<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
-      {&own, 1, {u">Я<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
+      {&own, Language::English, {u">I<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
+      {&own, Language::Russian, {u">Я<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
   };
   for (const Case& c : cases) {
     for (int column = 0; column < kUnitListColumns; ++column)
       EXPECT_EQ(UnitListCell(*c.row, static_cast<UnitListColumn>(column), c.language), c.cells[column])
-          << "column " << column << " language " << c.language;
+          << "column " << column << " language " << static_cast<int>(c.language);
   }
-  EXPECT_EQ(UnitListHeader(UnitListColumn::Coalition, 0), u"COALITION");
-  EXPECT_EQ(UnitListHeader(UnitListColumn::Distance, 1), u"ДАЛЬНОСТЬ");
-  EXPECT_EQ(UnitListTitle(0), u"UNIT LIST");
-  EXPECT_EQ(UnitListTitle(1), u"СПИСОК ОБЪЕКТОВ");
+  EXPECT_EQ(UnitListHeader(UnitListColumn::Coalition, Language::English), u"COALITION");
+  EXPECT_EQ(UnitListHeader(UnitListColumn::Distance, Language::Russian), u"ДАЛЬНОСТЬ");
+  EXPECT_EQ(UnitListTitle(Language::English), u"UNIT LIST");
+  EXPECT_EQ(UnitListTitle(Language::Russian), u"СПИСОК ОБЪЕКТОВ");
 
   // Positions, bearing and distance sort as numbers (the own unit's empty ones first); the texts
   // as shown.
-  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Distance, 0).number, 9.94);
-  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Bearing, 0).number, -1.0);
-  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Latitude, 0).number, -12.5);
-  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Type, 0).text, u"Medium-range missile launcher");
-  EXPECT_FALSE(UnitListSortKeyOf(red, UnitListColumn::Coalition, 1).number);
+  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Distance, Language::English).number, 9.94);
+  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Bearing, Language::English).number, -1.0);
+  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Latitude, Language::English).number, -12.5);
+  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Type, Language::English).text,
+            u"Medium-range missile launcher");
+  EXPECT_FALSE(UnitListSortKeyOf(red, UnitListColumn::Coalition, Language::Russian).number);
 
   struct Filter {
     std::u16string_view text;
-    int language;
+    Language language;
     bool red, own;
   } filters[] = {
-      {u"", 0, true, true},       {u"MISSILE", 0, true, false}, {u"red", 0, true, false},
-      {u"красн", 1, true, false}, {u"КРАСН", 0, false, false},  {u">i<", 0, false, true},
-      {u"36.62", 0, true, false}, {u"w 070", 1, false, true},   {u"9.9 км", 1, true, false},
-      {u"tank", 0, false, false},
+      {u"", Language::English, true, true},        {u"MISSILE", Language::English, true, false},
+      {u"red", Language::English, true, false},    {u"красн", Language::Russian, true, false},
+      {u"КРАСН", Language::English, false, false}, {u">i<", Language::English, false, true},
+      {u"36.62", Language::English, true, false},  {u"w 070", Language::Russian, false, true},
+      {u"9.9 км", Language::Russian, true, false}, {u"tank", Language::English, false, false},
   };
   for (const Filter& f : filters) {
-    EXPECT_EQ(UnitListRowMatches(red, f.text, f.language), f.red) << f.language;
-    EXPECT_EQ(UnitListRowMatches(own, f.text, f.language), f.own) << f.language;
+    EXPECT_EQ(UnitListRowMatches(red, f.text, f.language), f.red) << static_cast<int>(f.language);
+    EXPECT_EQ(UnitListRowMatches(own, f.text, f.language), f.own) << static_cast<int>(f.language);
   }
 }
 
 TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView) {
   Start("UnitList=1\n");
-  EXPECT_TRUE(session.MarkOf("UnitListItem").marked);
+  EXPECT_TRUE(MarkOfItem(session, "UnitListItem").marked);
   std::string message;
   session.unitNames = telemetry::UnitTypeNames::FromText(
       "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message);
@@ -797,10 +800,10 @@ TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView)
   auto rows = [&] {
     std::vector<Row> out;
     for (const UnitListRow& r : session.UnitList())
-      out.push_back({UnitListCell(r, UnitListColumn::Coalition, 0), r.typeName,
-                     UnitListCell(r, UnitListColumn::Latitude, 0),
-                     UnitListCell(r, UnitListColumn::Bearing, 0),
-                     UnitListCell(r, UnitListColumn::Distance, 0)});
+      out.push_back({UnitListCell(r, UnitListColumn::Coalition, Language::English), r.typeName,
+                     UnitListCell(r, UnitListColumn::Latitude, Language::English),
+                     UnitListCell(r, UnitListColumn::Bearing, Language::English),
+                     UnitListCell(r, UnitListColumn::Distance, Language::English)});
     return out;
   };
   auto coalitions = [&] {
@@ -854,21 +857,21 @@ TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView)
   session.OnDatagram("*");
   const std::vector<UnitListRow> absurd = session.UnitList();
   ASSERT_EQ(absurd.size(), 2u);
-  for (const int language : {0, 1}) {
+  for (const Language language : {Language::English, Language::Russian}) {
     for (const UnitListColumn column : {UnitListColumn::Latitude, UnitListColumn::Longitude,
                                         UnitListColumn::Bearing, UnitListColumn::Distance})
       EXPECT_EQ(UnitListCell(absurd[1], column, language), u"—") << static_cast<int>(column);
     EXPECT_EQ(UnitListCell(absurd[1], UnitListColumn::Coalition, language),
-              language == 0 ? u"RED" : u"КРАСНЫЙ");
+              language == Language::English ? u"RED" : u"КРАСНЫЙ");
     // They sort after every number.
     EXPECT_FALSE(UnitListSortKeyOf(absurd[1], UnitListColumn::Distance, language).number);
     EXPECT_EQ(UnitListSortKeyOf(absurd[1], UnitListColumn::Latitude, language).text, u"—");
   }
-  EXPECT_EQ(UnitListCell(absurd[0], UnitListColumn::Latitude, 0), u"N 41°41.96'");
+  EXPECT_EQ(UnitListCell(absurd[0], UnitListColumn::Latitude, Language::English), u"N 41°41.96'");
 
   // Unchecking keeps the rows for the next showing; a map load empties them.
   session.Run(MenuCommand::ToggleUnitList);
-  EXPECT_FALSE(session.MarkOf("UnitListItem").marked);
+  EXPECT_FALSE(MarkOfItem(session, "UnitListItem").marked);
   EXPECT_FALSE(session.settings.tools.unitList);
   Load(maps::Terrain::Caucasus);
   EXPECT_TRUE(session.UnitList().empty());

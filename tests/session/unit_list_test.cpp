@@ -153,8 +153,8 @@ TEST_F(SessionUnitList, TheCaptionSaysHowManyOfTheShownUnitsHaveRows) {
     session.OnDatagram("*");
     EXPECT_EQ(session.UnitList().size(), c.rows);
     EXPECT_EQ(session.UnitListTotal(), c.total);
-    EXPECT_EQ(UnitListCaption(c.rows, c.total, 0), c.english);
-    EXPECT_EQ(UnitListCaption(c.rows, c.total, 1), c.russian);
+    EXPECT_EQ(UnitListCaption(c.rows, c.total, base::Language::English), c.english);
+    EXPECT_EQ(UnitListCaption(c.rows, c.total, base::Language::Russian), c.russian);
   }
 }
 
@@ -230,22 +230,22 @@ TEST_F(SessionUnitList, TheFilterFindsTheTypesCategory) {
 
   struct Filter {
     std::u16string_view text;
-    int language;
+    base::Language language;
     std::u16string matches;  // the rows' type names, "|" after each
   } filters[] = {
-      {u"sam", 0, u"Medium-range missile launcher|"},
-      {u"SAM", 1, u"Medium-range missile launcher|"},
-      {u"ship", 1, u"Patrol boat|"},
-      {u"missile", 0, u"Medium-range missile launcher|"},
-      {u"infantry", 0, u"infantry|"},
-      {u"blue", 0, u"Patrol boat|"},
-      {u"tank", 0, u""},
+      {u"sam", base::Language::English, u"Medium-range missile launcher|"},
+      {u"SAM", base::Language::Russian, u"Medium-range missile launcher|"},
+      {u"ship", base::Language::Russian, u"Patrol boat|"},
+      {u"missile", base::Language::English, u"Medium-range missile launcher|"},
+      {u"infantry", base::Language::English, u"infantry|"},
+      {u"blue", base::Language::English, u"Patrol boat|"},
+      {u"tank", base::Language::English, u""},
   };
   for (const Filter& f : filters) {
     std::u16string matches;
     for (const UnitListRow& row : rows)
       if (UnitListRowMatches(row, f.text, f.language)) matches += row.typeName + u"|";
-    EXPECT_EQ(matches, f.matches) << f.language;
+    EXPECT_EQ(matches, f.matches) << static_cast<int>(f.language);
   }
 }
 

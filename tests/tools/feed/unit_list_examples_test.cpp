@@ -74,7 +74,7 @@ TEST(UnitListExamples, EveryReadmeFilterExampleFindsRowsInTheDemoTraffic) {
   for (const std::string& example : examples) {
     const std::u16string filter = base::Utf8ToUtf16(example);
     std::size_t found = 0;
-    for (const session::UnitListRow& row : rows) found += session::UnitListRowMatches(row, filter, 0) ? 1 : 0;
+    for (const session::UnitListRow& row : rows) found += session::UnitListRowMatches(row, filter, base::Language::English) ? 1 : 0;
     EXPECT_GT(found, 0u) << "`" << example << "` finds no row";
   }
 
@@ -85,7 +85,7 @@ TEST(UnitListExamples, EveryReadmeFilterExampleFindsRowsInTheDemoTraffic) {
     ASSERT_NE(type, nullptr) << row.l2 << "." << row.l3 << "." << row.l4;
     const bool sam = type->category == Category::Sam;
     samUnits += sam ? 1 : 0;
-    const bool matches = session::UnitListRowMatches(row, u"sam", 0);
+    const bool matches = session::UnitListRowMatches(row, u"sam", base::Language::English);
     samRows += matches ? 1 : 0;
     EXPECT_EQ(matches, sam) << base::Utf16ToUtf8(row.typeName);
   }

@@ -1,0 +1,55 @@
+// The interface's two languages and every text the program shows in both, as English and Russian
+// pairs: one table, picked by language (the menu's captions are in the menu table).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vostrell::base {
+
+enum class Language : std::uint8_t { English, Russian };
+
+// A text in both languages.
+template <class Text>
+struct Bilingual {
+  Text english;
+  Text russian;
+  constexpr const Text& Pick(Language language) const {
+    return language == Language::Russian ? russian : english;
+  }
+};
+
+using Text16 = Bilingual<std::u16string_view>;
+
+namespace texts {
+
+// Units after a number.
+inline constexpr Text16 kKm{u" km", u" км"};
+inline constexpr Text16 kNauticalMiles{u" NM", u" миль"};
+inline constexpr Text16 kSeconds{u" s", u" с"};
+
+// The data watch's warning: "NO DATA 5 s".
+inline constexpr Text16 kNoData{u"NO DATA ", u"НЕТ ДАННЫХ "};
+// The reference point's readout prefix and the label of its symbol.
+inline constexpr Text16 kReferencePrefix{u"REF ", u"ОТ ОП "};
+inline constexpr Text16 kReferenceLabel{u"REF", u"ОП"};
+// Why a reference click placed nothing: it lay outside the terrain frame's valid area.
+inline constexpr Text16 kReferenceRefused{u"OUTSIDE THE MAP AREA: REFERENCE POINT NOT SET",
+                                          u"ВНЕ ОБЛАСТИ КАРТЫ: ОПОРНАЯ ТОЧКА НЕ УСТАНОВЛЕНА"};
+
+// The unit list: caption, filter hint, column headers in column order, and the coalitions.
+inline constexpr Text16 kUnitListTitle{u"UNIT LIST", u"СПИСОК ОБЪЕКТОВ"};
+inline constexpr Text16 kUnitListFilterHint{u"FILTER", u"ФИЛЬТР"};
+// The caption's count when the icon pool cut units off: "1001 of 1501 shown".
+inline constexpr Text16 kUnitListCountOf{u" of ", u" из "};
+inline constexpr Text16 kUnitListCountShown{u" shown", u" показано"};
+inline constexpr Text16 kUnitListHeaders[] = {
+    {u"COALITION", u"КОАЛИЦИЯ"}, {u"TYPE", u"ТИП"},       {u"LATITUDE", u"ШИРОТА"},
+    {u"LONGITUDE", u"ДОЛГОТА"},  {u"BEARING", u"ПЕЛЕНГ"}, {u"DISTANCE", u"ДАЛЬНОСТЬ"},
+};
+inline constexpr Text16 kOwnCoalition{u">I<", u">Я<"};
+inline constexpr Text16 kRedCoalition{u"RED", u"КРАСНЫЙ"};
+inline constexpr Text16 kBlueCoalition{u"BLUE", u"СИНИЙ"};
+
+}  // namespace texts
+}  // namespace vostrell::base
