@@ -4,6 +4,7 @@
 // Skipped where GL cannot run (no display).
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -24,7 +25,8 @@ using vostrell::testing::MessageBoxWatcher;
 using vostrell::testing::ProcessEventsUntil;
 using vostrell::testing::ScratchFolder;
 
-bool IsMagenta(QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() > 200; }
+// The range rings' translucent magenta over the fixture's sea (17, 136, 255): red up, green down.
+bool IsMagenta(QColor c) { return c.red() > 110 && c.green() < 100 && c.blue() > 200; }
 bool IsRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 
 // Pixels of a kind in the square of `half` pixels around a point.
@@ -270,6 +272,18 @@ TEST_F(ToolsWindowTest, TrailsFollowEachUnitThroughACrossingAndFadeWithAge) {
         EXPECT_LT(redAt(unit, f, 1), 0.05);
       }
     }
+  }
+  // Each dot is a square of 4 by 4 pixels: the pixels around A's oldest dot that took its red.
+  {
+    const auto [x, y] = view.ToWindow(at('A', 0));
+    QRect dot;
+    for (int px = static_cast<int>(x) - 8; px <= static_cast<int>(x) + 8; ++px)
+      for (int py = static_cast<int>(y) - 8; py <= static_cast<int>(y) + 8; ++py)
+        if (RedOver(img.pixelColor(px, py), background.pixelColor(px, py)) > 0.15) dot |= QRect(px, py, 1, 1);
+    EXPECT_EQ(dot.width(), 4);
+    EXPECT_EQ(dot.height(), 4);
+    EXPECT_LE(std::abs(dot.center().x() - x), 2.01);
+    EXPECT_LE(std::abs(dot.center().y() - y), 2.01);
   }
   // Newer dots are brighter red than older ones on each path.
   EXPECT_GT(redAt('A', 16, 0), redAt('A', 8, 0));
