@@ -1,8 +1,7 @@
 // The unit list panel, docked beside the map (at either side) or floating as a window of its
 // own: the units of the latest frame in a table that sorts by any column and filters by what is
-// typed above it. The rows come from the session
-// (UnitList); the window hands them over at most a few times a second, and a double-click on a row
-// asks the window to centre the view on that unit.
+// typed above it. The rows come from the session (UnitList); the window hands them over at most a
+// few times a second, and a double-click on a row asks the window to centre the view on that unit.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -28,8 +27,6 @@ class UnitListModel : public QAbstractTableModel {
   // stays the same from frame to frame.
   void SetRows(std::vector<session::UnitListRow> rows, int language);
   void SetLanguage(int language);
-  // The panel's width that shows every column whole, as the columns are fitted now.
-  int FittingWidth() const;
   const session::UnitListRow* RowAt(int row) const;
   // The row of a unit's track, -1 none.
   int RowOfTrack(session::TrackId track) const;

@@ -57,7 +57,7 @@ std::vector<RangeRing> RingRadii(double stepKm, float viewScale, float centreX, 
   }
   const double gap = static_cast<double>(every) * step;
   if (!std::isfinite(gap) || gap > farthest) return rings;
-  const bool crowded = gap < kRingLabelHeight + kRingLabelGap;
+  const bool crowded = gap < kRingLabelSpacing;
   for (int k = 1; k <= kMaxRings && k * gap <= farthest; ++k) {
     const long long multiple = every * k;
     if (multiple > 1'000'000'000) break;

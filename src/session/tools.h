@@ -44,9 +44,10 @@ double RingStepKm(double step, RingsUnit unit);
 
 // Range rings closer together than this many window pixels would merge into a disc.
 inline constexpr float kMinRingGap = 8;
-// The window pixels a ring's label takes above the ring, and the least gap between two labels.
+// The window pixels a ring's label takes above the ring, and the least spacing of labelled rings
+// that leaves a clear line between two labels (closer, they read as one column of figures).
 inline constexpr float kRingLabelHeight = 14;
-inline constexpr float kRingLabelGap = 2;
+inline constexpr float kRingLabelSpacing = 2 * kRingLabelHeight;
 
 // A range ring: its radius in window pixels, its distance in steps and whether it has a label.
 struct RangeRing {

@@ -1,9 +1,9 @@
-// The unit list panel in the real window under a display: docked, it widens the window by its width
-// where the screen has room so the map keeps its size, and narrows the map where it has none; it
-// docks at either side and its columns fit their texts; it lists the units of the latest frame sent over real
-// UDP, sorts by a header, filters by what is typed, centres the view on a double-clicked unit, hands the rows
-// over at most 4 times a second however fast frames come, and its close button turns the list off. Skipped
-// where GL cannot run (no display).
+// The unit list panel in the real window under a display: docked, it widens the window by its
+// width where the screen has room so the map keeps its size, and narrows the map where it has none;
+// it docks at either side and its columns fit their texts; it lists the units of the latest frame
+// sent over real UDP, sorts by a header, filters by what is typed, centres the view on a
+// double-clicked unit, hands the rows over at most 4 times a second however fast frames come, and
+// its close button turns the list off. Skipped where GL cannot run (no display).
 #include <gtest/gtest.h>
 
 #include <QDockWidget>

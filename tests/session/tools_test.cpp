@@ -114,32 +114,33 @@ TEST(ToolsArithmetic, RingRadiiReachTheFarthestCornerAndStopAtTwenty) {
     double stepKm;
     float scale, cx, cy;
     std::size_t count;
-    int every;  // the multiple of the step between drawn rings
+    int every;             // the multiple of the step between drawn rings
+    bool everyOtherLabel;  // labels so close that only the even rings have one
   } cases[] = {
-      {10, 1, 400, 300, 50, 1},            // the corners are 500 px away: rings 1..50, cut to 20
-      {100, 1, 400, 300, 5, 1},            // 100..500
-      {100, 1.2f, 400, 300, 4, 1},         // 120..480; 600 misses the corners
-      {50, 1, 0, 0, 20, 1},                // the far corner (800, 600) is 1000 px away
-      {10, 1, -2000, 300, 20, 1},          // off the view to the left: rings reach in from outside
-      {1000, 1, 400, 300, 0, 1},           // the first ring lies beyond every corner
-      {8, 1, 400, 300, 62, 1},             // 8 px apart: close enough to keep every ring
-      {10, 0.79f, 400, 300, 31, 2},        // 7.9 px apart would merge: every 2nd ring, 15.8 px apart
-      {10, 0.3f, 400, 300, 33, 5},         // 3 px: every 5th, 15 px apart
-      {10, 0.05f, 400, 300, 50, 20},       // 0.5 px: every 20th, 10 px apart
-      {1, 1e-6f, 400, 300, 50, 10000000},  // a millionth of a pixel: every 10,000,000th ring
+      {10, 1, 400, 300, 50, 1, true},            // the corners are 500 px away: rings 1..50, cut to 20
+      {100, 1, 400, 300, 5, 1, false},           // 100..500
+      {100, 1.2f, 400, 300, 4, 1, false},        // 120..480; 600 misses the corners
+      {50, 1, 0, 0, 20, 1, false},               // the far corner (800, 600) is 1000 px away
+      {10, 1, -2000, 300, 20, 1, true},          // off the view to the left: rings reach in from outside
+      {1000, 1, 400, 300, 0, 1, false},          // the first ring lies beyond every corner
+      {28, 1, 400, 300, 17, 1, false},           // labels 28 px apart: each ring has one
+      {27, 1, 400, 300, 18, 1, true},            // 27 px: a label on every other ring
+      {8, 1, 400, 300, 62, 1, true},             // 8 px apart: close enough to keep every ring
+      {10, 0.79f, 400, 300, 31, 2, true},        // 7.9 px apart would merge: every 2nd ring, 15.8 px apart
+      {10, 0.3f, 400, 300, 33, 5, true},         // 3 px: every 5th, 15 px apart
+      {10, 0.05f, 400, 300, 50, 20, true},       // 0.5 px: every 20th, 10 px apart
+      {1, 1e-6f, 400, 300, 50, 10000000, true},  // a millionth of a pixel: every 10,000,000th ring
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stepKm) + " km at " + std::to_string(c.scale));
     const std::vector<RangeRing> rings = RingRadii(c.stepKm, c.scale, c.cx, c.cy, 800, 600);
     EXPECT_EQ(rings.size(), std::min<std::size_t>(c.count, kMaxRings));
     const double gap = c.every * c.stepKm * c.scale;
-    // Labels above neighbouring rings would overlap: every other ring, the even multiples, has one.
-    const bool crowded = gap < kRingLabelHeight + kRingLabelGap;
     for (std::size_t i = 0; i < rings.size(); ++i) {
       const int k = static_cast<int>(i) + 1;
       EXPECT_NEAR(rings[i].radius, k * gap, 1e-3 * k * gap);
       EXPECT_EQ(rings[i].multiple, k * c.every);
-      EXPECT_EQ(rings[i].labelled, !crowded || k % 2 == 0) << k;
+      EXPECT_EQ(rings[i].labelled, !c.everyOtherLabel || k % 2 == 0) << k;
       if (i > 0) {
         EXPECT_GE(rings[i].radius - rings[i - 1].radius, kMinRingGap - 1e-3);
       }
@@ -226,8 +227,8 @@ TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
     ASSERT_FALSE(rings.empty());
     ASSERT_LE(rings.size(), static_cast<std::size_t>(kMaxRings));
     EXPECT_TRUE(picture.underRoute.strokes.empty());
-    // Rings closer than a label's height have a label on every other ring.
-    const bool crowded = c.stepPixels < kRingLabelHeight + kRingLabelGap;
+    // Rings closer than two labels' height have a label on every other ring.
+    const bool crowded = c.stepPixels < kRingLabelSpacing;
     EXPECT_EQ(picture.underRoute.texts.size(), crowded ? rings.size() / 2 : rings.size());
     for (std::size_t i = 0; i < rings.size(); ++i) {
       EXPECT_NEAR(rings[i].cx, cx, 0.01);
