@@ -6,9 +6,12 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -131,23 +134,53 @@ void MainWindow::SyncMenu() {
     }
   }
   // The unit list shows while it is on; a command may have changed its rows (the view filter) or
-  // its language. Showing the dock narrows the map area; the window keeps its size.
+  // its language.
   const bool listOn = session_.settings.tools.unitList;
   if (listOn == unitList_->isHidden()) {
     if (listOn) {
-      const QSize size = this->size();
-      unitList_->show();
-      resizeDocks({unitList_}, {UnitListPanel::kOpeningWidth}, Qt::Horizontal);
-      resize(size);
-      RefreshUnitList();
+      RefreshUnitList();  // first, so the columns fit the rows it opens with
+      ShowUnitList();
       unitListTimer_->start();
     } else {
-      unitList_->hide();
+      HideUnitList();
       unitListTimer_->stop();
     }
   } else if (listOn) {
     unitListStale_ = true;
   }
+}
+
+void MainWindow::ShowUnitList() {
+  if (unitList_->isFloating()) {
+    unitList_->show();
+    return;
+  }
+  // Docked, the list opens beside the map: the window widens by the list's width (the dock's
+  // separator included) as far as the screen has room, so the map keeps its size, and moves left
+  // where it would cross the screen's right edge.
+  const int listWidth = unitList_->FittingWidth();
+  const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+  const QSize size = this->size();
+  int grow = listWidth + separator;
+  if (const QScreen* shown = screen()) {
+    const QRect room = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    grow = std::clamp(room.width() - frame.width(), 0, grow);
+    const int overRight = frame.right() + grow - room.right();
+    if (overRight > 0) move(std::max(room.left(), frame.left() - overRight), frame.top());
+  }
+  unitList_->show();
+  resize(size.width() + grow, size.height());
+  resizeDocks({unitList_}, {listWidth}, Qt::Horizontal);
+  unitListWidened_ = grow;
+}
+
+void MainWindow::HideUnitList() {
+  // The window gives back the width it gained for the list, if the list is still docked.
+  const bool docked = !unitList_->isFloating();
+  unitList_->hide();
+  if (docked && unitListWidened_ > 0) resize(std::max(width() - unitListWidened_, minimumWidth()), height());
+  unitListWidened_ = 0;
 }
 
 void MainWindow::RefreshUnitList() {

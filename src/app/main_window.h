@@ -95,6 +95,8 @@ class MainWindow : public QMainWindow {
   void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
   void RefreshUnitList();
+  void ShowUnitList();
+  void HideUnitList();
   session::Clock::time_point Now() const;
 
   Options options_;
@@ -119,6 +121,7 @@ class MainWindow : public QMainWindow {
   UnitListPanel* unitList_ = nullptr;
   QTimer* unitListTimer_ = nullptr;  // hands the rows to the list at most 4 times a second
   bool unitListStale_ = false;       // the session's rows changed since the last hand-over
+  int unitListWidened_ = 0;          // the width the window gained when the docked list opened
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QColor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,8 +30,8 @@ QVariant CoalitionForeground(std::uint32_t colour) {
   return {};
 }
 
-// Widths of the columns in average characters: the longest text each usually holds.
-constexpr int kColumnCharacters[session::kUnitListColumns] = {11, 24, 13, 14, 9, 11};
+// Room beside a cell's text: the cell's margins and the header's sort arrow.
+constexpr int kCellRoom = 12;
 
 }  // namespace
 
@@ -143,9 +145,10 @@ UnitListPanel::UnitListPanel(QWidget* parent, std::function<void(const session::
                              std::function<void()> closed)
     : QDockWidget(parent), closed_(std::move(closed)) {
   setObjectName("UnitListPanel");
-  // Fixed at the right of the map: it only opens and closes.
-  setFeatures(QDockWidget::DockWidgetClosable);
-  setAllowedAreas(Qt::RightDockWidgetArea);
+  // Docked at either side of the map, or floating as a window of its own.
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+              QDockWidget::DockWidgetFloatable);
+  setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
 
   model_ = new UnitListModel(this);
   filter_ = new UnitListFilter(this);
@@ -173,11 +176,10 @@ UnitListPanel::UnitListPanel(QWidget* parent, std::function<void(const session::
   const int rowHeight = table_->fontMetrics().height() + 4;
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(rowHeight);
-  const int character = table_->fontMetrics().averageCharWidth();
-  for (int c = 0; c < session::kUnitListColumns; ++c)
-    table_->setColumnWidth(c, kColumnCharacters[c] * character + 8);
+  table_->horizontalHeader()->setMinimumSectionSize(1);
   layout->addWidget(table_);
   setWidget(body);
+  FitColumns();
 
   connect(filterField_, &QLineEdit::textChanged, this,
           [this](const QString& text) { filter_->SetFilterText(text); });
@@ -201,6 +203,7 @@ void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, base::Langua
   model_->SetRows(std::move(rows), language);
   total_ = total;
   SetLanguage(language);
+  FitColumns();
   if (selected == session::kNoTrack) return;
   const QModelIndex index = filter_->mapFromSource(model_->index(model_->RowOfTrack(selected), 0));
   if (!index.isValid()) {
@@ -210,8 +213,31 @@ void UnitListPanel::SetRows(std::vector<session::UnitListRow> rows, base::Langua
   }
 }
 
+void UnitListPanel::FitColumns() {
+  const QFontMetrics cells = table_->fontMetrics();
+  const QFontMetrics header = table_->horizontalHeader()->fontMetrics();
+  for (int c = 0; c < session::kUnitListColumns; ++c) {
+    int widest = header.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString());
+    for (int r = 0; r < model_->rowCount(); ++r)
+      widest = std::max(widest, cells.horizontalAdvance(model_->index(r, c).data().toString()));
+    widest += kCellRoom;
+    if (widest > table_->columnWidth(c)) table_->setColumnWidth(c, widest);
+  }
+}
+
+int UnitListPanel::FittingWidth() const {
+  int columns = 0;
+  for (int c = 0; c < session::kUnitListColumns; ++c) columns += table_->columnWidth(c);
+  const int scrollBar = table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+  const QMargins margins = widget()->layout()->contentsMargins();
+  return columns + scrollBar + 2 * table_->frameWidth() + margins.left() + margins.right();
+}
+
 void UnitListPanel::SetLanguage(base::Language language) {
-  model_->SetLanguage(language);
+  if (language != model_->Language()) {
+    model_->SetLanguage(language);
+    FitColumns();
+  }
   setWindowTitle(
       Text(session::UnitListCaption(static_cast<std::size_t>(model_->rowCount()), total_, language)));
   filterField_->setPlaceholderText(Text(session::UnitListFilterHint(language)));

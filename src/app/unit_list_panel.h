@@ -1,7 +1,7 @@
-// The unit list panel docked at the right of the map: the units of the latest frame in a table
-// that sorts by any column and filters by what is typed above it. The rows come from the session
-// (UnitList); the window hands them over at most a few times a second, and a double-click on a row
-// asks the window to centre the view on that unit.
+// The unit list panel, docked beside the map (at either side) or floating as a window of its
+// own: the units of the latest frame in a table that sorts by any column and filters by what is
+// typed above it. The rows come from the session (UnitList); the window hands them over at most a
+// few times a second, and a double-click on a row asks the window to centre the view on that unit.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -65,10 +65,6 @@ class UnitListFilter : public QSortFilterProxyModel {
 
 class UnitListPanel : public QDockWidget {
  public:
-  // The width the panel opens at: the coalition, the type and the latitude show; the window's
-  // splitter or a scroll shows the rest.
-  static constexpr int kOpeningWidth = 360;
-
   // `centre` runs for a double-clicked row; `closed` when the user closes the panel with its button.
   UnitListPanel(QWidget* parent, std::function<void(const session::UnitListRow&)> centre,
                 std::function<void()> closed);
@@ -77,6 +73,8 @@ class UnitListPanel : public QDockWidget {
   // off; the caption says how many are shown when that is fewer.
   void SetRows(std::vector<session::UnitListRow> rows, base::Language language, std::size_t total);
   void SetLanguage(base::Language language);
+  // The panel's width that shows every column whole, as the columns are fitted now.
+  int FittingWidth() const;
 
   QTableView* Table() const { return table_; }
   QLineEdit* FilterField() const { return filterField_; }
@@ -87,6 +85,10 @@ class UnitListPanel : public QDockWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Widens each column to its header and to the widest of its cells; columns never narrow while
+  // rows come, so the table does not shake as figures change.
+  void FitColumns();
+
   UnitListModel* model_ = nullptr;
   UnitListFilter* filter_ = nullptr;
   QTableView* table_ = nullptr;

@@ -19,6 +19,10 @@ constexpr view::Colour kWarningColour{1, 0, 0, 1};
 constexpr view::Colour kMeasureColour{1, 0.9f, 0, 1};
 constexpr view::Colour kMeasureEdgeColour{0, 0, 0, 1};
 constexpr float kRingWidth = 2;
+// The range rings lie over the whole map: thin and translucent, so the map reads through them.
+constexpr view::Colour kRangeRingColour{1, 0, 1, 0.55f};
+constexpr view::Colour kRangeLabelColour{1, 0, 1, 0.8f};
+constexpr float kRangeRingWidth = 1;
 constexpr float kMargin = 5;  // of the readout and the warning from the view's corners
 constexpr float kThreatRingWidth = 1;
 constexpr float kTrailDotSize = 4;      // edge of a trail dot's square, pixels
@@ -394,14 +398,14 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
 
   if (const auto own = OwnPosition(); t.ringsStep > 0 && own) {
     const auto [cx, cy] = view.ToWindow(*own);
-    const std::vector<float> radii =
-        RingRadii(RingStepKm(t.ringsStep, t.ringsUnit), viewScale, cx, cy, viewWidth_, viewHeight_);
-    for (std::size_t i = 0; i < radii.size(); ++i) {
-      picture.underRoute.rings.push_back({cx, cy, radii[i], kRingWidth, kToolColour});
+    for (const RangeRing& ring :
+         RingRadii(RingStepKm(t.ringsStep, t.ringsUnit), viewScale, cx, cy, viewWidth_, viewHeight_)) {
+      picture.underRoute.rings.push_back({cx, cy, ring.radius, kRangeRingWidth, kRangeRingColour});
       // Above the ring's top, just right of the centre line.
-      picture.underRoute.texts.push_back(
-          {cx + 3, cy - radii[i] - 14, RingLabel(t.ringsStep, t.ringsUnit, static_cast<int>(i) + 1, language),
-           kToolColour});
+      if (ring.labelled)
+        picture.underRoute.texts.push_back({cx + 3, cy - ring.radius - kRingLabelHeight,
+                                            RingLabel(t.ringsStep, t.ringsUnit, ring.multiple, language),
+                                            kRangeLabelColour});
     }
   }
 
@@ -471,8 +475,11 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth + 2, kMeasureEdgeColour});
     picture.onTop.strokes.push_back({{{x0, y0}, {x1, y1}}, kRingWidth, kMeasureColour});
     const geo::Geodesic g = geo::MapInverse(frame, measurement_->first, measurement_->second);
-    picture.onTop.panels.push_back({x1 + 12, y1 + 4, view::PanelAnchor::TopLeft,
-                                    geo::BearingDistanceText(g, language), kTextColour, kBoxColour, 2});
+    // Beside the line's end, or where the line leaves the view: the renderer, which knows the
+    // text's size, keeps the box whole inside the view.
+    picture.onTop.panels.push_back({x1, y1, view::PanelAnchor::BesideLineEnd,
+                                    geo::BearingDistanceText(g, language), kTextColour, kBoxColour, 2, x0,
+                                    y0});
   }
 
   if (const std::u16string readout = PositionReadout(); !readout.empty()) {

@@ -33,17 +33,32 @@ double RingStepKm(double step, RingsUnit unit) {
   return unit == RingsUnit::Nm ? step * geo::kKmPerNauticalMile : step;
 }
 
-std::vector<float> RingRadii(double stepKm, float viewScale, float centreX, float centreY, int width,
-                             int height) {
-  std::vector<float> radii;
+std::vector<RangeRing> RingRadii(double stepKm, float viewScale, float centreX, float centreY, int width,
+                                 int height) {
+  std::vector<RangeRing> rings;
   const double step = stepKm * viewScale;
-  if (!(step > 0) || !std::isfinite(step)) return radii;
+  if (!(step > 0) || !std::isfinite(step)) return rings;
   double farthest = 0;
   for (const double x : {0.0, static_cast<double>(width)})
     for (const double y : {0.0, static_cast<double>(height)})
       farthest = std::max(farthest, std::hypot(x - centreX, y - centreY));
-  for (int k = 1; k <= kMaxRings && k * step <= farthest; ++k) radii.push_back(static_cast<float>(k * step));
-  return radii;
+  // Every `every`-th ring, the first of 1, 2, 5, 10, 20, 50 … that spaces them kMinRingGap apart.
+  long long every = 1;
+  for (long long decade = 1; every * step < kMinRingGap && decade < 1'000'000'000'000LL; decade *= 10) {
+    for (const long long m : {1, 2, 5}) {
+      every = m * decade;
+      if (every * step >= kMinRingGap) break;
+    }
+  }
+  const double gap = static_cast<double>(every) * step;
+  if (!std::isfinite(gap) || gap > farthest) return rings;
+  const bool crowded = gap < kRingLabelSpacing;
+  for (int k = 1; k <= kMaxRings && k * gap <= farthest; ++k) {
+    const long long multiple = every * k;
+    if (multiple > 1'000'000'000) break;
+    rings.push_back({static_cast<float>(k * gap), static_cast<int>(multiple), !crowded || k % 2 == 0});
+  }
+  return rings;
 }
 
 std::u16string RingLabel(double step, RingsUnit unit, int multiple, base::Language language) {

@@ -35,10 +35,27 @@ struct MapView {
 // The step of the rings in map kilometres.
 double RingStepKm(double step, RingsUnit unit);
 
-// The radii in window pixels of the rings about (centreX, centreY): 1, 2, 3 … times the step at the
-// view's scale, as many as reach the view's farthest corner, at most kMaxRings.
-std::vector<float> RingRadii(double stepKm, float viewScale, float centreX, float centreY, int width,
-                             int height);
+// Range rings closer together than this many window pixels would merge into a disc.
+inline constexpr float kMinRingGap = 8;
+// The window pixels a ring's label takes above the ring, and the least spacing of labelled rings
+// that leaves a clear line between two labels (closer, they read as one column of figures).
+inline constexpr float kRingLabelHeight = 14;
+inline constexpr float kRingLabelSpacing = 2 * kRingLabelHeight;
+
+// A range ring: its radius in window pixels, its distance in steps and whether it has a label.
+struct RangeRing {
+  float radius = 0;
+  int multiple = 0;
+  bool labelled = false;
+  bool operator==(const RangeRing&) const = default;
+};
+
+// The rings about (centreX, centreY) as many as reach the view's farthest corner, at most
+// kMaxRings: 1, 2, 3 … times the step at the view's scale, or every 2nd, 5th, 10th, 20th, 50th …
+// ring where that is the first to keep them kMinRingGap apart. Each is labelled where the labels
+// of neighbouring rings keep clear of each other, else every other one is (the even multiples).
+std::vector<RangeRing> RingRadii(double stepKm, float viewScale, float centreX, float centreY, int width,
+                                 int height);
 
 // A ring's label: "20 km" / "20 км", "20 NM" / "20 миль" for the second ring of a 10 step.
 std::u16string RingLabel(double step, RingsUnit unit, int multiple, base::Language language);

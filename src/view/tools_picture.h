@@ -16,7 +16,9 @@
 
 namespace vostrell::view {
 
-enum class PanelAnchor { TopLeft, BottomRight };
+// TopLeft and BottomRight name the box's corner at the panel's point. BesideLineEnd keeps the box
+// whole inside the view next to a line's end, the panel's point, or where the line leaves the view.
+enum class PanelAnchor { TopLeft, BottomRight, BesideLineEnd };
 
 struct ToolsPicture {
   // A circle line of `width` pixels centred on the circle of `radius` around (cx, cy).
@@ -42,7 +44,8 @@ struct ToolsPicture {
     Colour colour;
   };
   // Text lines on a box that reaches `padding` pixels beyond them; (x, y) is the box's corner
-  // named by the anchor. A box colour with zero alpha draws no box.
+  // named by the anchor, or the end of the line from (lineX, lineY) the box labels. A box colour
+  // with zero alpha draws no box.
   struct Panel {
     float x = 0, y = 0;
     PanelAnchor anchor = PanelAnchor::TopLeft;
@@ -50,6 +53,7 @@ struct ToolsPicture {
     Colour textColour;
     Colour boxColour;
     float padding = 3;
+    float lineX = 0, lineY = 0;  // BesideLineEnd: where the line starts
   };
   // Drawn in this order: rings, then strokes, then dots, then panels, then texts.
   struct Level {
@@ -80,6 +84,8 @@ struct PanelPlacement {
   float textX = 0, textY = 0;
   bool operator==(const PanelPlacement&) const = default;
 };
-PanelPlacement PlacePanel(const ToolsPicture::Panel& panel, const GlyphMetrics& metrics);
+// The view's size (window pixels) places a BesideLineEnd panel; the other anchors ignore it.
+PanelPlacement PlacePanel(const ToolsPicture::Panel& panel, const GlyphMetrics& metrics, float viewWidth,
+                          float viewHeight);
 
 }  // namespace vostrell::view

@@ -1,9 +1,12 @@
 // The controller tools in the real window under a display: range ring pixels at their radii before
 // and after a wheel notch, the data watch's red warning after frames stop and gone after the next
-// one, the settings file the close writes, threat rings and the dimmed map, trails of crossing units.
-// Skipped where GL cannot run (no display).
+// one, the settings file the close writes, threat rings and the dimmed map, trails of crossing units
+// and their square dots, the measuring label inside the window. Skipped where GL cannot run (no
+// display).
 #include <gtest/gtest.h>
 
+#include <QRect>
+#include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
@@ -16,7 +19,9 @@
 #include "app_test_support.h"
 #include "support/terrain_fixture.h"
 #include "telemetry/udp_socket.h"
+#include "view/gl/glyph_atlas.h"
 #include "view/gl/scene_viewer.h"
+#include "view/tools_picture.h"
 
 namespace vostrell::app {
 namespace {
@@ -25,7 +30,8 @@ using vostrell::testing::MessageBoxWatcher;
 using vostrell::testing::ProcessEventsUntil;
 using vostrell::testing::ScratchFolder;
 
-bool IsMagenta(QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() > 200; }
+// The range rings' translucent magenta over the fixture's sea (17, 136, 255): red up, green down.
+bool IsMagenta(QColor c) { return c.red() > 110 && c.green() < 100 && c.blue() > 200; }
 bool IsRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 
 // Pixels of a kind in the square of `half` pixels around a point.
@@ -277,6 +283,18 @@ TEST_F(ToolsWindowTest, TrailsFollowEachUnitThroughACrossingAndFadeWithAge) {
       }
     }
   }
+  // Each dot is a square of 4 by 4 pixels: the pixels around A's oldest dot that took its red.
+  {
+    const auto [x, y] = view.ToWindow(at('A', 0));
+    QRect dot;
+    for (int px = static_cast<int>(x) - 8; px <= static_cast<int>(x) + 8; ++px)
+      for (int py = static_cast<int>(y) - 8; py <= static_cast<int>(y) + 8; ++py)
+        if (RedOver(img.pixelColor(px, py), background.pixelColor(px, py)) > 0.15) dot |= QRect(px, py, 1, 1);
+    EXPECT_EQ(dot.width(), 4);
+    EXPECT_EQ(dot.height(), 4);
+    EXPECT_LE(std::abs(dot.center().x() - x), 2.01);
+    EXPECT_LE(std::abs(dot.center().y() - y), 2.01);
+  }
   // Newer dots are brighter red than older ones on each path.
   EXPECT_GT(redAt('A', 16, 0), redAt('A', 8, 0));
   EXPECT_GT(redAt('A', 8, 0), redAt('A', 0, 0));
@@ -288,6 +306,58 @@ TEST_F(ToolsWindowTest, TrailsFollowEachUnitThroughACrossingAndFadeWithAge) {
                       background.pixelColor(static_cast<int>(x), static_cast<int>(y))),
               0.05)
         << dx << ", " << dy;
+  }
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace vostrell::app
+
+namespace vostrell::app {
+namespace {
+
+// The label's box colour over the fixture's sea (the measured line's yellow has no blue).
+bool IsLabelBox(QColor c) { return c.red() > 200 && c.green() > 220 && c.blue() > 220; }
+
+// Measuring drags in the real window that end in the view, at its right edge and beyond its corner:
+// the label's box shows whole inside the view, where the drawn text's own metrics put it.
+TEST_F(ToolsWindowTest, TheMeasuringLabelShowsWholeInsideTheWindowAtAnyDragEnd) {
+  Open("");
+  form->RunCommand(session::MenuCommand::ToggleMeasure);
+  const int w = viewer->width();
+  struct Drag {
+    QPoint from, to;
+  } drags[] = {{{100, 100}, {300, 200}},
+               {{100, 100}, {w - 50, 300}},
+               {{100, 100}, {w, 300}},
+               {{300, 200}, {w + 200, h + 100}}};
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.to.x());
+    QTest::mousePress(viewer, Qt::LeftButton, {}, d.from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(d.to), QPointF(viewer->mapToGlobal(d.to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewer, &move);
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, d.from);
+    const view::ToolsPicture picture = form->Session().ToolsDrawing();
+    ASSERT_EQ(picture.onTop.panels.size(), 1u);
+    const view::PanelPlacement box =
+        view::PlacePanel(picture.onTop.panels[0], view::GlyphAtlas::Shared().Metrics(), static_cast<float>(w),
+                         static_cast<float>(h));
+    EXPECT_GE(box.left, 0);
+    EXPECT_GE(box.top, 0);
+    EXPECT_LE(box.right, w);
+    EXPECT_LE(box.bottom, h);
+    // The box's pixels along its top padding, end to end, and the sea just beyond both ends.
+    const QImage img = Shot();
+    const int y = static_cast<int>(box.top) + 1;
+    for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x)
+      ASSERT_TRUE(IsLabelBox(img.pixelColor(x, y))) << x << ", " << y;
+    if (box.left >= 2) {
+      EXPECT_FALSE(IsLabelBox(img.pixelColor(static_cast<int>(box.left) - 2, y)));
+    }
+    if (box.right + 2 < w) {
+      EXPECT_FALSE(IsLabelBox(img.pixelColor(static_cast<int>(box.right) + 1, y)));
+    }
   }
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 }

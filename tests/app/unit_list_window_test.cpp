@@ -1,14 +1,16 @@
-// The unit list panel in the real window under a display: it docks at the right and narrows the map
-// while the window keeps its size, lists the units of the latest frame sent over real UDP, sorts by
-// a header, filters by what is typed, centres the view on a double-clicked unit, hands the rows over
-// at most 4 times a second however fast frames come, and its close button turns the list off.
-// Skipped where GL cannot run (no display).
+// The unit list panel in the real window under a display: docked, it widens the window by its
+// width where the screen has room so the map keeps its size, and narrows the map where it has none;
+// it docks at either side and its columns fit their texts; it lists the units of the latest frame
+// sent over real UDP, sorts by a header, filters by what is typed, centres the view on a
+// double-clicked unit, hands the rows over at most 4 times a second however fast frames come, and
+// its close button turns the list off. Skipped where GL cannot run (no display).
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <cmath>
@@ -38,7 +40,7 @@ QStringList Shown(const QTableView& table, int column) {
   return rows;
 }
 
-TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
+TEST(UnitListWindowTest, PanelWidensTheWindowListsSortsFiltersAndCentres) {
   if (!view::SceneViewer::Supported()) GTEST_SKIP() << "no display for GL";
   ScratchFolder folder("unit-list-window");
   folder.WriteFile("QEL_NTTR/unit_types.txt", "9 4 2 samA sam 40km Medium-range missile launcher\n");
@@ -51,17 +53,64 @@ TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
   EXPECT_TRUE(panel.isHidden());
   EXPECT_FALSE(form.Item("UnitListItem")->isChecked());
 
-  // Showing the panel narrows the map by the panel's width; the window keeps its size.
+  // Showing the docked panel widens the window by the panel's width where the screen has room, so
+  // the map keeps its size; closing it gives the width back. Where the screen has no room the
+  // window keeps its width and the map gives up the panel's.
+  const int screenWidth = form.screen()->availableGeometry().width();
+  struct Opening {
+    int windowWidth;
+    bool room;
+  } openings[] = {{400, true}, {screenWidth, false}};
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.windowWidth);
+    form.move(form.screen()->availableGeometry().topLeft());
+    form.resize(o.windowWidth, form.height());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form.frameGeometry().width() == o.windowWidth; }));
+    const QSize windowBefore = form.size();
+    const int mapBefore = viewer.width();
+    form.Item("UnitListItem")->trigger();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isVisible() && panel.width() > 100; }));
+    ProcessEventsUntil([] { return false; }, 100);  // the layout settles
+    EXPECT_TRUE(form.Item("UnitListItem")->isChecked());
+    EXPECT_FALSE(panel.isFloating());
+    EXPECT_GE(panel.geometry().left(), viewer.geometry().right());
+    EXPECT_EQ(form.height(), windowBefore.height());
+    EXPECT_EQ(form.Session().ViewWidth(), viewer.width());
+    if (o.room) {
+      EXPECT_EQ(viewer.width(), mapBefore);
+      EXPECT_GT(form.width(), windowBefore.width() + panel.width() - 1);
+      EXPECT_LE(form.width(), windowBefore.width() + panel.width() + 20);  // and the dock's separator
+    } else {
+      EXPECT_EQ(form.size(), windowBefore);
+      EXPECT_LE(viewer.width() + panel.width(), form.width());
+      EXPECT_GT(viewer.width() + panel.width(), form.width() - 20);  // the map gave up the panel's width
+    }
+    if (o.room) {
+      form.Item("UnitListItem")->trigger();
+      ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isHidden() && form.size() == windowBefore; }));
+      EXPECT_EQ(viewer.width(), mapBefore);
+    }
+  }
+  // Every column's header shows whole.
+  QTableView& table = *panel.Table();
+  for (int c = 0; c < table.model()->columnCount(); ++c) {
+    const QString header = table.model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(table.columnWidth(c), table.horizontalHeader()->fontMetrics().horizontalAdvance(header))
+        << header.toStdString();
+  }
+  // Qt's own dock behaviour: the panel floats as a window of its own and docks at either side.
+  EXPECT_TRUE(panel.features().testFlag(QDockWidget::DockWidgetFloatable));
+  EXPECT_TRUE(panel.features().testFlag(QDockWidget::DockWidgetMovable));
+  EXPECT_TRUE(panel.isAreaAllowed(Qt::LeftDockWidgetArea));
+  EXPECT_TRUE(panel.isAreaAllowed(Qt::RightDockWidgetArea));
+  form.addDockWidget(Qt::LeftDockWidgetArea, &panel);
+  panel.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.geometry().right() <= viewer.geometry().left(); }));
+  form.addDockWidget(Qt::RightDockWidgetArea, &panel);
+  panel.show();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.geometry().left() >= viewer.geometry().right(); }));
   const QSize windowBefore = form.size();
-  const int mapBefore = viewer.width();
-  form.Item("UnitListItem")->trigger();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isVisible() && viewer.width() < mapBefore; }));
-  EXPECT_TRUE(form.Item("UnitListItem")->isChecked());
-  EXPECT_EQ(form.size(), windowBefore);
-  EXPECT_GE(panel.geometry().left(), viewer.geometry().right());
-  EXPECT_LE(viewer.width() + panel.width(), form.width());
-  EXPECT_GT(viewer.width() + panel.width(), form.width() - 20);  // the map gave up the panel's width
-  EXPECT_EQ(form.Session().ViewWidth(), viewer.width());
+  const int mapBefore = viewer.width() + panel.width();
 
   // A frame over real UDP: the own unit, a red launcher 10 km east, a blue unit south-west of it.
   // Scene = map + (-155, 465) on the fixture terrain at scale 1.
@@ -76,7 +125,6 @@ TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
       sender.Send(t.data(), t.size());
   };
   sendFrame(545);
-  QTableView& table = *panel.Table();
   ASSERT_TRUE(ProcessEventsUntil([&] { return table.model()->rowCount() == 3; }));
   EXPECT_EQ(Shown(table, 0), (QStringList{">I<", "RED", "BLUE"}));
   EXPECT_EQ(Shown(table, 1), (QStringList{"1.1.1", "Medium-range missile launcher", "7.7.7"}));
@@ -163,9 +211,17 @@ TEST(UnitListWindowTest, PanelNarrowsTheMapListsSortsFiltersAndCentres) {
   EXPECT_EQ(*panel.Model()->RowAt(2), latest[2]);
   EXPECT_NEAR(latest[2].xKm, 545 + 0.6 - 155, 1e-3);
 
-  // The panel's close button turns the list off: the item unchecks and the map widens again.
+  // Every cell's text shows whole in its column.
+  for (int r = 0; r < table.model()->rowCount(); ++r)
+    for (int c = 0; c < table.model()->columnCount(); ++c) {
+      const QString text = table.model()->index(r, c).data().toString();
+      EXPECT_GE(table.columnWidth(c), table.fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+
+  // The panel's close button turns the list off: the item unchecks and the map widens again (the
+  // window had no room to widen when the list opened, so it keeps its size).
   panel.close();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isHidden() && viewer.width() == mapBefore; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isHidden() && viewer.width() >= mapBefore; }));
   EXPECT_FALSE(form.Item("UnitListItem")->isChecked());
   EXPECT_FALSE(form.Session().settings.tools.unitList);
   EXPECT_EQ(form.size(), windowBefore);

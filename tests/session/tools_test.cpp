@@ -22,6 +22,7 @@
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
 #include "telemetry/unit_type_names.h"
+#include "view/tools_picture.h"
 
 namespace vostrell::session {
 namespace {
@@ -117,21 +118,41 @@ TEST(ToolsArithmetic, RingRadiiReachTheFarthestCornerAndStopAtTwenty) {
     double stepKm;
     float scale, cx, cy;
     std::size_t count;
+    int every;             // the multiple of the step between drawn rings
+    bool everyOtherLabel;  // labels so close that only the even rings have one
   } cases[] = {
-      {10, 1, 400, 300, 50},     // the corners are 500 px away: rings 1..50, cut to 20
-      {100, 1, 400, 300, 5},     // 100..500
-      {100, 1.2f, 400, 300, 4},  // 120..480; 600 misses the corners
-      {50, 1, 0, 0, 20},         // the far corner (800, 600) is 1000 px away
-      {10, 1, -2000, 300, 20},   // off the view to the left: rings reach in from outside
-      {1000, 1, 400, 300, 0},    // the first ring lies beyond every corner
+      {10, 1, 400, 300, 50, 1, true},            // the corners are 500 px away: rings 1..50, cut to 20
+      {100, 1, 400, 300, 5, 1, false},           // 100..500
+      {100, 1.2f, 400, 300, 4, 1, false},        // 120..480; 600 misses the corners
+      {50, 1, 0, 0, 20, 1, false},               // the far corner (800, 600) is 1000 px away
+      {10, 1, -2000, 300, 20, 1, true},          // off the view to the left: rings reach in from outside
+      {1000, 1, 400, 300, 0, 1, false},          // the first ring lies beyond every corner
+      {28, 1, 400, 300, 17, 1, false},           // labels 28 px apart: each ring has one
+      {27, 1, 400, 300, 18, 1, true},            // 27 px: a label on every other ring
+      {8, 1, 400, 300, 62, 1, true},             // 8 px apart: close enough to keep every ring
+      {10, 0.79f, 400, 300, 31, 2, true},        // 7.9 px apart would merge: every 2nd ring, 15.8 px apart
+      {10, 0.3f, 400, 300, 33, 5, true},         // 3 px: every 5th, 15 px apart
+      {10, 0.05f, 400, 300, 50, 20, true},       // 0.5 px: every 20th, 10 px apart
+      {1, 1e-6f, 400, 300, 50, 10000000, true},  // a millionth of a pixel: every 10,000,000th ring
   };
   for (const Case& c : cases) {
-    const std::vector<float> radii = RingRadii(c.stepKm, c.scale, c.cx, c.cy, 800, 600);
-    EXPECT_EQ(radii.size(), std::min<std::size_t>(c.count, kMaxRings)) << c.stepKm << " " << c.scale;
-    for (std::size_t i = 0; i < radii.size(); ++i)
-      EXPECT_FLOAT_EQ(radii[i], static_cast<float>((i + 1) * c.stepKm * c.scale));
+    SCOPED_TRACE(std::to_string(c.stepKm) + " km at " + std::to_string(c.scale));
+    const std::vector<RangeRing> rings = RingRadii(c.stepKm, c.scale, c.cx, c.cy, 800, 600);
+    EXPECT_EQ(rings.size(), std::min<std::size_t>(c.count, kMaxRings));
+    const double gap = c.every * c.stepKm * c.scale;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      const int k = static_cast<int>(i) + 1;
+      EXPECT_NEAR(rings[i].radius, k * gap, 1e-3 * k * gap);
+      EXPECT_EQ(rings[i].multiple, k * c.every);
+      EXPECT_EQ(rings[i].labelled, !c.everyOtherLabel || k % 2 == 0) << k;
+      if (i > 0) {
+        EXPECT_GE(rings[i].radius - rings[i - 1].radius, kMinRingGap - 1e-3);
+      }
+    }
   }
   EXPECT_TRUE(RingRadii(0, 1, 0, 0, 800, 600).empty());
+  EXPECT_TRUE(RingRadii(1e300, 1e30f, 0, 0, 800, 600).empty());
+  EXPECT_TRUE(RingRadii(1e-300, 1, 0, 0, 800, 600).empty());
 }
 
 TEST(ToolsArithmetic, TextsInBothLanguages) {
@@ -336,13 +357,18 @@ TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
     ASSERT_FALSE(rings.empty());
     ASSERT_LE(rings.size(), static_cast<std::size_t>(kMaxRings));
     EXPECT_TRUE(picture.underRoute.strokes.empty());
-    EXPECT_EQ(picture.underRoute.texts.size(), rings.size());
+    // Rings closer than two labels' height have a label on every other ring.
+    const bool crowded = c.stepPixels < kRingLabelSpacing;
+    EXPECT_EQ(picture.underRoute.texts.size(), crowded ? rings.size() / 2 : rings.size());
     for (std::size_t i = 0; i < rings.size(); ++i) {
       EXPECT_NEAR(rings[i].cx, cx, 0.01);
       EXPECT_NEAR(rings[i].cy, cy, 0.01);
       EXPECT_NEAR(rings[i].radius, (i + 1) * c.stepPixels, 0.01);
-      EXPECT_EQ(rings[i].width, 2);
+      // Thin and translucent over the map.
+      EXPECT_EQ(rings[i].width, 1);
+      EXPECT_LT(rings[i].colour.a, 0.8f);
     }
+    for (const view::ToolsPicture::Text& label : picture.underRoute.texts) EXPECT_LT(label.colour.a, 1);
     // As many as reach the farthest corner of the view.
     const double farthest = std::max({std::hypot(cx, cy), std::hypot(kWidth - cx, cy),
                                       std::hypot(cx, kHeight - cy), std::hypot(kWidth - cx, kHeight - cy)});
@@ -473,6 +499,95 @@ TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) 
   session.PointerMove(70, 50);
   session.PointerUp();
   EXPECT_EQ(session.scene.camera.Position().x, x - 20);
+}
+
+// A font as wide as the map's widest digits and letters: every character 8 pixels on, lines 14 high.
+view::GlyphMetrics WideFont() {
+  view::GlyphMetrics metrics;
+  metrics.lineHeight = 14;
+  metrics.glyphs.resize(view::kGlyphCount, view::GlyphInfo{.advance = 8, .width = 8, .height = 12});
+  return metrics;
+}
+
+// The distance from a point to the nearest point of a box.
+double DistanceToBox(const view::PanelPlacement& box, float x, float y) {
+  const double dx = std::max({box.left - x, 0.0f, x - box.right});
+  const double dy = std::max({box.top - y, 0.0f, y - box.bottom});
+  return std::hypot(dx, dy);
+}
+
+// The distance from a point to the segment from (x0, y0) to (x1, y1).
+double DistanceToSegment(float px, float py, float x0, float y0, float x1, float y1) {
+  const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0) : 0;
+  return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy));
+}
+
+// The measured line's label stays whole inside the view beside the line, whatever the drag: ends in
+// the view, at its edges and corners, beyond them, and a line panned wholly out of the view.
+TEST_F(SessionTools, TheMeasuringLabelStaysWholeInsideTheViewBesideTheLine) {
+  Start();
+  session.Run(MenuCommand::ToggleMeasure);
+  const view::GlyphMetrics font = WideFont();
+  struct Drag {
+    float x0, y0, x1, y1;
+    float panX = 0;  // a right drag after the measuring one
+  } drags[] = {
+      {100, 100, 300, 200},                   // room below and right of the end
+      {100, 100, 700, 300},                   // the label would reach past the right edge
+      {100, 100, 760, 300},                   //
+      {100, 100, kWidth, 300},                // ends at the right edge
+      {100, 100, kWidth + 400, 300},          // beyond it
+      {400, 300, kWidth - 1, kHeight - 1},    // into the bottom-right corner
+      {400, 300, kWidth + 50, kHeight + 80},  // beyond that corner
+      {400, 300, 400, kHeight + 500},         // straight down beyond the bottom
+      {400, 300, -300, -200},                 // beyond the top-left corner
+      {700, 500, 0, 0},                       // into the top-left corner
+      {10, 10, 5, 3},                         // a short line in the corner
+      {500, 20, 780, 5},                      // along the top edge
+      {700, 300, 760, 310, -2000},            // panned wholly out to the left
+      {100, 100, 300, 200, 3000},             // panned wholly out to the right
+  };
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(std::to_string(d.x1) + ", " + std::to_string(d.y1) + " pan " + std::to_string(d.panX));
+    session.PointerDown(d.x0, d.y0, PointerButton::Left);
+    session.PointerMove(d.x1, d.y1);
+    session.PointerUp();
+    if (d.panX != 0) {
+      session.PointerDown(0, 300, PointerButton::Right);
+      session.PointerMove(d.panX, 300);
+      session.PointerUp();
+    }
+    const view::ToolsPicture picture = session.ToolsDrawing();
+    ASSERT_EQ(picture.onTop.panels.size(), 1u);
+    ASSERT_EQ(picture.onTop.strokes.size(), 2u);
+    const view::ToolsPicture::Panel& label = picture.onTop.panels[0];
+    const view::PanelPlacement box = view::PlacePanel(label, font, kWidth, kHeight);
+    // The whole text and its box.
+    EXPECT_GE(box.right - box.left, view::TextWidth(label.text, font));
+    EXPECT_GE(box.left, 0);
+    EXPECT_GE(box.top, 0);
+    EXPECT_LE(box.right, kWidth);
+    EXPECT_LE(box.bottom, kHeight);
+    const auto [x0, y0] = picture.onTop.strokes[0].points[0];
+    const auto [x1, y1] = picture.onTop.strokes[0].points[1];
+    if (d.panX != 0) continue;  // no part of the line to be beside
+    if (x1 >= 0 && y1 >= 0 && x1 <= kWidth && y1 <= kHeight) {
+      // Beside the end, leaving the end itself free.
+      EXPECT_GT(DistanceToBox(box, x1, y1), 3);
+      EXPECT_LT(DistanceToBox(box, x1, y1), 16);
+    } else {
+      // Beside the line where it leaves the view.
+      double nearest = 1e9;
+      for (float t = 0; t <= 1; t += 0.001f) {
+        const float x = x0 + t * (x1 - x0), y = y0 + t * (y1 - y0);
+        if (x >= 0 && y >= 0 && x <= kWidth && y <= kHeight)
+          nearest = std::min(nearest, DistanceToBox(box, x, y));
+      }
+      EXPECT_LT(nearest, 16);
+      EXPECT_GT(DistanceToSegment((box.left + box.right) / 2, (box.top + box.bottom) / 2, x0, y0, x1, y1), 5);
+    }
+  }
 }
 
 TEST_F(SessionTools, DataWatchCountsTheSecondsSinceTheLastFrame) {

@@ -65,17 +65,17 @@ void ToolsLayer::DrawLevel(const ToolsPicture::Level& level, const Placement& wi
   if (!level.rings.empty()) rings_.Draw(level.rings, window, ctx);
   for (const ToolsPicture::Stroke& stroke : level.strokes)
     batches_.AddPolyline(stroke.points, stroke.width, stroke.colour);
-  // A dot is a square: one segment across its middle, as long as it is wide.
-  for (const ToolsPicture::Dot& dot : level.dots)
-    batches_.AddSegment(dot.x - dot.size / 2, dot.y, dot.x + dot.size / 2, dot.y, dot.size, dot.colour);
+  for (const ToolsPicture::Dot& dot : level.dots) {
+    const float half = dot.size / 2;
+    batches_.AddRectangle(dot.x - half, dot.y - half, dot.x + half, dot.y + half, dot.colour);
+  }
   flush();
   // Each panel's box, then its text, so a later panel lies over an earlier one.
   for (const ToolsPicture::Panel& panel : level.panels) {
-    const PanelPlacement p = PlacePanel(panel, metrics);
+    const PanelPlacement p =
+        PlacePanel(panel, metrics, static_cast<float>(ctx.viewWidth), static_cast<float>(ctx.viewHeight));
     if (panel.boxColour.a > 0) {
-      // A box is one segment across its middle, as wide as the box is high.
-      const float middle = (p.top + p.bottom) / 2;
-      batches_.AddSegment(p.left, middle, p.right, middle, p.bottom - p.top, panel.boxColour);
+      batches_.AddRectangle(p.left, p.top, p.right, p.bottom, panel.boxColour);
       flush();
     }
     batches_.AddText(panel.text, p.textX, p.textY, panel.textColour, metrics);

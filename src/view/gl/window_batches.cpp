@@ -19,6 +19,18 @@ void WindowBatches::AddPolyline(const std::vector<std::pair<float, float>>& poin
   AppendSegments(lineVertices_, nodes_, colour, width, false);
 }
 
+void WindowBatches::AddRectangle(float left, float top, float right, float bottom, const Colour& colour) {
+  const float width = right - left, height = bottom - top;
+  if (!(width > 0) || !(height > 0)) return;
+  if (width >= height) {
+    const float middle = (top + bottom) / 2;
+    AddSegment(left + height / 2, middle, right - height / 2, middle, height, colour);
+  } else {
+    const float middle = (left + right) / 2;
+    AddSegment(middle, top + width / 2, middle, bottom - width / 2, width, colour);
+  }
+}
+
 void WindowBatches::Flush(LineLayer& lines, TextLayer& texts, const Placement& placement, DrawContext& ctx) {
   if (!lineVertices_.empty()) {
     ctx.quads.Upload(lineBatch_, lineVertices_, true);

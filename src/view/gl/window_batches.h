@@ -23,10 +23,14 @@ class WindowBatches {
 
   // Straight segments through the points, not antialiased.
   void AddPolyline(const std::vector<std::pair<float, float>>& points, float width, const Colour& colour);
-  // One segment, not antialiased; a segment as long as it is wide is a square.
+  // One segment, not antialiased, with square caps: it reaches half its width past both ends.
   void AddSegment(float x0, float y0, float x1, float y1, float width, const Colour& colour) {
     AppendSegment(lineVertices_, {x0, y0, 0}, {x1, y1, 0}, colour, width, false);
   }
+  // A filled rectangle, not antialiased: one segment along its longer side, its ends moved in by
+  // the caps, so the rectangle covers exactly [left, right] x [top, bottom] (a square is a
+  // segment of no length).
+  void AddRectangle(float left, float top, float right, float bottom, const Colour& colour);
   // A text in the map font, the top-left corner of its first line at (x, y).
   void AddText(std::u16string_view text, float x, float y, const Colour& colour,
                const GlyphMetrics& metrics) {
