@@ -61,7 +61,7 @@ int main() {
     view::Scene scene;
     maps::MapState state;
     view::ReadPolygonFile(maps::Terrain::Caucasus, scene, state, maps::BuildShift(), dir);
-    sink += scene.areaMesh1.Vertices().size();
+    sink += scene.lowlandMesh.Vertices().size();
   });
   std::printf(
       "load of 1,000,000 quad corners: %.1f ms; read + unscramble of the same %zu bytes: %.1f ms; "

@@ -611,7 +611,7 @@ TEST(Tracker, InputFromRecordIsMapKilometresWithTheOffsetAtEveryScale) {
   telemetry::FrameAssembly frame;
   for (const float scale : {2.4f, 1.0f, 0.0001f, 1.2f * 1.2f * 1.2f})
     ASSERT_TRUE(frame.AddUnitDatagram("1;-355.7;45;617.3;9;4;2;", {-155, 465, scale}));
-  for (const telemetry::UnitRecord& record : frame.FrameUnits) {
+  for (const telemetry::UnitRecord& record : frame.frameUnits) {
     const TrackInput input = TrackInputFromRecord(record, -155, 465);
     EXPECT_EQ(input.coalitionColour, kRedColour);
     EXPECT_EQ(input.l2, 9);

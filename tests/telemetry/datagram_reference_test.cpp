@@ -71,12 +71,12 @@ bool ReferenceParse(std::string_view text, const PositionContext& context, UnitR
   base::Extended north = 0, heading = 0, east = 0;
   if (!ReferenceRealField(rest, north)) return false;
   record.sceneY =
-      static_cast<double>((north + context.MapOffsetY) * static_cast<base::Extended>(context.ViewScale));
+      static_cast<double>((north + context.mapOffsetY) * static_cast<base::Extended>(context.viewScale));
   if (!ReferenceRealField(rest, heading)) return false;
   record.heading = static_cast<double>(heading);
   if (!ReferenceRealField(rest, east)) return false;
   record.sceneX =
-      static_cast<double>((east + context.MapOffsetX) * static_cast<base::Extended>(context.ViewScale));
+      static_cast<double>((east + context.mapOffsetX) * static_cast<base::Extended>(context.viewScale));
   return ReferenceIntegerField(rest, record.l2) && ReferenceIntegerField(rest, record.l3) &&
          ReferenceIntegerField(rest, record.l4);
 }
@@ -108,10 +108,10 @@ std::string Difference(std::string_view text, const PositionContext& context) {
   FrameAssembly frame;
   const bool kept = frame.AddUnitDatagram(text, context);
   if (kept != ReferenceKeeps(text, context)) out += " kept";
-  if (frame.FrameUnitCount != (kept ? 1 : 0) || frame.FrameUnits.size() != frame.FrameUnitCount)
+  if (frame.frameUnitCount != (kept ? 1 : 0) || frame.frameUnits.size() != frame.frameUnitCount)
     out += " count";
-  if (kept && !frame.FrameUnits.empty()) {
-    const UnitRecord& k = frame.FrameUnits.front();
+  if (kept && !frame.frameUnits.empty()) {
+    const UnitRecord& k = frame.frameUnits.front();
     if (Bits(k.sceneX) != Bits(actual.sceneX) || Bits(k.sceneY) != Bits(actual.sceneY) ||
         Bits(k.heading) != Bits(actual.heading) || k.l2 != actual.l2 || k.l3 != actual.l3 ||
         k.l4 != actual.l4)
@@ -260,7 +260,7 @@ TEST(DatagramReference, NumberFormsReadAsTheReferenceReadsThem) {
   auto check = [&](const std::string& text) {
     for (const auto& context : kContexts) {
       const std::string difference = Difference(text, context);
-      EXPECT_EQ(difference, "") << '"' << Printable(text) << "\" scale " << context.ViewScale;
+      EXPECT_EQ(difference, "") << '"' << Printable(text) << "\" scale " << context.viewScale;
       ++compared;
     }
   };
@@ -422,7 +422,7 @@ TEST(DatagramReference, GeneratedRecordsReadAsTheReferenceReadsThem) {
     const PositionContext& context = kContexts[g.Below(static_cast<int>(std::size(kContexts)))];
     const std::string difference = Difference(text, context);
     if (!difference.empty() && ++failures <= 20)
-      ADD_FAILURE() << '"' << Printable(text) << "\" scale " << context.ViewScale << ":" << difference;
+      ADD_FAILURE() << '"' << Printable(text) << "\" scale " << context.viewScale << ":" << difference;
     UnitRecord record;
     (ParseUnitRecord(text, context, record) ? kept : refused)++;
   }

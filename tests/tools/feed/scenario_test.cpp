@@ -74,7 +74,7 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
       SCOPED_TRACE(frame[i]);
       ASSERT_EQ(telemetry::ClassifyDatagram(frame[i]), telemetry::DatagramKind::UnitRecord);
       ASSERT_TRUE(assembly.AddUnitDatagram(frame[i], {0, 0, 1.0f}));
-      const telemetry::UnitRecord& r = assembly.FrameUnits.back();
+      const telemetry::UnitRecord& r = assembly.frameUnits.back();
       const UnitState& s = states[i];
       const std::uint32_t colour = s.coalition == '0'   ? telemetry::kOwnColour
                                    : s.coalition == '1' ? telemetry::kRedColour
@@ -90,7 +90,7 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
       EXPECT_EQ(r.l4, s.l4);
       EXPECT_EQ(frame[i].find_first_of(",\r\n "), std::string::npos);
     }
-    EXPECT_EQ(assembly.FrameUnitCount, static_cast<std::uint16_t>(GetParam().units));
+    EXPECT_EQ(assembly.frameUnitCount, static_cast<std::uint16_t>(GetParam().units));
     // One own aircraft, sent first.
     EXPECT_EQ(frame.front().front(), '0');
     EXPECT_EQ(
