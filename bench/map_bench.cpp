@@ -113,7 +113,7 @@ int main() {
     for (int r = 0; r < rounds; ++r) {
       frame[0].sceneX += 1e-9;  // keep the copy from being hoisted
       std::copy(frame.begin(), frame.end(), copy.begin());
-      sink += static_cast<std::size_t>(copy[r % 1000].l2);
+      sink += static_cast<std::size_t>(copy[r % 1000].type.l2);
     }
   });
   const double updateTime = Median(9, [&] {

@@ -285,14 +285,13 @@ std::vector<UnitListRow> MapSession::UnitList() const {
     UnitListRow row;
     row.track = i < shownTracks_.size() ? shownTracks_[i] : kNoTrack;
     row.coalitionColour = unit.coalitionColour;
-    row.l2 = unit.l2;
-    row.l3 = unit.l3;
-    row.l4 = unit.l4;
-    const std::string_view name = unitNames.Name(unit.l2, unit.l3, unit.l4);
-    row.typeName = name.empty() ? base::Utf8ToUtf16(std::to_string(unit.l2) + "." + std::to_string(unit.l3) +
-                                                    "." + std::to_string(unit.l4))
-                                : base::Utf8ToUtf16(name);
-    if (const telemetry::UnitTypeInfo* info = unitNames.Find(unit.l2, unit.l3, unit.l4))
+    row.type = unit.type;
+    const std::string_view name = unitNames.Name(unit.type);
+    row.typeName = name.empty()
+                       ? base::Utf8ToUtf16(std::to_string(unit.type.l2) + "." + std::to_string(unit.type.l3) +
+                                           "." + std::to_string(unit.type.l4))
+                       : base::Utf8ToUtf16(name);
+    if (const telemetry::UnitTypeInfo* info = unitNames.Find(unit.type))
       row.category = base::Utf8ToUtf16(telemetry::UnitCategoryName(info->category));
     row.xKm = unit.xKm;
     row.yKm = unit.yKm;
@@ -416,7 +415,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     ForEachUnitWithIcon([&](std::size_t i) {
       const TrackInput& unit = shownUnits_[i];
       if (unit.coalitionColour == telemetry::kOwnColour) return;
-      const double rangeKm = unitNames.RangeKm(unit.l2, unit.l3, unit.l4);
+      const double rangeKm = unitNames.RangeKm(unit.type);
       if (!(rangeKm > 0)) return;
       const auto [cx, cy] = view.SceneToWindow(static_cast<float>(unit.xKm * viewScale),
                                                static_cast<float>(unit.yKm * viewScale));

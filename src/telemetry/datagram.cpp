@@ -172,7 +172,8 @@ bool ParseUnitRecord(std::string_view text, const PositionContext& context, Unit
   if (!RealField(rest, record.heading)) return false;
   if (!RealField(rest, record.east)) return false;
   record.sceneX = SceneCoordinate(record.east, context.mapOffsetX, context.viewScale);
-  return IntegerField(rest, record.l2) && IntegerField(rest, record.l3) && IntegerField(rest, record.l4);
+  return IntegerField(rest, record.type.l2) && IntegerField(rest, record.type.l3) &&
+         IntegerField(rest, record.type.l4);
 }
 
 bool FrameAssembly::AddUnitDatagram(std::string_view text, const PositionContext& context) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry/type_code.h"
+
 namespace vostrell::telemetry {
 
 // Coalition colours, byte order 0x00BBGGRR.
@@ -21,10 +23,8 @@ struct UnitRecord {
   double sceneX = 0;                  // from the record's east
   double sceneY = 0;                  // from the record's north
   double heading = 0;                 // degrees, clockwise from north
-  std::int16_t l2 = 0;                // the type code's three levels, as the unit type file names them
-  std::int16_t l3 = 0;
-  std::int16_t l4 = 0;
-  double north = 0;  // map km, as sent
+  TypeCode type;                      // as the unit type file names it
+  double north = 0;                   // map km, as sent
   double east = 0;
 };
 

@@ -13,8 +13,8 @@ using telemetry::kRedColour;
 constexpr std::int16_t kUnknown[3] = {1, 2, 3};
 
 int MaterialFor(const telemetry::UnitRecord& r, int coalition, const telemetry::UnitTypeTable& table) {
-  if (!table.InRange(r.l2, r.l3, r.l4)) return kUnknown[coalition];
-  const telemetry::UnitTypeEntry& e = table.At(r.l2, r.l3, r.l4);
+  if (!table.InRange(r.type)) return kUnknown[coalition];
+  const telemetry::UnitTypeEntry& e = table.At(r.type);
   const int m = coalition == 0 ? e.own : coalition == 1 ? e.red : e.blue;
   return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[coalition] : m;
 }

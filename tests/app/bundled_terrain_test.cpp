@@ -46,7 +46,7 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   EXPECT_GT(caucasusCorners, 1000u);
   EXPECT_GT(form.Session().markers.markerCount, 5);
   EXPECT_GT(form.Session().scene.mapLabels.ChildCount(), 50u);
-  EXPECT_TRUE(form.Session().unitTypes.At(1, 1, 1) ==
+  EXPECT_TRUE(form.Session().unitTypes.At({1, 1, 1}) ==
               (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
 }
 

@@ -147,7 +147,7 @@ TEST_F(ToolsWindowTest, ThreatRingsLieAtTheirRangeAndDimmingDarkensOnlyTheMap) {
   folder.WriteFile("QEL_NTTR/unit_types.txt", "9 4 2 samA sam 40km Medium-range missile launcher\n");
   Open("Threats=1\n");
   ASSERT_TRUE(form->Item("ThreatsItem")->isChecked());
-  ASSERT_EQ(form->Session().unitNames.RangeKm(9, 4, 2), 40);
+  ASSERT_EQ(form->Session().unitNames.RangeKm({9, 4, 2}), 40);
   frames = 0;
   // The own unit at scene (400, 300), a red launcher 50 km west of it at scene (350, 300).
   for (const char* t : {"0;-165;0;555;1;1;1;", "1;-165;0;505;9;4;2;", "*"}) sender.Send(t, std::strlen(t));

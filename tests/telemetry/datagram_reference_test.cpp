@@ -77,8 +77,8 @@ bool ReferenceParse(std::string_view text, const PositionContext& context, UnitR
   if (!ReferenceRealField(rest, east)) return false;
   record.sceneX =
       static_cast<double>((east + context.mapOffsetX) * static_cast<base::Extended>(context.viewScale));
-  return ReferenceIntegerField(rest, record.l2) && ReferenceIntegerField(rest, record.l3) &&
-         ReferenceIntegerField(rest, record.l4);
+  return ReferenceIntegerField(rest, record.type.l2) && ReferenceIntegerField(rest, record.type.l3) &&
+         ReferenceIntegerField(rest, record.type.l4);
 }
 
 bool ReferenceKeeps(std::string_view text, const PositionContext& context) {
@@ -94,7 +94,7 @@ std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 // Empty when both readings agree bit for bit; otherwise what differs.
 std::string Difference(std::string_view text, const PositionContext& context) {
   UnitRecord expected, actual;
-  expected.l2 = actual.l2 = 77;  // both start from a stale record: the reset must happen in both
+  expected.type.l2 = actual.type.l2 = 77;  // both start from a stale record: the reset must happen in both
   const bool expectedOk = ReferenceParse(text, context, expected);
   const bool actualOk = ParseUnitRecord(text, context, actual);
   std::string out;
@@ -103,7 +103,9 @@ std::string Difference(std::string_view text, const PositionContext& context) {
   if (Bits(expected.sceneY) != Bits(actual.sceneY)) out += " sceneY";
   if (Bits(expected.heading) != Bits(actual.heading)) out += " heading";
   if (Bits(expected.sceneX) != Bits(actual.sceneX)) out += " sceneX";
-  if (expected.l2 != actual.l2 || expected.l3 != actual.l3 || expected.l4 != actual.l4) out += " type";
+  if (expected.type.l2 != actual.type.l2 || expected.type.l3 != actual.type.l3 ||
+      expected.type.l4 != actual.type.l4)
+    out += " type";
 
   FrameAssembly frame;
   const bool kept = frame.AddUnitDatagram(text, context);
@@ -113,8 +115,8 @@ std::string Difference(std::string_view text, const PositionContext& context) {
   if (kept && !frame.frameUnits.empty()) {
     const UnitRecord& k = frame.frameUnits.front();
     if (Bits(k.sceneX) != Bits(actual.sceneX) || Bits(k.sceneY) != Bits(actual.sceneY) ||
-        Bits(k.heading) != Bits(actual.heading) || k.l2 != actual.l2 || k.l3 != actual.l3 ||
-        k.l4 != actual.l4)
+        Bits(k.heading) != Bits(actual.heading) || k.type.l2 != actual.type.l2 ||
+        k.type.l3 != actual.type.l3 || k.type.l4 != actual.type.l4)
       out += " stored";
   }
   return out;

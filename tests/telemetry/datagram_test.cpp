@@ -37,9 +37,9 @@ TEST(Datagram, WorkedExampleWithNttrOffsets) {
   EXPECT_DOUBLE_EQ(r.sceneY, 760.5);
   EXPECT_DOUBLE_EQ(r.heading, 45);
   EXPECT_DOUBLE_EQ(r.sceneX, 419.75);
-  EXPECT_EQ(r.l2, 2);
-  EXPECT_EQ(r.l3, 1);
-  EXPECT_EQ(r.l4, 6);
+  EXPECT_EQ(r.type.l2, 2);
+  EXPECT_EQ(r.type.l3, 1);
+  EXPECT_EQ(r.type.l4, 6);
 }
 
 TEST(Datagram, RecordFields) {
@@ -64,9 +64,9 @@ TEST(Datagram, RecordFields) {
     EXPECT_DOUBLE_EQ(r.sceneY, c.sceneY) << c.text;
     EXPECT_DOUBLE_EQ(r.heading, c.heading) << c.text;
     EXPECT_DOUBLE_EQ(r.sceneX, c.sceneX) << c.text;
-    EXPECT_EQ(r.l2, c.l2) << c.text;
-    EXPECT_EQ(r.l3, c.l3) << c.text;
-    EXPECT_EQ(r.l4, c.l4) << c.text;
+    EXPECT_EQ(r.type.l2, c.l2) << c.text;
+    EXPECT_EQ(r.type.l3, c.l3) << c.text;
+    EXPECT_EQ(r.type.l4, c.l4) << c.text;
   }
 }
 
@@ -97,8 +97,8 @@ TEST(Datagram, EachRecordKeepsTheScaleInForceWhenItArrived) {
 bool SameBits(const UnitRecord& a, const UnitRecord& b) {
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   return a.coalitionColour == b.coalitionColour && bits(a.sceneX) == bits(b.sceneX) &&
-         bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) && a.l2 == b.l2 &&
-         a.l3 == b.l3 && a.l4 == b.l4;
+         bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) && a.type.l2 == b.type.l2 &&
+         a.type.l3 == b.type.l3 && a.type.l4 == b.type.l4;
 }
 
 // Positions and headings are drawn in single precision: a record with a value that is finite as a

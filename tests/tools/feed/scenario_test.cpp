@@ -85,9 +85,9 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
       EXPECT_LE(AngleBetween(r.heading, s.heading), 0.05 + 1e-9);
       EXPECT_GE(r.heading, 0);
       EXPECT_LT(r.heading, 360);
-      EXPECT_EQ(r.l2, s.l2);
-      EXPECT_EQ(r.l3, s.l3);
-      EXPECT_EQ(r.l4, s.l4);
+      EXPECT_EQ(r.type.l2, s.l2);
+      EXPECT_EQ(r.type.l3, s.l3);
+      EXPECT_EQ(r.type.l4, s.l4);
       EXPECT_EQ(frame[i].find_first_of(",\r\n "), std::string::npos);
     }
     EXPECT_EQ(assembly.frameUnitCount, static_cast<std::uint16_t>(GetParam().units));
