@@ -20,7 +20,7 @@ struct TerrainFiles;
 
 // One unit of a completed frame as the window's icons show it.
 struct ShownUnit {
-  std::uint32_t coalitionColour = 0;  // 0xFFFFFF own, 0x0000FF red, 0xFF0000 blue (0x00BBGGRR)
+  std::uint32_t coalitionColour = 0;  // as telemetry::kCoalitionColours names them (0x00BBGGRR)
   double xKm = 0, yKm = 0;            // map position with the terrain's offset, as tracks hold it
   double heading = 0;                 // degrees, clockwise from north
   telemetry::TypeCode type;

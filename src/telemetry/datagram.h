@@ -7,14 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry/coalition.h"
 #include "telemetry/type_code.h"
 
 namespace vostrell::telemetry {
-
-// Coalition colours, byte order 0x00BBGGRR.
-constexpr std::uint32_t kOwnColour = 0xFFFFFF;
-constexpr std::uint32_t kRedColour = 0x0000FF;
-constexpr std::uint32_t kBlueColour = 0xFF0000;
 
 // One unit of a frame. Scene positions are scene units: (map km + map offset) x viewScale at
 // arrival; north and east are kept as sent, so the unit can be placed again at another scale.
