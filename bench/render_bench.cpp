@@ -51,7 +51,7 @@ std::string Fixed(double value, int decimals = 2) {
 // height field, so every mesh holds large connected areas as a real map does. The map area is
 // a few times the view, as at the default zoom.
 void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
-  SceneObject* meshes[] = {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+  SceneObject* meshes[] = {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh,
                            &scene.cityMesh};
   const Colour colours[] = {{0.14f, 0.56f, 0.14f, 1},
                             {1, 0.3f, 0.15f, 1},
@@ -81,10 +81,10 @@ void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
   // Fill up to exactly the corner count with cells stacked on the last row.
   for (; made < quads; ++made) {
     const float x = static_cast<float>(made % columns) * cellW;
-    scene.areaMesh1.AddVertex({x, 0, 0.011f});
-    scene.areaMesh1.AddVertex({x + cellW, 0, 0.011f});
-    scene.areaMesh1.AddVertex({x + cellW, cellH, 0.011f});
-    scene.areaMesh1.AddVertex({x, cellH, 0.011f});
+    scene.lowlandMesh.AddVertex({x, 0, 0.011f});
+    scene.lowlandMesh.AddVertex({x + cellW, 0, 0.011f});
+    scene.lowlandMesh.AddVertex({x + cellW, cellH, 0.011f});
+    scene.lowlandMesh.AddVertex({x, cellH, 0.011f});
   }
 }
 
@@ -123,7 +123,7 @@ void MoveIcons(Scene& scene, std::mt19937& random) {
 // A zoom step as the window makes it: the map layers take the new view scale and the camera
 // keeps the view's centre on the same map point.
 void Zoom(Scene& scene, float from, float to) {
-  for (SceneObject* layer : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+  for (SceneObject* layer : {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh,
                              &scene.cityMesh, &scene.mapLines, &scene.mapLabels, &scene.routeLine})
     layer->SetScale(to, to);
   const Vec3 cam = scene.camera.Position();

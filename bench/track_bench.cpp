@@ -66,10 +66,10 @@ int main() {
   auto updatePicture = [&](const std::vector<telemetry::UnitRecord>& records) {
     session::MapSession& s = pictureSession;
     const std::size_t last =
-        view::UpdateUnitPicture(records, s.settings.ViewFilter, s.unitTypes, s.unitIcons);
+        view::UpdateUnitPicture(records, s.settings.viewFilter, s.unitTypes, s.unitIcons);
     const view::SceneObject& own = *s.unitIcons.sprites[view::kOwnSlot];
     view::AdvanceRoute(s.scene, s.route, own, s.viewScale);
-    if (s.settings.TrackOwn == 1) view::CentreOnOwnUnit(s.scene, own, 813, 590);
+    if (s.settings.trackOwn == 1) view::CentreOnOwnUnit(s.scene, own, 813, 590);
     return last;
   };
 
@@ -90,8 +90,8 @@ int main() {
   std::size_t unitsMatched = 0, sameIndexLinks = 0;
   for (int r = 0; r < rounds; ++r) {
     const auto& records = frames[(r + 1) % 2];
-    mapSession.frame.FrameUnits = records;
-    mapSession.frame.FrameUnitCount = static_cast<std::uint16_t>(records.size());
+    mapSession.frame.frameUnits = records;
+    mapSession.frame.frameUnitCount = static_cast<std::uint16_t>(records.size());
     const auto a = Clock::now();
     const session::Effects effects = mapSession.OnDatagram("*");
     const auto b = Clock::now();

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.OnDatagram("quit");
   session.scene.camera.SetXY(0, 0);
   const std::uint8_t control = size > 0 ? data[0] : 0;
-  session.settings.ViewFilter = control & 3;
-  session.settings.TrackOwn = (control >> 2) & 1;
+  session.settings.viewFilter = control & 3;
+  session.settings.trackOwn = (control >> 2) & 1;
   const int zoomSteps = (control >> 3) - 16;  // -16 .. 15
   for (int i = 0; i < std::abs(zoomSteps); ++i) zoomSteps > 0 ? session.ZoomIn() : session.ZoomOut();
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A double-click now and then lays waypoints for the route update of the next frame.
     if (i % 7 == 3) session.DoubleClick();
     session.OnDatagram(text);
-    if (session.frame.FrameUnitCount != session.frame.FrameUnits.size()) std::abort();
+    if (session.frame.frameUnitCount != session.frame.frameUnits.size()) std::abort();
   }
   // Whatever came in, every shown icon, the camera and the route stay finite.
   for (const auto* icon : session.unitIcons.sprites)

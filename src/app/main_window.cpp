@@ -186,7 +186,7 @@ void MainWindow::HideUnitList() {
 void MainWindow::RefreshUnitList() {
   unitListStale_ = false;
   session::MapSession& session = Session();
-  unitList_->SetRows(session.UnitList(), session::TextLanguageOf(session_.settings.UiLanguage),
+  unitList_->SetRows(session.UnitList(), session::TextLanguageOf(session_.settings.uiLanguage),
                      session.UnitListTotal());
 }
 

@@ -12,12 +12,12 @@ StartupResult RunStartup(MapSession& session, const StartupSteps& steps) {
     result.settingsRead = true;
     session.SyncToolMarks();
     // A language value other than 0 and 1 leaves the menu's first captions standing.
-    if (const auto language = CaptionLanguageOf(session.settings.UiLanguage))
+    if (const auto language = CaptionLanguageOf(session.settings.uiLanguage))
       session.ApplyCaptionSet(*language);
     if (const auto command = session.StartupViewFilterCommand()) session.Run(*command);
-    steps.openListener(session.settings.UdpPort);
+    steps.openListener(session.settings.udpPort);
     result.listening = true;
-    if (TrackingOf(session.settings.TrackOwn) == Tracking::On) session.ShowTrackingMark();
+    if (TrackingOf(session.settings.trackOwn) == Tracking::On) session.ShowTrackingMark();
   } catch (const base::UserError& e) {
     result.error = e.what();
   }

@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "base/numbers.h"
+#include "base/text_encoding.h"
 #include "base/user_error.h"
 #include "maps/map_format.h"
 #include "view/hover_info.h"
@@ -18,8 +19,6 @@ Effects RedrawOnly() {
   effects.redraw = true;
   return effects;
 }
-
-std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -83,7 +82,7 @@ Effects MapSession::OnDatagram(std::string_view text) {
     case DatagramKind::Reset:
       lastFrame_.reset();
       view::HideAllUnits(unitIcons);
-      frame.FrameUnitCount = 0;
+      frame.frameUnitCount = 0;
       effects.Merge(ClearRoute());
       ClearTracks();
       frame.Clear();
@@ -91,13 +90,13 @@ Effects MapSession::OnDatagram(std::string_view text) {
       effects.unitsCleared = true;
       break;
     case DatagramKind::EndOfFrame:
-      if (frame.FrameUnitCount > 0) UpdateUnitPicture(effects);
+      if (frame.frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
       KeepPlacedFrame();
       frame.Clear();
       break;
     case DatagramKind::UnitRecord:
-      frame.AddUnitDatagram(text, {mapState.MapOffsetX, mapState.MapOffsetY, viewScale});
+      frame.AddUnitDatagram(text, {mapState.mapOffsetX, mapState.mapOffsetY, viewScale});
       break;
   }
   return effects;
@@ -106,21 +105,21 @@ Effects MapSession::OnDatagram(std::string_view text) {
 void MapSession::UpdateUnitPicture(Effects& effects) {
   // Before the first map load there are no icons: the frame is dropped.
   if (!unitIcons.Exists()) return;
-  view::UpdateUnitPicture(frame.FrameUnits, settings.ViewFilter, unitTypes, unitIcons);
+  view::UpdateUnitPicture(frame.frameUnits, settings.viewFilter, unitTypes, unitIcons);
   const view::SceneObject& own = *unitIcons.sprites[view::kOwnSlot];
   view::AdvanceRoute(scene, route, own, viewScale);
   effects.redraw = true;
-  if (TrackingOf(settings.TrackOwn) == Tracking::On)
+  if (TrackingOf(settings.trackOwn) == Tracking::On)
     view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
   effects.frameCompleted = true;
   lastFrame_ = now_;
 }
 
 void MapSession::KeepPlacedFrame() {
-  if (!unitIcons.Exists() || frame.FrameUnitCount == 0) return;
+  if (!unitIcons.Exists() || frame.frameUnitCount == 0) return;
   // The frame's records are not needed once it is placed and tracked: taken over, not copied.
-  placedUnits_.swap(frame.FrameUnits);
-  placedViewFilter_ = settings.ViewFilter;
+  placedUnits_.swap(frame.frameUnits);
+  placedViewFilter_ = settings.viewFilter;
   for (auto it = placedUnits_.rbegin(); it != placedUnits_.rend(); ++it) {
     if (it->coalitionColour == telemetry::kOwnColour) {
       ownIconUnit_ = *it;
@@ -134,7 +133,7 @@ void MapSession::KeepPlacedFrame() {
 // where the same frame arriving now would put them. The route and tracking wait for the next frame.
 void MapSession::PlaceIconsAnew() {
   if (!unitIcons.Exists()) return;
-  const telemetry::PositionContext context{mapState.MapOffsetX, mapState.MapOffsetY, viewScale};
+  const telemetry::PositionContext context{mapState.mapOffsetX, mapState.mapOffsetY, viewScale};
   if (ownIconUnit_) {
     telemetry::UnitRecord own = *ownIconUnit_;
     if (telemetry::PlaceRecordAt(own, context))
@@ -171,7 +170,7 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::ToggleTracking: {
       const bool marked = MarkOf(MenuCommand::ToggleTracking).marked;
       SetMark(MenuCommand::ToggleTracking, !marked, false);
-      settings.TrackOwn = Raw(marked ? Tracking::Off : Tracking::On);
+      settings.trackOwn = Raw(marked ? Tracking::Off : Tracking::On);
       break;
     }
     case MenuCommand::ZoomOut: return ZoomOut();
@@ -195,32 +194,32 @@ void MapSession::ApplyCaptionSet(Language language) {
 }
 
 void MapSession::LanguageCommand(Language language) {
-  const bool changed = settings.UiLanguage != Raw(language);
-  settings.UiLanguage = Raw(language);
+  const bool changed = settings.uiLanguage != Raw(language);
+  settings.uiLanguage = Raw(language);
   ApplyCaptionSet(language);
   // The Caucasus labels come in pairs, one per language, exactly one of them visible.
-  if (changed && TerrainOf(settings.MapIndex) == maps::Terrain::Caucasus) {
+  if (changed && TerrainOf(settings.mapIndex) == maps::Terrain::Caucasus) {
     view::SceneObject& labels = scene.mapLabels;
-    const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.MapLabelCount));
+    const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.mapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
   }
 }
 
 void MapSession::ViewFilterCommand(ViewFilter filter) {
-  settings.ViewFilter = Raw(filter);
+  settings.viewFilter = Raw(filter);
   MarkChoice(MenuGroup::ViewFilter, Raw(filter), true);
 }
 
 void MapSession::IconSizeCommand(IconSize size) {
   MarkChoice(MenuGroup::IconSize, Raw(size), true);
-  settings.IconScale = Raw(size);
-  view::SetUnitIconSize(unitIcons, view::IconEdge(settings.IconScale, settings.IconBaseSize));
+  settings.iconScale = Raw(size);
+  view::SetUnitIconSize(unitIcons, view::IconEdge(settings.iconScale, settings.iconBaseSize));
 }
 
 void MapSession::ApplyNetSetup(std::string_view portText) {
   const auto value = base::ParseInt32(portText);
-  settings.UdpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
+  settings.udpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
 }
 
 Effects MapSession::ClearRoute() {
@@ -228,15 +227,15 @@ Effects MapSession::ClearRoute() {
   return RedrawOnly();
 }
 
-std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings.MapIndex); }
+std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings.mapIndex); }
 
 std::optional<MenuCommand> MapSession::StartupIconCommand() const {
-  if (const auto size = IconSizeOf(settings.IconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
+  if (const auto size = IconSizeOf(settings.iconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
   return std::nullopt;
 }
 
 std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
-  if (const auto filter = ViewFilterOf(settings.ViewFilter))
+  if (const auto filter = ViewFilterOf(settings.viewFilter))
     return CommandOf(MenuGroup::ViewFilter, Raw(*filter));
   return std::nullopt;
 }
@@ -245,7 +244,7 @@ std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
 
 view::ZoomTargets MapSession::ZoomTargetsNow() {
   return {scene, viewScale,
-          std::span<view::SceneObject* const>(markers.MarkerSprites.data(), markers.MarkerCount)};
+          std::span<view::SceneObject* const>(markers.markerSprites.data(), markers.markerCount)};
 }
 
 Effects MapSession::ZoomIn() {
@@ -261,8 +260,8 @@ Effects MapSession::ZoomOut() {
 }
 
 MapSession::Overlay MapSession::OverlayTexts() const {
-  return {Ascii16(view::ScaleText(viewScale) + " km"),
-          Ascii16("NObjects: " + std::to_string(frame.FrameUnitCount))};
+  return {base::AsciiToUtf16(view::ScaleText(viewScale) + " km"),
+          base::AsciiToUtf16("NObjects: " + std::to_string(frame.frameUnitCount))};
 }
 
 // ---- map loading ----
@@ -272,7 +271,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   for (const MenuItemDef& def : kMenuTree)
     if (def.group == MenuGroup::Map)
       SetMark(def.command, def.value == Raw(terrain), MarkOf(def.command).isDefault);
-  settings.MapIndex = Raw(terrain);
+  settings.mapIndex = Raw(terrain);
   // Measurements and an armed click belong to the map they were made on.
   loadedTerrain_ = terrain;
   measurement_.reset();
@@ -283,15 +282,15 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   view::ResetZoom(ZoomTargetsNow());
   scene.camera.SetXY(0, 0);
   for (view::SceneObject* mesh :
-       {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
+       {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh, &scene.cityMesh})
     mesh->ClearVertices();
   scene.mapLines.DeleteChildren();
   scene.routeLine.DeleteChildren();
   scene.iconSprites.DeleteChildren();
   scene.mapLabels.DeleteChildren();
   unitIcons.sprites.clear();
-  markers.MarkerCount = 0;
-  markers.MarkerSprites.fill(nullptr);
+  markers.markerCount = 0;
+  markers.markerSprites.fill(nullptr);
   pickedObject_ = nullptr;
 }
 
@@ -303,13 +302,13 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
     ResetMapLayers(terrain);
     // The pool comes before the map files: a load that fails on a broken file still shows the
     // units. It stays the first children of iconSprites, before the markers.
-    view::MakeUnitPool(scene, unitIcons, view::IconEdge(settings.IconScale, settings.IconBaseSize));
+    view::MakeUnitPool(scene, unitIcons, view::IconEdge(settings.iconScale, settings.iconBaseSize));
     ClearRoute();
     const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
     scene.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
     if (profile.offsetsBeforeRead) {
-      mapState.MapOffsetX = profile.offsetX;
-      mapState.MapOffsetY = profile.offsetY;
+      mapState.mapOffsetX = profile.offsetX;
+      mapState.mapOffsetY = profile.offsetY;
     }
     // A file that could not be read fails at its reader's place in the order.
     if (files.mapErrors[0]) std::rethrow_exception(files.mapErrors[0]);
@@ -317,10 +316,10 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
     if (files.mapErrors[1]) std::rethrow_exception(files.mapErrors[1]);
     view::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene, mapState);
     if (files.mapErrors[2]) std::rethrow_exception(files.mapErrors[2]);
-    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene, mapState, settings.UiLanguage, diagnostics);
+    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene, mapState, settings.uiLanguage, diagnostics);
     // Markers are placed at the scale the zoom reset ended on.
-    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene, markers, mapState.MapOffsetX,
-                               mapState.MapOffsetY, viewScale);
+    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene, markers, mapState.mapOffsetX,
+                               mapState.mapOffsetY, viewScale);
   } catch (const base::UserError& e) {
     effects.error = e.what();
   }
@@ -364,11 +363,11 @@ Effects MapSession::PointerMove(float x, float y) {
     }
   } else if (look.action == view::InfoAction::Show &&
              look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
-    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings.UiLanguage));
+    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings.uiLanguage));
     const auto marker = static_cast<std::size_t>(look.markerNumber);
     view::ShowInfoText(
-        scene, view::InfoText(markers.MarkerTextLine1[marker][lang], markers.MarkerTextLine2[marker][lang]),
-        x, y, h);
+        scene, view::InfoText(markers.markerTitles[marker][lang], markers.markerDetails[marker][lang]), x, y,
+        h);
     effects.redraw = true;
   }
   return effects;

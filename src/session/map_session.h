@@ -174,9 +174,9 @@ class MapSession {
   // dropped the units.
   Effects CentreOnUnit(const UnitListRow& row);
 
-  // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).
+  // The terrain that the first resize after start-up loads, if any (mapIndex 0 or 1).
   std::optional<maps::Terrain> StartupTerrain() const;
-  // The icon-size command that the first resize runs, if any (IconScale 1, 2 or 3).
+  // The icon-size command that the first resize runs, if any (iconScale 1, 2 or 3).
   std::optional<MenuCommand> StartupIconCommand() const;
   // The view filter command that start-up runs for the settings read, if any.
   std::optional<MenuCommand> StartupViewFilterCommand() const;

@@ -196,7 +196,7 @@ Effects MapSession::Tick(Clock::time_point now) {
 
 std::optional<std::u16string> MapSession::DataWatchWarning() const {
   if (!settings.tools.dataWatch || !lastFrame_ || !AnyUnitShown()) return std::nullopt;
-  return DataWatchText(now_ - *lastFrame_, TextLanguageOf(settings.UiLanguage));
+  return DataWatchText(now_ - *lastFrame_, TextLanguageOf(settings.uiLanguage));
 }
 
 // ---- tracks and trails ----
@@ -204,11 +204,11 @@ std::optional<std::u16string> MapSession::DataWatchWarning() const {
 void MapSession::TrackFrame(Effects& effects) {
   // Before the first map load there are no icons, and the frame is dropped.
   if (!unitIcons.Exists()) return;
-  const std::size_t count = std::min<std::size_t>(frame.FrameUnitCount, frame.FrameUnits.size());
+  const std::size_t count = std::min<std::size_t>(frame.frameUnitCount, frame.frameUnits.size());
   frameInputs_.clear();
   for (std::size_t i = 0; i < count; ++i)
     frameInputs_.push_back(
-        TrackInputFromRecord(frame.FrameUnits[i], mapState.MapOffsetX, mapState.MapOffsetY));
+        TrackInputFromRecord(frame.frameUnits[i], mapState.mapOffsetX, mapState.mapOffsetY));
   lastFrameSeconds_ = Seconds(now_);
   // Every unit is tracked, so a unit keeps its track while it moves in and out of the icons' cut
   // (the sender may list its units in another order), and no cut unit's position can pass for a
@@ -245,7 +245,7 @@ void MapSession::ClearTracks() {
 
 bool MapSession::ShownByFilter(std::uint32_t coalitionColour) const {
   // A filter value without a meaning shows the own unit only.
-  const std::optional<ViewFilter> filter = ViewFilterOf(settings.ViewFilter);
+  const std::optional<ViewFilter> filter = ViewFilterOf(settings.viewFilter);
   if (coalitionColour == telemetry::kOwnColour) return true;
   if (coalitionColour == telemetry::kRedColour)
     return filter == ViewFilter::All || filter == ViewFilter::OwnAndRed;
@@ -285,14 +285,13 @@ std::vector<UnitListRow> MapSession::UnitList() const {
     UnitListRow row;
     row.track = i < shownTracks_.size() ? shownTracks_[i] : kNoTrack;
     row.coalitionColour = unit.coalitionColour;
-    row.l2 = unit.l2;
-    row.l3 = unit.l3;
-    row.l4 = unit.l4;
-    const std::string_view name = unitNames.Name(unit.l2, unit.l3, unit.l4);
-    row.typeName = name.empty() ? base::Utf8ToUtf16(std::to_string(unit.l2) + "." + std::to_string(unit.l3) +
-                                                    "." + std::to_string(unit.l4))
-                                : base::Utf8ToUtf16(name);
-    if (const telemetry::UnitTypeInfo* info = unitNames.Find(unit.l2, unit.l3, unit.l4))
+    row.type = unit.type;
+    const std::string_view name = unitNames.Name(unit.type);
+    row.typeName = name.empty()
+                       ? base::Utf8ToUtf16(std::to_string(unit.type.l2) + "." + std::to_string(unit.type.l3) +
+                                           "." + std::to_string(unit.type.l4))
+                       : base::Utf8ToUtf16(name);
+    if (const telemetry::UnitTypeInfo* info = unitNames.Find(unit.type))
       row.category = base::Utf8ToUtf16(telemetry::UnitCategoryName(info->category));
     row.xKm = unit.xKm;
     row.yKm = unit.yKm;
@@ -338,7 +337,7 @@ Effects MapSession::CentreOnUnit(const UnitListRow& row) {
 
 MapView MapSession::ViewNow() const {
   const view::Vec3 cam = scene.camera.Position();
-  return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.MapOffsetX, mapState.MapOffsetY};
+  return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.mapOffsetX, mapState.mapOffsetY};
 }
 
 std::optional<geo::MapPoint> MapSession::OwnPosition() const {
@@ -346,7 +345,7 @@ std::optional<geo::MapPoint> MapSession::OwnPosition() const {
   // The frame's last own unit, as its icon and the unit list take it.
   for (const TrackInput& unit : shownUnits_)
     if (unit.coalitionColour == telemetry::kOwnColour)
-      own = geo::MapPoint{unit.xKm - mapState.MapOffsetX, unit.yKm - mapState.MapOffsetY};
+      own = geo::MapPoint{unit.xKm - mapState.mapOffsetX, unit.yKm - mapState.mapOffsetY};
   return own;
 }
 
@@ -358,7 +357,7 @@ bool MapSession::AnyUnitShown() const {
 
 std::u16string MapSession::PositionReadout() const {
   if (!loadedTerrain_) return {};
-  const Language language = TextLanguageOf(settings.UiLanguage);
+  const Language language = TextLanguageOf(settings.uiLanguage);
   // A refused reference click says why on the readout's first line, with the readout or alone.
   std::u16string text = referenceRefused_ ? ReferenceRefusedText(language) : std::u16string();
   if (!settings.tools.position || !pointerInside_) return text;
@@ -387,7 +386,7 @@ std::u16string MapSession::PositionReadout() const {
 view::ToolsPicture MapSession::ToolsDrawing() const {
   view::ToolsPicture picture;
   picture.mapDim = static_cast<float>(settings.tools.dimPercent) / 100.0f;
-  const Language language = TextLanguageOf(settings.UiLanguage);
+  const Language language = TextLanguageOf(settings.uiLanguage);
   if (const auto warning = DataWatchWarning()) {
     picture.onTop.panels.push_back(
         {kMargin, kMargin, view::PanelAnchor::TopLeft, *warning, kWarningColour, kBoxColour, 3});
@@ -416,7 +415,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
     ForEachUnitWithIcon([&](std::size_t i) {
       const TrackInput& unit = shownUnits_[i];
       if (unit.coalitionColour == telemetry::kOwnColour) return;
-      const double rangeKm = unitNames.RangeKm(unit.l2, unit.l3, unit.l4);
+      const double rangeKm = unitNames.RangeKm(unit.type);
       if (!(rangeKm > 0)) return;
       const auto [cx, cy] = view.SceneToWindow(static_cast<float>(unit.xKm * viewScale),
                                                static_cast<float>(unit.yKm * viewScale));

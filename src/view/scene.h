@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maps/colour.h"
+
 namespace vostrell::view {
 
 struct Vec3 {
@@ -17,10 +19,7 @@ struct Vec3 {
   bool operator==(const Vec3&) const = default;
 };
 
-struct Colour {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Colour&) const = default;
-};
+using maps::Colour;
 
 enum class ObjectKind { Camera, Light, Mesh, Lines, FlatText, Sprite, DirectOpenGL };
 
@@ -241,9 +240,9 @@ class Scene {
   SceneObject& camera;
   SceneObject& sceneLight;
   SceneObject& mapLight;
-  SceneObject& areaMesh1;
-  SceneObject& areaMesh2;
-  SceneObject& areaMesh3;
+  SceneObject& lowlandMesh;
+  SceneObject& uplandMesh;
+  SceneObject& mountainMesh;
   SceneObject& waterMesh;
   SceneObject& cityMesh;
   SceneObject& mapLines;
@@ -259,13 +258,9 @@ class Scene {
   SceneObject* Find(std::string_view name);
 
   // The viewer's background colour (0..255 components); the button face until a map load.
-  struct Rgb8 {
-    int r = 240, g = 240, b = 240;
-    bool operator==(const Rgb8&) const = default;
-  };
-  Rgb8 background;
+  maps::Rgb8 background{240, 240, 240};
   std::uint64_t backgroundVersion = 0;
-  void SetBackground(Rgb8 c) {
+  void SetBackground(maps::Rgb8 c) {
     background = c;
     ++backgroundVersion;
   }

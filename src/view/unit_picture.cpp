@@ -5,6 +5,7 @@
 namespace vostrell::view {
 namespace {
 
+using telemetry::Coalition;
 using telemetry::kBlueColour;
 using telemetry::kOwnColour;
 using telemetry::kRedColour;
@@ -12,11 +13,12 @@ using telemetry::kRedColour;
 // The "unknown" materials: own, red, blue.
 constexpr std::int16_t kUnknown[3] = {1, 2, 3};
 
-int MaterialFor(const telemetry::UnitRecord& r, int coalition, const telemetry::UnitTypeTable& table) {
-  if (!table.InRange(r.l2, r.l3, r.l4)) return kUnknown[coalition];
-  const telemetry::UnitTypeEntry& e = table.At(r.l2, r.l3, r.l4);
-  const int m = coalition == 0 ? e.own : coalition == 1 ? e.red : e.blue;
-  return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[coalition] : m;
+int MaterialFor(const telemetry::UnitRecord& r, Coalition coalition, const telemetry::UnitTypeTable& table) {
+  const std::size_t k = telemetry::IndexOf(coalition);
+  if (!table.InRange(r.type)) return kUnknown[k];
+  const telemetry::UnitTypeEntry& e = table.At(r.type);
+  const int m = coalition == Coalition::Own ? e.own : coalition == Coalition::Red ? e.red : e.blue;
+  return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[k] : m;
 }
 
 void Place(SceneObject& sprite, const telemetry::UnitRecord& r, int material) {
@@ -62,12 +64,12 @@ std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std:
   const bool showBlue = viewFilter == 0 || viewFilter == 2;
   for (const telemetry::UnitRecord& r : units) {
     if (r.coalitionColour == kOwnColour) {
-      Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, 0, table));
+      Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, Coalition::Own, table));
     } else if ((r.coalitionColour == kRedColour && showRed) ||
                (r.coalitionColour == kBlueColour && showBlue)) {
       if (last + 1 >= kUnitSlots) continue;
       ++last;
-      Place(*pool.sprites[last], r, MaterialFor(r, r.coalitionColour == kRedColour ? 1 : 2, table));
+      Place(*pool.sprites[last], r, MaterialFor(r, *telemetry::CoalitionOf(r.coalitionColour), table));
     }
   }
   for (std::size_t slot = last + 1; slot < kUnitSlots; ++slot) pool.sprites[slot]->SetVisible(false);

@@ -22,7 +22,7 @@ struct UnitPool {
   bool Exists() const { return sprites.size() == kUnitSlots; }
 };
 
-// The icon edge: IconScale x IconBaseSize as a 32-bit integer product, then a float.
+// The icon edge: iconScale x iconBaseSize as a 32-bit integer product, then a float.
 float IconEdge(std::uint8_t iconScale, std::int32_t iconBaseSize);
 
 // Creates the 1001 sprites as the first children of iconSprites (which must have none): invisible,

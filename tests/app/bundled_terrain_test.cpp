@@ -31,9 +31,9 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   MainWindow form({folder.Path() / "vostrell.ini"});
   form.show();
   const bool started = ProcessEventsUntil([&] { return form.FirstResizeDone(); }, 10000);
-  const int caucasusLabels = form.Session().mapState.MapLabelCount;
-  const int caucasusMarkers = form.Session().markers.MarkerCount;
-  const std::size_t caucasusCorners = form.Session().scene.areaMesh1.Vertices().size();
+  const int caucasusLabels = form.Session().mapState.mapLabelCount;
+  const int caucasusMarkers = form.Session().markers.markerCount;
+  const std::size_t caucasusCorners = form.Session().scene.lowlandMesh.Vertices().size();
   form.RunCommand(session::MenuCommand::SelectNttrMap);
   std::cout.rdbuf(previous);
   ASSERT_TRUE(started);
@@ -44,9 +44,9 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   EXPECT_EQ(caucasusLabels % 2, 0);  // English and Russian pairs
   EXPECT_GT(caucasusMarkers, 10);
   EXPECT_GT(caucasusCorners, 1000u);
-  EXPECT_GT(form.Session().markers.MarkerCount, 5);
+  EXPECT_GT(form.Session().markers.markerCount, 5);
   EXPECT_GT(form.Session().scene.mapLabels.ChildCount(), 50u);
-  EXPECT_TRUE(form.Session().unitTypes.At(1, 1, 1) ==
+  EXPECT_TRUE(form.Session().unitTypes.At({1, 1, 1}) ==
               (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
 }
 

@@ -102,12 +102,12 @@ TEST_F(MainWindowTest, WheelZoomsAboutTheBottomLeftCorner) {
 
 TEST_F(MainWindowTest, ASecondResizeNeitherReloadsNorResizesTheIcons) {
   session::MapSession& session = form->Session();
-  ASSERT_FALSE(session.scene.areaMesh1.Vertices().empty());
-  session.scene.areaMesh1.ClearVertices();
+  ASSERT_FALSE(session.scene.lowlandMesh.Vertices().empty());
+  session.scene.lowlandMesh.ClearVertices();
   session.scene.iconSprites.Child(0).SetSize(5, 5);
   form->resize(900, 700);
   QApplication::processEvents();
-  EXPECT_TRUE(session.scene.areaMesh1.Vertices().empty());
+  EXPECT_TRUE(session.scene.lowlandMesh.Vertices().empty());
   EXPECT_EQ(session.scene.iconSprites.Child(0).Width(), 5);
 }
 
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, MouseOnTheNetSetupPanelStaysWithThePanel) {
   QTest::mouseRelease(form->NetSetupPanel(), Qt::LeftButton, {}, margin + QPoint(30, 20));
   QTest::mouseDClick(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
   EXPECT_EQ(form->Session().scene.camera.Position(), cam);
-  EXPECT_EQ(form->Session().route.WaypointCount, 0);
+  EXPECT_EQ(form->Session().route.waypointCount, 0);
   // The map beside the panel still pans.
   QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
   MoveTo(viewer, QPoint(410, 300));
@@ -172,12 +172,12 @@ TEST_F(MainWindowTest, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
   // The waypoint goes where the pointer last moved to, as a user's pointer does before a click.
   MoveTo(viewer, QPoint(400, h - 300));
   QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(400, h - 300));
-  EXPECT_EQ(form->Session().route.WaypointCount, 1);
+  EXPECT_EQ(form->Session().route.waypointCount, 1);
   EXPECT_EQ(form->Session().scene.routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
-  EXPECT_EQ(form->Session().route.WaypointLabels[0]->Text(), u"500.00");
+  EXPECT_EQ(form->Session().route.waypointLabels[0]->Text(), u"500.00");
   MoveTo(viewer, QPoint(100, 100));
   QTest::mouseDClick(viewer, Qt::RightButton, {}, QPoint(100, 100));
-  EXPECT_EQ(form->Session().route.WaypointCount, 1);  // only the left button lays waypoints
+  EXPECT_EQ(form->Session().route.waypointCount, 1);  // only the left button lays waypoints
 }
 
 }  // namespace

@@ -55,16 +55,16 @@ class SessionMap : public ::testing::Test {
 TEST_F(SessionMap, FirstResizeLoadsTheConfiguredMapWithPoolAndMarkers) {
   Start();
   EXPECT_TRUE(diagnostics.str().empty()) << diagnostics.str();
-  EXPECT_EQ(Scene().background, (view::Scene::Rgb8{17, 136, 255}));
-  EXPECT_EQ(session.mapState.MapOffsetX, -155);
-  EXPECT_EQ(session.mapState.MapOffsetY, 465);
-  EXPECT_EQ(Scene().areaMesh1.Vertices().front(), (view::Vec3{0, 0, 0.005f}));
+  EXPECT_EQ(Scene().background, (maps::Rgb8{17, 136, 255}));
+  EXPECT_EQ(session.mapState.mapOffsetX, -155);
+  EXPECT_EQ(session.mapState.mapOffsetY, 465);
+  EXPECT_EQ(Scene().lowlandMesh.Vertices().front(), (view::Vec3{0, 0, 0.005f}));
   EXPECT_EQ(Scene().mapLines.ChildCount(), 1u);
-  EXPECT_EQ(session.mapState.MapLabelCount, 2);
+  EXPECT_EQ(session.mapState.mapLabelCount, 2);
   EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());   // English
   EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());  // Russian
   ASSERT_EQ(Scene().iconSprites.ChildCount(), 1003u);  // 1001 icons, then two markers
-  EXPECT_EQ(session.markers.MarkerCount, 2);
+  EXPECT_EQ(session.markers.markerCount, 2);
   EXPECT_EQ(Scene().iconSprites.Child(1001).Name(), "metki0");
   EXPECT_EQ(Scene().iconSprites.Child(1001).Position(), (view::Vec3{-145, 485, 0.205f}));
   EXPECT_EQ(Scene().iconSprites.Child(1001).Rotation(), 90);
@@ -100,12 +100,12 @@ TEST_F(SessionMap, LoadResetsZoomCameraAndRouteAndDropsTheFrameUnderAssembly) {
     EXPECT_EQ(session.viewScale, c.scale) << c.zoomIns;
     EXPECT_EQ(Scene().camera.Position().x, 0);
     EXPECT_EQ(Scene().camera.Position().y, 0);
-    EXPECT_EQ(session.route.WaypointCount, 0);
-    EXPECT_EQ(session.frame.FrameUnitCount, 0);
-    EXPECT_EQ(session.settings.MapIndex, 1);
+    EXPECT_EQ(session.route.waypointCount, 0);
+    EXPECT_EQ(session.frame.frameUnitCount, 0);
+    EXPECT_EQ(session.settings.mapIndex, 1);
     EXPECT_TRUE(Marked("N16"));
     EXPECT_FALSE(Marked("N17"));
-    EXPECT_EQ(Scene().background, (view::Scene::Rgb8{198, 158, 96}));
+    EXPECT_EQ(Scene().background, (maps::Rgb8{198, 158, 96}));
     EXPECT_EQ(Scene().mapLight.LinearAttenuation(), 1.0f);
     // Markers stand at their map position times the scale the reset ended on.
     EXPECT_FLOAT_EQ(Scene().iconSprites.Child(1001).Position().x, 460 * c.scale);
@@ -121,8 +121,8 @@ TEST_F(SessionMap, AFailedLoadNamesTheFileAndLeavesTheUnitsUsable) {
                                "\". No such file or directory";
   EXPECT_EQ(effects.error, expected);
   EXPECT_TRUE(effects.redraw);
-  EXPECT_FALSE(Scene().areaMesh1.Vertices().empty());  // the polygons read before stay
-  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);       // the old labels are gone
+  EXPECT_FALSE(Scene().lowlandMesh.Vertices().empty());  // the polygons read before stay
+  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);         // the old labels are gone
   ASSERT_TRUE(session.unitIcons.Exists());
   Datagram("0;100;90;200;1;1;1;");
   Datagram("*");
@@ -135,7 +135,7 @@ TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   EXPECT_TRUE(Marked("EN1") && Default("EN1"));
   session.Run(MenuCommand::SelectRussian);
   EXPECT_EQ(session.CaptionLanguage(), Language::Russian);
-  EXPECT_EQ(session.settings.UiLanguage, 1);
+  EXPECT_EQ(session.settings.uiLanguage, 1);
   EXPECT_TRUE(Marked("RU1") && Default("RU1"));
   EXPECT_FALSE(Marked("EN1") || Default("EN1"));
   EXPECT_FALSE(Scene().mapLabels.Child(0).Visible());
@@ -163,17 +163,17 @@ TEST_F(SessionMap, ViewFilterAndTrackCommands) {
                {MenuCommand::ShowAllUnits, "N5", 0}};
   for (const auto& c : cases) {
     session.Run(c.command);
-    EXPECT_EQ(session.settings.ViewFilter, c.value);
+    EXPECT_EQ(session.settings.viewFilter, c.value);
     for (const char* item : {"N5", "N6", "N7", "N8"})
       EXPECT_EQ(Marked(item) && Default(item), std::string(item) == c.item) << item;
   }
   EXPECT_FALSE(Marked("N10"));
   session.Run(MenuCommand::ToggleTracking);
   EXPECT_TRUE(Marked("N10"));
-  EXPECT_EQ(session.settings.TrackOwn, 1);
+  EXPECT_EQ(session.settings.trackOwn, 1);
   session.Run(MenuCommand::ToggleTracking);
   EXPECT_FALSE(Marked("N10"));
-  EXPECT_EQ(session.settings.TrackOwn, 0);
+  EXPECT_EQ(session.settings.trackOwn, 0);
 }
 
 // Each item with a mark is marked by its own command, as the table's columns say: a choice marks
@@ -216,9 +216,9 @@ TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   Datagram("0;-355.74;45;617.31;1;1;1;");
   Datagram("1;-300;90;700;2;1;1;");
   Datagram("2;-250;180;800;1;1;1;");
-  EXPECT_EQ(session.frame.FrameUnitCount, 3);
+  EXPECT_EQ(session.frame.frameUnitCount, 3);
   Datagram("*");
-  EXPECT_EQ(session.frame.FrameUnitCount, 0);
+  EXPECT_EQ(session.frame.frameUnitCount, 0);
   const auto& icons = session.unitIcons.sprites;
   EXPECT_TRUE(icons[0]->Visible());
   EXPECT_FLOAT_EQ(icons[0]->Position().x, 617.31f - 155);
@@ -234,10 +234,10 @@ TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   session.pointerX = 10;
   session.pointerY = 10;
   session.DoubleClick();
-  EXPECT_EQ(session.route.WaypointCount, 1);
+  EXPECT_EQ(session.route.waypointCount, 1);
   Datagram("quit");
   for (auto* s : icons) ASSERT_FALSE(s->Visible());
-  EXPECT_EQ(session.route.WaypointCount, 0);
+  EXPECT_EQ(session.route.waypointCount, 0);
   Datagram("*");  // an empty frame changes nothing
   EXPECT_FALSE(icons[0]->Visible());
 }
@@ -253,7 +253,7 @@ TEST_F(SessionMap, AZoomStepPlacesTheLastFrameIconsAnewAndLeavesTheRestToTheNext
   auto sceneOf = [&](const char* text) {
     telemetry::UnitRecord r;
     EXPECT_TRUE(telemetry::ParseUnitRecord(
-        text, {session.mapState.MapOffsetX, session.mapState.MapOffsetY, session.viewScale}, r));
+        text, {session.mapState.mapOffsetX, session.mapState.mapOffsetY, session.viewScale}, r));
     return std::pair{static_cast<float>(r.sceneX), static_cast<float>(r.sceneY)};
   };
   auto expectAt = [&](std::size_t slot, const char* text) {
@@ -347,7 +347,7 @@ TEST_F(SessionNoMap, ValuesWithoutAMeaningKeepTheDesignStateAndLoadNoMap) {
   EXPECT_EQ(Scene().iconSprites.ChildCount(), 0u);
   // Icon size before any map: marks and the setting only; the next load uses it.
   session.Run(MenuCommand::IconScale3);
-  EXPECT_EQ(session.settings.IconScale, 3);
+  EXPECT_EQ(session.settings.iconScale, 3);
   Load(maps::Terrain::Caucasus);
   EXPECT_EQ(Scene().iconSprites.Child(0).Width(), 48);
   // Frames with a filter value above 3 draw the own unit only.

@@ -81,8 +81,8 @@ class SessionTools : public ::testing::Test {
             session.viewScale,
             kWidth,
             kHeight,
-            session.mapState.MapOffsetX,
-            session.mapState.MapOffsetY};
+            session.mapState.mapOffsetX,
+            session.mapState.mapOffsetY};
   }
 
   ScratchFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -242,8 +242,8 @@ TEST_F(SessionTools, ReadoutGivesNoValueOutsideEachTerrainsValidArea) {
     Load(c.terrain);
     // The camera that puts the pointer over the map point (scene = map + offset at scale 1).
     session.scene.camera.SetXY(
-        static_cast<float>(c.map.x + session.mapState.MapOffsetX - kPointerX),
-        static_cast<float>(c.map.y + session.mapState.MapOffsetY - (kHeight - kPointerY)));
+        static_cast<float>(c.map.x + session.mapState.mapOffsetX - kPointerX),
+        static_cast<float>(c.map.y + session.mapState.mapOffsetY - (kHeight - kPointerY)));
     session.PointerMove(kPointerX, kPointerY);
     EXPECT_EQ(session.PositionReadout(), c.text);
   }
@@ -261,7 +261,7 @@ TEST_F(SessionTools, ReadoutGivesNoValueOutsideEachTerrainsValidArea) {
 TEST_F(SessionTools, AReferenceClickOutsideTheValidAreaPlacesNothingAndSaysWhy) {
   Start("ReferenceCaucasus=617.309,-355.74\n");
   // The pointer 3,005 km east of the map origin.
-  session.scene.camera.SetXY(3005 + session.mapState.MapOffsetX - kPointerX, kCameraY);
+  session.scene.camera.SetXY(3005 + session.mapState.mapOffsetX - kPointerX, kCameraY);
   struct Case {
     MenuCommand language;
     std::u16string text;
@@ -294,7 +294,7 @@ TEST_F(SessionTools, AReferenceClickOutsideTheValidAreaPlacesNothingAndSaysWhy) 
   EXPECT_TRUE(session.PointerMove(kPointerX - 100, kPointerY).redraw);
   EXPECT_EQ(session.PositionReadout(), u"");
   // On the area's edge the click places the point, and it reads back at the next start.
-  session.scene.camera.SetXY(3000 + session.mapState.MapOffsetX - kPointerX, kCameraY);
+  session.scene.camera.SetXY(3000 + session.mapState.mapOffsetX - kPointerX, kCameraY);
   session.Run(MenuCommand::SetReferencePoint);
   session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
   session.PointerUp();
@@ -476,7 +476,7 @@ TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) 
   session.PointerDown(100, 100, PointerButton::Left);
   session.DoubleClick();
   session.PointerUp();
-  EXPECT_EQ(session.route.WaypointCount, 1);
+  EXPECT_EQ(session.route.waypointCount, 1);
   EXPECT_EQ(session.Measurement(), before);
   session.PointerDown(100, 100, PointerButton::Right);
   session.PointerMove(110, 100);

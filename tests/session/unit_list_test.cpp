@@ -56,7 +56,7 @@ class SessionUnitList : public ::testing::Test {
   static double CrowdNorth(int i) { return -350 + (i / 40) * 2.0; }
   // The crowd unit at a tracker position (map units with the terrain's offset), -1 for none.
   int CrowdUnitAt(double xKm, double yKm) const {
-    const double east = xKm - session.mapState.MapOffsetX, north = yKm - session.mapState.MapOffsetY;
+    const double east = xKm - session.mapState.mapOffsetX, north = yKm - session.mapState.mapOffsetY;
     const long column = std::lround((east - 600) / 2), row = std::lround((north + 350) / 2);
     if (column < 0 || column >= 40 || row < 0 || std::abs(east - CrowdEast(0) - column * 2.0) > 1e-3)
       return -1;

@@ -14,7 +14,7 @@ using telemetry::UnitRecord;
 
 UnitRecord Unit(std::uint32_t coalitionColour, double x, double y, double heading = 0, std::int16_t l2 = 1,
                 std::int16_t l3 = 1, std::int16_t l4 = 1) {
-  return {coalitionColour, x, y, heading, l2, l3, l4};
+  return {coalitionColour, x, y, heading, {l2, l3, l4}};
 }
 
 class UnitPictureTest : public ::testing::Test {
@@ -80,8 +80,8 @@ TEST_F(UnitPictureTest, WorkedExampleGivesHeli1TurnedByTheHeading) {
 }
 
 TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
-  table.Set(9, 4, 1, {124, 125, 126});  // samA
-  table.Set(3, 8, 1, {121, 122, 123});  // navyH
+  table.Set({9, 4, 1}, {124, 125, 126});  // samA
+  table.Set({3, 8, 1}, {121, 122, 123});  // navyH
   UpdateUnitPicture(
       std::vector<UnitRecord>{Unit(kOwnColour, 1, 1, 30, 9, 4, 1), Unit(kBlueColour, 2, 2, 30, 3, 8, 1),
                               Unit(kOwnColour, 7, 7, 90, 3, 8, 1)},
@@ -101,7 +101,7 @@ TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
 }
 
 TEST_F(UnitPictureTest, CodesOutsideTheTableShowTheUnknownIconOfTheirCoalition) {
-  table.Set(1, 1, 1, {-5, 500, 141});  // a table entry set by hand that names no materials
+  table.Set({1, 1, 1}, {-5, 500, 141});  // a table entry set by hand that names no materials
   const std::vector<UnitRecord> frame = {
       Unit(kRedColour, 1, 1, 0, 0, 1, 1), Unit(kBlueColour, 1, 1, 0, 18, 1, 1),
       Unit(kOwnColour, 1, 1, 0, 1, 106, 301), Unit(kRedColour, 1, 1, 0, 1, 1, 1),

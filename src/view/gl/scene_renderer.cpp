@@ -133,7 +133,7 @@ bool SceneRenderer::BeginFrame(const Scene& scene, const DrawContext& ctx) {
 
 void SceneRenderer::ClearToBackground(const Scene& scene) {
   const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
-  const Scene::Rgb8& background = scene.background;
+  const maps::Rgb8& background = scene.background;
   gl_.glClearColor(channel(background.r), channel(background.g), channel(background.b), 1.0f);
   gl_.glClearDepthf(1.0f);
   gl_.glDepthMask(GL_TRUE);

@@ -134,8 +134,8 @@ TEST_F(TextTest, HiddenLabelsAreNotDrawn) {
 // Map labels are depth-tested like everything else; the info text lies over the whole scene.
 TEST_F(TextTest, InfoTextInFrontOfEverything) {
   const Colour cover{0.5f, 0, 0.5f, 1};
-  scene.areaMesh1.SetMeshColour(cover);
-  AddQuad(scene.areaMesh1, 0, 0, kWidth, kHeight, 1.9f);
+  scene.lowlandMesh.SetMeshColour(cover);
+  AddQuad(scene.lowlandMesh, 0, 0, kWidth, kHeight, 1.9f);
   AddLabel({10, 120, 0.03f}, {1, 1, 1, 1});
   scene.hoverText.SetVisible(true);
   scene.hoverText.SetText(u"Info\rtext");
@@ -160,8 +160,8 @@ TEST_F(TextTest, RouteLegLabelsFollowTheirLayer) {
 
 TEST_F(TextTest, OverlayDrawsTextAndBarsInWindowPixels) {
   const Colour cover{0.5f, 0, 0.5f, 1};
-  scene.areaMesh1.SetMeshColour(cover);
-  AddQuad(scene.areaMesh1, 0, 0, kWidth, kHeight, 2.0f);
+  scene.lowlandMesh.SetMeshColour(cover);
+  AddQuad(scene.lowlandMesh, 0, 0, kWidth, kHeight, 2.0f);
   int seenWidth = 0, seenHeight = 0;
   Render();
   viewer->SetOverlay([&](OverlayPainter& painter) {
