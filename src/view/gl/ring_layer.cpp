@@ -1,6 +1,7 @@
 #include "view/gl/ring_layer.h"
 
 #include <qopengl.h>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
 #include <algorithm>
@@ -21,13 +22,15 @@ constexpr VertexAttribute kRingAttributes[] = {{0, 2, GL_FLOAT, false, offsetof(
                                                {3, 4, GL_UNSIGNED_BYTE, true, offsetof(RingVertex, colour)}};
 constexpr VertexFormat kRingVertexFormat{sizeof(RingVertex), kRingAttributes};
 
-// How far the quads reach past the band, so the pixels on its edges are surely covered.
-constexpr float kBandPad = 1;
+// How far the quads reach past the band, so the pixels on its edges are surely covered: the
+// rasteriser keeps the pixels whose centres lie in a quad, so half a pixel is ample.
+constexpr float kBandPad = 0.5f;
 // A ring reaching no farther than this from its centre is one square quad.
 constexpr float kOneQuadReach = 16;
 // How far the arc of a quad may bulge out of a straight band, in pixels: each quad spans an angle
-// whose arc strays at most this much from its chord, so the quads stay a few pixels thick.
-constexpr float kMostBulge = 2;
+// whose arc strays at most this much from its chord, so the quads stay a few pixels thick. Every
+// pixel a quad covers costs a run of the shader, the band's own ones and the rest alike.
+constexpr float kMostBulge = 1;
 constexpr int kFewestQuads = 8, kMostQuads = 64;
 
 }  // namespace
@@ -104,7 +107,13 @@ void RingLayer::Draw(const std::vector<ToolsPicture::Ring>& rings, const Placeme
   if (vertices_.empty()) return;
   ctx.quads.Upload(batch_, vertices_, true);
   UseProgram(*program_, placement, ctx);
+  // Opaque rings replace the pixels they cover, as blending them would; unblended, the pixels
+  // below need not be read.
+  const bool opaque =
+      std::all_of(rings.begin(), rings.end(), [](const ToolsPicture::Ring& r) { return r.colour.a >= 1; });
+  if (opaque) ctx.gl.glDisable(GL_BLEND);
   ctx.quads.DrawAll(batch_, ctx);
+  if (opaque) ctx.gl.glEnable(GL_BLEND);
 }
 
 }  // namespace vostrell::view
