@@ -102,18 +102,33 @@ void RingLayer::Release(QuadBuffers& quads) {
 void RingLayer::Draw(const std::vector<ToolsPicture::Ring>& rings, const Placement& placement,
                      DrawContext& ctx) {
   vertices_.clear();
-  for (const ToolsPicture::Ring& ring : rings)
+  runs_.clear();
+  // Rings in runs of one kind, opaque or translucent, in their order: opaque rings replace the
+  // pixels they cover, as blending them would, and unblended the pixels below need not be read.
+  for (const ToolsPicture::Ring& ring : rings) {
+    const std::size_t before = vertices_.size();
     AppendRing(vertices_, ring, static_cast<float>(ctx.viewWidth), static_cast<float>(ctx.viewHeight));
+    if (vertices_.size() == before) continue;
+    const bool opaque = ring.colour.a >= 1;
+    if (runs_.empty() || runs_.back().opaque != opaque) runs_.push_back({before / 4, 0, opaque});
+    runs_.back().quads += (vertices_.size() - before) / 4;
+  }
   if (vertices_.empty()) return;
   ctx.quads.Upload(batch_, vertices_, true);
   UseProgram(*program_, placement, ctx);
-  // Opaque rings replace the pixels they cover, as blending them would; unblended, the pixels
-  // below need not be read.
-  const bool opaque =
-      std::all_of(rings.begin(), rings.end(), [](const ToolsPicture::Ring& r) { return r.colour.a >= 1; });
-  if (opaque) ctx.gl.glDisable(GL_BLEND);
-  ctx.quads.DrawAll(batch_, ctx);
-  if (opaque) ctx.gl.glEnable(GL_BLEND);
+  if (runs_.size() == 1 && !runs_.front().opaque) {
+    ctx.quads.DrawAll(batch_, ctx);
+    return;
+  }
+  ctx.gl.glBindVertexArray(batch_.vao);
+  for (const Run& run : runs_) {
+    if (run.opaque) ctx.gl.glDisable(GL_BLEND);
+    ctx.gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(run.firstQuad * 6 * sizeof(std::uint32_t)));
+    if (run.opaque) ctx.gl.glEnable(GL_BLEND);
+    ++ctx.counters.drawCalls;
+    ctx.counters.quadsDrawn += run.quads;
+  }
 }
 
 }  // namespace vostrell::view
