@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
@@ -123,6 +124,26 @@ TEST(MainWindowStartup, PortInUseRunsWithoutTelemetryAndStillWritesTheSettings) 
   EXPECT_NE(folder.ReadFile(kSettings).find("Mark=3\r\n"), std::string::npos);
 }
 
+// The start-up of the busy-port case without a watcher: its bind error box is one no test expects.
+std::filesystem::path unexpectedBoxSettings;
+void StartWithoutAWatcher() { MainWindow form({unexpectedBoxSettings}); }
+
+TEST(MainWindowStartup, AnUnexpectedMessageBoxFailsTheTestWithItsTextInsteadOfWaiting) {
+  ScratchFolder folder("startup-unexpectedbox");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  telemetry::UdpSocket squatter;
+  std::string error;
+  ASSERT_EQ(squatter.Bind(0, error), telemetry::BindResult::Ok);
+  folder.WriteFile(kSettings, SettingsText(squatter.LocalPort()));
+  unexpectedBoxSettings = folder.Path() / kSettings;
+  EXPECT_NONFATAL_FAILURE(StartWithoutAWatcher(),
+                          "Could not bind socket. Address and port are already in use.");
+  // Once a test expects boxes, the same box is answered and kept instead.
+  MessageBoxWatcher boxes;
+  StartWithoutAWatcher();
+  EXPECT_EQ(boxes.texts, QStringList{"Could not bind socket. Address and port are already in use."});
+}
+
 TEST(MainWindowStartup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain) {
   ScratchFolder folder("startup-nowrite");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
@@ -215,10 +236,12 @@ TEST(MainWindowStartup, ThePortFieldUsesTheFixedNumberFormatInAnyLocale) {
   QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
   ScratchFolder folder("startup-portlocale");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
-  folder.WriteFile(kSettings, "[Program setup]\nPort=6025\nMap=2\n");
+  // Port 0 (any free port): the field's text needs no listener on a port of its own, and 0 differs
+  // from the field's first value, so the text shows the settings reached the field.
+  folder.WriteFile(kSettings, "[Program setup]\nPort=0\nMap=2\n");
   MainWindow form({folder.Path() / kSettings});
   QLocale::setDefault(previous);
-  EXPECT_EQ(form.PortField()->text(), "6025");
+  EXPECT_EQ(form.PortField()->text(), "0");
   form.RunCommand(session::MenuCommand::ShowNetSetup);
   for (const auto& [value, text, stored] : {std::tuple{7025, "7025", 7025}, {-5, "-5", 65531}}) {
     form.PortField()->setValue(value);

@@ -4,6 +4,7 @@
 // the rings of one call go out in one streamed batch and one draw call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +48,11 @@ class RingLayer {
   std::unique_ptr<QOpenGLShaderProgram> program_;
   QuadBatch batch_;  // streamed: refilled on every draw
   std::vector<RingVertex> vertices_;
+  struct Run {
+    std::size_t firstQuad = 0, quads = 0;
+    bool opaque = false;
+  };
+  std::vector<Run> runs_;  // of the last draw, in ring order
 };
 
 }  // namespace vostrell::view
