@@ -87,6 +87,11 @@ class EventCursor {
   explicit EventCursor(RecordingReader& reader) : reader_(reader) {}
   // After this, Next gives the first event after `timeMs` and Previous the last one at or before.
   void SeekAfter(std::uint64_t timeMs);
+  // Back before the first event.
+  void Restart() {
+    chunk_ = 0;
+    index_ = 0;
+  }
   // Throw RecordingError for a damaged chunk.
   bool Next(Event& event);
   bool Previous(Event& event);
