@@ -1,7 +1,9 @@
 // The recording reader on any bytes: opening never crashes or hangs, a file that opens gives
 // events in time order within their chunks, cursors agree forward and backward, and seeks give
 // states. The first input byte picks the target: 'C' decodes the rest as one chunk payload (past
-// the checksum that keeps most damage from the decoder in a file); anything else is a file.
+// the checksum that keeps most damage from the decoder in a file), 'B' as the uncompressed body of
+// a chunk (past the compression, which keeps most changes from reaching the event decoder);
+// anything else is a file.
 //
 // The seed corpus in corpus/recording is written by this file itself: build it with
 // -DVOSTRELL_WRITE_SEEDS and a main is added that writes the seeds into the folder named on its
@@ -39,8 +41,10 @@ void CheckChunk(const rec::DecodedChunk& chunk, std::uint64_t firstMs, std::uint
 
 void FuzzFile(std::string_view bytes) {
   static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("vostrell-fuzz-recording-" + std::to_string(std::rand()) + ".vrec");
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      std::filesystem::temp_directory_path() /
+      ("vostrell-fuzz-recording-" + std::to_string(std::rand()) + ".vrec");
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   try {
     rec::RecordingReader reader(file);
     std::vector<rec::Event> forward;
@@ -59,7 +63,8 @@ void FuzzFile(std::string_view bytes) {
       --n;
     }
     Require(n == 0);
-    for (const std::uint64_t t : {std::uint64_t{0}, reader.DurationMs() / 2, reader.DurationMs()}) reader.StateAt(t);
+    for (const std::uint64_t t : {std::uint64_t{0}, reader.DurationMs() / 2, reader.DurationMs()})
+      reader.StateAt(t);
   } catch (const rec::RecordingError&) {
   }
 }
@@ -77,6 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(chunk.events.size() == summary.eventCount);
       CheckChunk(chunk, summary.firstMs, summary.lastMs);
     }
+    return 0;
+  }
+  if (!bytes.empty() && bytes[0] == 'B') {
+    rec::ChunkSummary summary;
+    summary.firstMs = 1000;
+    summary.lastMs = 1000 + (std::uint64_t{1} << 40);
+    rec::DecodedChunk chunk;
+    rec::DecodeChunkBody(summary, bytes.substr(1), chunk);
+    for (const rec::Event& e : chunk.events)
+      Require(e.timeMs >= summary.firstMs && e.timeMs <= summary.lastMs);
     return 0;
   }
   FuzzFile(bytes);
@@ -108,7 +123,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 6; ++k) {
       for (int u = 0; u < 3; ++u) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d;%.3f;%.1f;%.3f;1;2;3;", u, 10.0 + k * 0.1, 90.0 + u, 20.0 - k * 0.2);
+        std::snprintf(text, sizeof text, "%d;%.3f;%.1f;%.3f;1;2;3;", u, 10.0 + k * 0.1, 90.0 + u,
+                      20.0 - k * 0.2);
         recorder.Append(static_cast<std::uint64_t>(k) * 100, text);
       }
       recorder.Append(static_cast<std::uint64_t>(k) * 100 + 1, k == 4 ? "quit" : "*");
@@ -125,6 +141,25 @@ int main(int argc, char** argv) {
   write("unclosed", closed.substr(0, indexOffset));
   write("cut", closed.substr(0, indexOffset - 7));
   write("header_only", closed.substr(0, rec::kHeaderBytes));
+  // A chunk body with every kind of event, for the event decoder.
+  rec::ChunkEncoder encoder;
+  rec::PictureState state;
+  state.terrain = rec::RecordedTerrain::Caucasus;
+  state.lastFrame = {"1;2.5;3;", "0;-1.250;359.9;7;1;2;3;", "*"};
+  state.assembling = {"1;2.5;3;", "raw text"};
+  encoder.Begin(1000, state);
+  for (int k = 0; k < 4; ++k) {
+    rec::Event e;
+    e.timeMs = 1000 + static_cast<std::uint64_t>(k) * 10;
+    for (const char* text : {"1;2.5;3;", "0;-1.251;359.8;7;1;2;3;", "", "*", "quit"}) {
+      e.text = text;
+      encoder.Add(e);
+    }
+    e.kind = rec::Event::Kind::TerrainLoad;
+    e.terrain = rec::RecordedTerrain::Nttr;
+    encoder.Add(e);
+  }
+  write("body", "B" + encoder.Body());
   // The first chunk's payload alone, for the decoder.
   const std::uint32_t length = rec::GetU32(closed.data() + rec::kHeaderBytes + 4);
   write("chunk", "C" + closed.substr(rec::kHeaderBytes + rec::kBlockHeaderBytes, length));

@@ -550,7 +550,10 @@ std::string DecodeChunk(std::string_view payload, DecodedChunk& chunk) {
   std::string body(summary.rawBytes, '\0');
   const std::size_t got = ZSTD_decompress(body.data(), body.size(), compressed.data(), compressed.size());
   if (ZSTD_isError(got) || got != body.size()) return "its compressed data is damaged";
+  return DecodeChunkBody(summary, body, chunk);
+}
 
+std::string DecodeChunkBody(const ChunkSummary& summary, std::string_view body, DecodedChunk& chunk) {
   BodyDecoder decoder(body);
   chunk.keyframe = Keyframe{};
   chunk.keyframe.timeMs = summary.firstMs;

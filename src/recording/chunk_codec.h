@@ -103,6 +103,8 @@ class ChunkEncoder {
   bool Begun() const { return begun_; }
   std::size_t RawBytes() const { return body_.size(); }
   const ChunkSummary& Summary() const { return summary_; }
+  // The uncompressed body so far.
+  const std::string& Body() const { return body_; }
   // The chunk block's payload: summary, then the body compressed at `level`. Resets the encoder.
   std::string Finish(int level);
 
@@ -125,5 +127,7 @@ struct DecodedChunk {
 bool DecodeChunkSummary(std::string_view payload, ChunkSummary& summary, std::size_t& summaryBytes);
 // Decodes a whole chunk payload. Returns an empty text or what is wrong with it.
 std::string DecodeChunk(std::string_view payload, DecodedChunk& chunk);
+// Decodes the uncompressed body of a chunk with the given summary, the same way.
+std::string DecodeChunkBody(const ChunkSummary& summary, std::string_view body, DecodedChunk& chunk);
 
 }  // namespace vostrell::recording
