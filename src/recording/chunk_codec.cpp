@@ -514,14 +514,15 @@ class BodyDecoder {
 
   bool Texts(std::vector<std::string>& texts) {
     std::uint64_t count = 0;
-    if (!in_.Varint(count) || count > in_.Left()) return Fail("its keyframe is cut short");
-    texts.resize(count);
-    for (std::string& text : texts) {
+    // A frame's records and its end marker at most.
+    if (!in_.Varint(count) || count > PictureState::kMaxRecords + 1) return Fail("its keyframe is damaged");
+    texts.clear();
+    for (std::uint64_t i = 0; i < count; ++i) {
       std::uint8_t op = 0;
       std::uint64_t delta = 0;
       if (!Op(op, delta)) return false;
       if (delta != 0 || op == kOpTerrain) return Fail("its keyframe holds a timed event");
-      if (!Text(op, text)) return false;
+      if (!Text(op, texts.emplace_back())) return false;
     }
     return true;
   }
@@ -564,7 +565,7 @@ std::string DecodeChunkBody(const ChunkSummary& summary, std::string_view body, 
   if (!decoder.Texts(chunk.keyframe.state.lastFrame) || !decoder.Texts(chunk.keyframe.state.assembling))
     return decoder.error_;
   if (summary.eventCount > decoder.in_.Left()) return "it counts more events than it holds";
-  chunk.events.reserve(summary.eventCount);
+  chunk.events.reserve(std::min<std::uint64_t>(summary.eventCount, 1u << 16));
   std::uint64_t time = summary.firstMs;
   while (decoder.in_.Left() > 0) {
     std::uint8_t op = 0;

@@ -22,7 +22,7 @@ inline constexpr std::size_t kBlockHeaderBytes = 12;
 inline constexpr std::size_t kFooterBytes = 16;
 // A block larger than this is damage, not data: a chunk holds about a second of traffic.
 inline constexpr std::uint32_t kMaxBlockPayload = 256u << 20;
-inline constexpr std::uint64_t kMaxChunkRawBytes = 512u << 20;
+inline constexpr std::uint64_t kMaxChunkRawBytes = 64u << 20;
 inline constexpr char kChunkBlock = 'C';
 inline constexpr char kBookmarkBlock = 'B';
 inline constexpr char kIndexBlock = 'I';

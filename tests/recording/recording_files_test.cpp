@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,48 @@ TEST(RecordingFiles, FolderThatCannotBeWrittenStopsRecording) {
     EXPECT_TRUE(run.Returned()) << run.message;
   }
   EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+}
+
+// A write that fails half way (the file size limit of the process stands in for a full disk):
+// recording stops with its message and the file is cut back to its last whole chunk, so it opens
+// with everything written before.
+TEST(RecordingFiles, FailingWriteLeavesAFileThatOpens) {
+  TempFolder folder;
+  const std::vector<Event> events = SomeFrames(600);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20'000, 20'000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    auto options = TestOptions();
+    options.chunkSpanMs = 100;
+    recording::Recorder recorder(folder.Path(), options);
+    for (std::size_t i = 0; i < events.size() && recorder.Recording(); ++i) {
+      Feed(recorder, {events[i]});
+      if (events[i].text == "*") recorder.Flush();
+    }
+    const auto message = recorder.TakeStopMessage();
+    recorder.Close();
+    const bool stoppedWriting = message &&
+                                message->find("Recording stopped: cannot write") != std::string::npos &&
+                                message->find("File too large") != std::string::npos;
+    ::_exit(stoppedWriting ? 0 : 4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "3: no file size limit, 4: recording did not stop with its message";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_LE(std::filesystem::file_size(files[0]), 20'000u);
+  RecordingReader reader(files[0]);
+  EXPECT_EQ(reader.Warning().find("cut off"), std::string::npos) << reader.Warning();
+  const auto read = ReadAll(reader);
+  EXPECT_GT(read.size(), 100u);
+  EXPECT_LT(read.size(), events.size());
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), events.begin()));
 }
 
 struct Helper {
