@@ -153,8 +153,31 @@ int main(int argc, char** argv) {
     seekMs.push_back(Seconds(t) * 1000);
     pictureUnits += state.lastFrame.size();
   }
-  std::sort(seekMs.begin(), seekMs.end());
-  const double p95 = seekMs[static_cast<std::size_t>(0.95 * static_cast<double>(seekMs.size() - 1))];
+  const auto p95Of = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(0.95 * static_cast<double>(v.size() - 1))];
+  };
+  const double p95 = p95Of(seekMs);
+  // What rebuilding three minutes of trails would read: the keyframes alone (a picture a second)
+  // or every event of those minutes.
+  std::vector<double> keyframeWalkMs, eventWalkMs;
+  std::size_t keyframeTexts = 0, walkedEvents = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint64_t t = when(random);
+    const std::size_t last = reader.ChunkAt(t);
+    const std::size_t first = last >= 180 ? last - 180 : 0;
+    auto start = Clock::now();
+    for (std::size_t c = first; c <= last; ++c) keyframeTexts += reader.KeyframeAt(c).state.lastFrame.size();
+    keyframeWalkMs.push_back(Seconds(start) * 1000);
+    start = Clock::now();
+    rec::EventCursor cursor(reader);
+    cursor.SeekAfter(t >= 180'000 ? t - 180'000 : 0);
+    rec::Event e;
+    std::size_t n = 0;
+    while (cursor.Next(e) && e.timeMs <= t) ++n;
+    walkedEvents += n;
+    eventWalkMs.push_back(Seconds(start) * 1000);
+  }
 
   std::printf("recorded %d min: %llu frames, %llu datagrams, %.1f MB of text, %llu chunks\n", minutes,
               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(datagrams),
@@ -171,6 +194,10 @@ int main(int argc, char** argv) {
   std::printf("reader open s: %.3f\n", openSeconds);
   std::printf("reader seek p95 ms: %.3f (median %.3f, max %.3f; %zu units per picture on average)\n", p95,
               seekMs[seekMs.size() / 2], seekMs.back(), pictureUnits / seekMs.size());
+  std::printf("reader 3 minutes of keyframes p95 ms: %.3f (%zu texts per walk)\n", p95Of(keyframeWalkMs),
+              keyframeTexts / keyframeWalkMs.size());
+  std::printf("reader 3 minutes of events p95 ms: %.3f (%zu events per walk)\n", p95Of(eventWalkMs),
+              walkedEvents / eventWalkMs.size());
   std::printf("bench run time s: %.1f\n", Seconds(benchStart));
   std::filesystem::remove_all(folder);
   return 0;

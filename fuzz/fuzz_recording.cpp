@@ -49,7 +49,16 @@ void FuzzFile(std::string_view bytes) {
     rec::RecordingReader reader(file);
     std::vector<rec::Event> forward;
     for (std::size_t i = 0; i < reader.Chunks().size(); ++i) {
+      rec::Keyframe alone;
+      bool aloneRead = false;
+      try {
+        alone = reader.KeyframeAt(i);
+        aloneRead = true;
+      } catch (const rec::RecordingError&) {
+      }
       const auto chunk = reader.Chunk(i);
+      // A chunk that decodes has a keyframe that decodes alone, the same.
+      Require(aloneRead && alone.timeMs == chunk->keyframe.timeMs && alone.state == chunk->keyframe.state);
       CheckChunk(*chunk, reader.Chunks()[i].firstMs, reader.Chunks()[i].lastMs);
       forward.insert(forward.end(), chunk->events.begin(), chunk->events.end());
     }
@@ -78,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rec::ChunkSummary summary;
     std::size_t summaryBytes = 0;
     if (rec::DecodeChunk(bytes.substr(1), chunk).empty()) {
+      rec::Keyframe alone;
+      Require(rec::DecodeKeyframe(bytes.substr(1), alone).empty() && alone.state == chunk.keyframe.state);
       Require(rec::DecodeChunkSummary(bytes.substr(1), summary, summaryBytes));
       Require(chunk.events.size() == summary.eventCount);
       CheckChunk(chunk, summary.firstMs, summary.lastMs);

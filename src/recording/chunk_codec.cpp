@@ -139,6 +139,27 @@ void NextSlot(std::string_view text, std::size_t& slot) {
   }
 }
 
+void AppendFrame(std::string& out, std::string_view data, int level) {
+  const std::size_t start = out.size();
+  out.resize(start + ZSTD_compressBound(data.size()));
+  const std::size_t written =
+      ZSTD_compress(out.data() + start, out.size() - start, data.data(), data.size(), level);
+  if (ZSTD_isError(written)) throw std::runtime_error(ZSTD_getErrorName(written));
+  out.resize(start + written);
+}
+
+// Decompresses the zstd frame at the start of `compressed`, which must hold `size` bytes, onto
+// the end of `out`; the frame's length goes to `frameBytes`. False for damage.
+bool TakeFrame(std::string_view compressed, std::uint64_t size, std::string& out, std::size_t& frameBytes) {
+  frameBytes = ZSTD_findFrameCompressedSize(compressed.data(), compressed.size());
+  if (ZSTD_isError(frameBytes)) return false;
+  if (ZSTD_getFrameContentSize(compressed.data(), frameBytes) != size) return false;
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  const std::size_t got = ZSTD_decompress(out.data() + start, size, compressed.data(), frameBytes);
+  return !ZSTD_isError(got) && got == size;
+}
+
 }  // namespace
 
 std::string ShortBookmarkText(std::string_view text) {
@@ -342,6 +363,7 @@ void ChunkEncoder::Begin(std::uint64_t firstMs, const PictureState& state) {
   for (const std::string& text : state.lastFrame) EncodeText(text, 0);
   PutVarint(body_, state.assembling.size());
   for (const std::string& text : state.assembling) EncodeText(text, 0);
+  summary_.keyframeBytes = body_.size();
 }
 
 void ChunkEncoder::EncodeText(std::string_view text, std::uint64_t deltaMs) {
@@ -407,14 +429,13 @@ std::string ChunkEncoder::Finish(int level) {
   PutVarint(payload, summary_.lastMs - summary_.firstMs);
   PutVarint(payload, summary_.eventCount);
   PutVarint(payload, summary_.rawBytes);
+  PutVarint(payload, summary_.keyframeBytes);
   PutVarint(payload, summary_.marks.size());
   for (const Mark& m : summary_.marks) EncodeMark(payload, m);
-  const std::size_t start = payload.size();
-  payload.resize(start + ZSTD_compressBound(body_.size()));
-  const std::size_t written =
-      ZSTD_compress(payload.data() + start, payload.size() - start, body_.data(), body_.size(), level);
-  if (ZSTD_isError(written)) throw std::runtime_error(ZSTD_getErrorName(written));
-  payload.resize(start + written);
+  // The keyframe and the events as two zstd frames, so the keyframe alone decompresses alone.
+  const std::string_view body(body_);
+  AppendFrame(payload, body.substr(0, summary_.keyframeBytes), level);
+  AppendFrame(payload, body.substr(summary_.keyframeBytes), level);
   body_.clear();
   slots_.clear();
   begun_ = false;
@@ -425,8 +446,9 @@ bool DecodeChunkSummary(std::string_view payload, ChunkSummary& summary, std::si
   ByteReader in(payload);
   std::uint64_t span = 0, markCount = 0;
   if (!in.Varint(summary.firstMs) || !in.Varint(span) || !in.Varint(summary.eventCount) ||
-      !in.Varint(summary.rawBytes) || !in.Varint(markCount))
+      !in.Varint(summary.rawBytes) || !in.Varint(summary.keyframeBytes) || !in.Varint(markCount))
     return false;
+  if (summary.keyframeBytes > summary.rawBytes) return false;
   if (span > kMaxDeltaMs || summary.firstMs > kMaxDeltaMs || summary.rawBytes > kMaxChunkRawBytes ||
       markCount > in.Left() / 3)
     return false;
@@ -545,25 +567,49 @@ std::string DecodeChunk(std::string_view payload, DecodedChunk& chunk) {
   std::size_t summaryBytes = 0;
   if (!DecodeChunkSummary(payload, summary, summaryBytes)) return "its summary does not decode";
   const std::string_view compressed = payload.substr(summaryBytes);
-  const unsigned long long size = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
-  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size != summary.rawBytes)
+  std::string body;
+  std::size_t first = 0, second = 0;
+  if (!TakeFrame(compressed, summary.keyframeBytes, body, first) ||
+      !TakeFrame(compressed.substr(first), summary.rawBytes - summary.keyframeBytes, body, second) ||
+      first + second != compressed.size())
     return "its compressed data is damaged";
-  std::string body(summary.rawBytes, '\0');
-  const std::size_t got = ZSTD_decompress(body.data(), body.size(), compressed.data(), compressed.size());
-  if (ZSTD_isError(got) || got != body.size()) return "its compressed data is damaged";
   return DecodeChunkBody(summary, body, chunk);
+}
+
+namespace {
+
+std::string DecodeKeyframePart(const ChunkSummary& summary, BodyDecoder& decoder, Keyframe& keyframe) {
+  keyframe = Keyframe{};
+  keyframe.timeMs = summary.firstMs;
+  std::uint8_t terrain = 0;
+  if (!decoder.in_.Byte(terrain) || terrain > 2) return "its keyframe names no known terrain";
+  if (terrain > 0) keyframe.state.terrain = static_cast<RecordedTerrain>(terrain - 1);
+  if (!decoder.Texts(keyframe.state.lastFrame) || !decoder.Texts(keyframe.state.assembling))
+    return decoder.error_;
+  if (decoder.in_.Position() != summary.keyframeBytes) return "its keyframe has another length than it says";
+  return {};
+}
+
+}  // namespace
+
+std::string DecodeKeyframe(std::string_view payload, Keyframe& keyframe) {
+  ChunkSummary summary;
+  std::size_t summaryBytes = 0;
+  if (!DecodeChunkSummary(payload, summary, summaryBytes)) return "its summary does not decode";
+  const std::string_view compressed = payload.substr(summaryBytes);
+  std::string head;
+  std::size_t frameBytes = 0;
+  if (!TakeFrame(compressed, summary.keyframeBytes, head, frameBytes))
+    return "its compressed data is damaged";
+  BodyDecoder decoder(head);
+  return DecodeKeyframePart(summary, decoder, keyframe);
 }
 
 std::string DecodeChunkBody(const ChunkSummary& summary, std::string_view body, DecodedChunk& chunk) {
   BodyDecoder decoder(body);
-  chunk.keyframe = Keyframe{};
-  chunk.keyframe.timeMs = summary.firstMs;
   chunk.events.clear();
-  std::uint8_t terrain = 0;
-  if (!decoder.in_.Byte(terrain) || terrain > 2) return "its keyframe names no known terrain";
-  if (terrain > 0) chunk.keyframe.state.terrain = static_cast<RecordedTerrain>(terrain - 1);
-  if (!decoder.Texts(chunk.keyframe.state.lastFrame) || !decoder.Texts(chunk.keyframe.state.assembling))
-    return decoder.error_;
+  if (std::string problem = DecodeKeyframePart(summary, decoder, chunk.keyframe); !problem.empty())
+    return problem;
   if (summary.eventCount > decoder.in_.Left()) return "it counts more events than it holds";
   chunk.events.reserve(std::min<std::uint64_t>(summary.eventCount, 1u << 16));
   std::uint64_t time = summary.firstMs;

@@ -78,6 +78,7 @@ struct ChunkSummary {
   std::uint64_t firstMs = 0, lastMs = 0;
   std::uint64_t eventCount = 0;
   std::uint64_t rawBytes = 0;
+  std::uint64_t keyframeBytes = 0;  // of the body, where the events start
   std::vector<Mark> marks;
 };
 
@@ -127,6 +128,8 @@ struct DecodedChunk {
 bool DecodeChunkSummary(std::string_view payload, ChunkSummary& summary, std::size_t& summaryBytes);
 // Decodes a whole chunk payload. Returns an empty text or what is wrong with it.
 std::string DecodeChunk(std::string_view payload, DecodedChunk& chunk);
+// Decodes only the keyframe of a chunk payload, decompressing no further than it reaches.
+std::string DecodeKeyframe(std::string_view payload, Keyframe& keyframe);
 // Decodes the uncompressed body of a chunk with the given summary, the same way.
 std::string DecodeChunkBody(const ChunkSummary& summary, std::string_view body, DecodedChunk& chunk);
 

@@ -234,6 +234,23 @@ std::shared_ptr<const DecodedChunk> RecordingReader::Chunk(std::size_t index) {
   return chunk;
 }
 
+Keyframe RecordingReader::KeyframeAt(std::size_t index) {
+  if (index >= chunks_.size()) throw RecordingError(name_ + ": no chunk " + std::to_string(index + 1));
+  for (const auto& [cached, chunk] : cache_)
+    if (cached == index) return chunk->keyframe;
+  const ChunkInfo& c = chunks_[index];
+  char type = 0;
+  std::string error;
+  const std::string payload = ReadBlock(c.offset, c.blockBytes, type, error);
+  const std::string where = ": the recording is damaged: chunk " + std::to_string(index + 1) + At(c.offset);
+  if (!error.empty() || type != kChunkBlock)
+    throw RecordingError(name_ + where + (error == "checksum" ? " fails its checksum" : " cannot be read"));
+  Keyframe keyframe;
+  const std::string problem = DecodeKeyframe(payload, keyframe);
+  if (!problem.empty()) throw RecordingError(name_ + where + ": " + problem);
+  return keyframe;
+}
+
 RecordingReader::SeekResult RecordingReader::Seek(std::uint64_t timeMs) {
   SeekResult result;
   if (chunks_.empty()) return result;

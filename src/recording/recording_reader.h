@@ -49,6 +49,10 @@ class RecordingReader {
   // The decoded chunk (a few recent ones stay cached). Throws RecordingError.
   std::shared_ptr<const DecodedChunk> Chunk(std::size_t index);
 
+  // The keyframe of a chunk alone: one picture a second at a fraction of a chunk's decoding,
+  // for rebuilding what spans minutes (trails). Throws RecordingError.
+  Keyframe KeyframeAt(std::size_t index);
+
   struct SeekResult {
     Keyframe keyframe;          // the picture at the start of `chunk`
     std::vector<Event> events;  // the chunk's events up to and including `timeMs`

@@ -186,6 +186,25 @@ TEST(RecordingRoundTrip, SeekGivesThePictureOfPlayingThrough) {
   }
 }
 
+// A chunk's keyframe read alone (decompressing only as far as it reaches) is the one the whole
+// chunk gives.
+TEST(RecordingRoundTrip, KeyframeAloneEqualsTheWholeChunks) {
+  for (const StreamCase& stream : Streams()) {
+    SCOPED_TRACE(stream.name);
+    TempFolder folder;
+    auto options = TestOptions();
+    options.chunkSpanMs = 7;
+    const auto file = Record(folder.Path(), stream.events, options);
+    RecordingReader alone(file), whole(file);
+    for (std::size_t i = 0; i < alone.Chunks().size(); ++i) {
+      const recording::Keyframe keyframe = alone.KeyframeAt(i);
+      const auto chunk = whole.Chunk(i);
+      EXPECT_EQ(keyframe.timeMs, chunk->keyframe.timeMs) << "chunk " << i;
+      EXPECT_EQ(keyframe.state, chunk->keyframe.state) << "chunk " << i;
+    }
+  }
+}
+
 TEST(RecordingRoundTrip, CursorStepsBackwardThroughTheSameEvents) {
   const StreamCase stream = Streams()[0];
   TempFolder folder;
