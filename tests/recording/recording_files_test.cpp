@@ -383,6 +383,9 @@ TEST(RecordingFiles, FolderThatCannotBeWrittenStopsRecording) {
 TEST(RecordingFiles, KilledRecorderLeavesAFileWithAllButTheLastSecond) {
   GTEST_SKIP() << "the recorder process is killed with SIGKILL, which needs POSIX";
 }
+TEST(RecordingFiles, FailingWriteLeavesAFileThatOpens) {
+  GTEST_SKIP() << "the failing write comes from a file size limit set in a forked process, which needs POSIX";
+}
 
 #endif
 
