@@ -114,7 +114,7 @@ void Recorder::AddEvent(const Event& event) {
       (time >= open_.Summary().firstMs + options_.chunkSpanMs || open_.RawBytes() >= kMaxChunkBody)) {
     CloseChunkLocked();
     idle_.wait(lock, [&] { return queue_.size() < kMaxQueued || stopped_; });
-    if (stopped_) return;
+    if (stopped_ || closing_) return;
   }
   if (!open_.Begun()) {
     open_.Begin(time, state_);

@@ -39,6 +39,8 @@ struct RecorderOptions {
 // "YYYYMMDD-HHMMSSZ" of a UTC time in milliseconds since 1970.
 std::string UtcFileStem(std::int64_t utcMs);
 
+// Its functions may be called from any thread; an Append waits only while several chunks are
+// still to be written (a disk slower than the traffic).
 class Recorder {
  public:
   // Creates the folder when missing and starts a recording there. Never throws for the disk:
