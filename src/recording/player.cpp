@@ -248,13 +248,13 @@ const Keyframe& Player::CachedKeyframe(std::size_t chunk) {
 
 void Player::FeedLastFrame(const PictureState& state, std::int64_t timeMs) {
   for (const std::string& text : state.lastFrame) target_.TakeDatagram(text, timeMs);
-  fedFrame_ = state.lastFrame;
+  fedFrame_ = &state.lastFrame;
 }
 
 void Player::Rebuild(std::uint64_t timeMs) {
   target_.ResetPicture();
   fedTerrain_.reset();
-  fedFrame_.clear();
+  fedFrame_ = &kNoFrame;
   aheadOfPosition_ = false;
   lastRebuildKeyframes_ = 0;
   state_.positionMs = timeMs;
@@ -289,9 +289,9 @@ void Player::Rebuild(std::uint64_t timeMs) {
       fedTerrain_ = picture.terrain;
     }
     if (picture.lastFrame.empty()) {
-      if (!fedFrame_.empty()) target_.TakeDatagram("quit", at);
-      fedFrame_.clear();
-    } else if (picture.lastFrame != fedFrame_) {
+      if (!fedFrame_->empty()) target_.TakeDatagram("quit", at);
+      fedFrame_ = &kNoFrame;
+    } else if (picture.lastFrame != *fedFrame_) {
       FeedLastFrame(picture, at);
       ++lastRebuildKeyframes_;
     }
@@ -323,7 +323,8 @@ void Player::Rebuild(std::uint64_t timeMs) {
       // load, cleared by the load when it came before; either way not to be fed again.
       PictureState after = chunk->keyframe.state;
       for (const Event& e : events) after.Apply(e);
-      fedFrame_ = after.lastFrame;
+      loadFrame_ = std::move(after.lastFrame);
+      fedFrame_ = &loadFrame_;
       from = loadChunk + 1;
     }
   }
@@ -336,6 +337,7 @@ void Player::Rebuild(std::uint64_t timeMs) {
   Progress ignored;
   for (const Event& event : seek.events) Feed(event, ignored);
   cursor_.SeekAfter(timeMs);
+  fedFrame_ = &kNoFrame;
 
   // Keep the keyframes around this window only.
   const std::size_t low = first > kKeyframeSlack ? first - kKeyframeSlack : 0;

@@ -114,9 +114,12 @@ class Player {
   State state_;
   double fractionMs_ = 0;  // play time not yet a whole millisecond
   Progress lastMove_;
-  // What the target holds since the last reset: its terrain, and whether it shows a frame.
+  // While a rebuild runs, what the target holds since the reset: its terrain, and the frame it
+  // was last given (pointing into a keyframe, not copied: a rebuild passes 180 of them).
   std::optional<RecordedTerrain> fedTerrain_;
-  std::vector<std::string> fedFrame_;
+  const std::vector<std::string>* fedFrame_ = &kNoFrame;
+  std::vector<std::string> loadFrame_;  // the frame of a load's chunk, where fedFrame_ points then
+  static inline const std::vector<std::string> kNoFrame;
   // The target holds unit records past the position (reverse play stepped back within a frame
   // under assembly): forward play rebuilds first.
   bool aheadOfPosition_ = false;
