@@ -312,5 +312,22 @@ TEST_F(PlayerTest, BookmarksAndTerrainLoadsAreReported) {
   EXPECT_EQ(target.terrain, std::nullopt);
 }
 
+TEST_F(PlayerTest, ARecordingWithoutEventsPlaysNothingAndStops) {
+  const auto file = testing::Record(Folder(), {});
+  RecordingReader reader(file);
+  PictureTarget target;
+  Player player(reader, target);
+  EXPECT_EQ(target.resets, 1);
+  player.Play();
+  const auto progress = player.Advance(1000);
+  EXPECT_TRUE(progress.reachedEnd);
+  EXPECT_FALSE(player.GetState().playing);
+  EXPECT_FALSE(player.StepFrame(+1));
+  EXPECT_FALSE(player.StepFrame(-1));
+  player.SeekTo(5'000);
+  EXPECT_EQ(player.PositionMs(), 0u);
+  EXPECT_TRUE(target.lastFrame.empty());
+}
+
 }  // namespace
 }  // namespace vostrell::recording
