@@ -19,6 +19,7 @@
 #include "feed/repo_files.h"
 #include "feed/scenario.h"
 #include "feed/unit_catalog.h"
+#include "recording/player.h"
 #include "recording/recorder.h"
 #include "recording/recording_reader.h"
 
@@ -179,6 +180,40 @@ int main(int argc, char** argv) {
     eventWalkMs.push_back(Seconds(start) * 1000);
   }
 
+  // The replay player's seeks: the reset, three minutes of keyframes for the trails and the
+  // moment's chunk handed to a target that only counts what it gets (the player's own part; the
+  // session's work comes on top where the window is wired), and reverse play at 64x in steps of a
+  // 60 Hz redraw.
+  struct CountingTarget : rec::ReplayTarget {
+    std::size_t texts = 0, bytes = 0;
+    void ResetPicture() override {}
+    void LoadTerrain(rec::RecordedTerrain) override {}
+    void TakeDatagram(std::string_view text, std::int64_t) override {
+      ++texts;
+      bytes += text.size();
+    }
+  } counting;
+  rec::Player player(reader, counting);
+  std::vector<double> playerSeekMs;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint64_t t = when(random);
+    const auto start = Clock::now();
+    player.SeekTo(t);
+    playerSeekMs.push_back(Seconds(start) * 1000);
+  }
+  const std::size_t textsPerSeek = counting.texts / playerSeekMs.size();
+  player.SeekTo(reader.DurationMs() / 2);
+  player.SetSpeed(64);
+  player.SetReverse(true);
+  player.Play();
+  std::vector<double> reverseMs;
+  for (int i = 0; i < 200 && player.GetState().playing; ++i) {
+    const auto start = Clock::now();
+    player.Advance(1000.0 / 60);
+    reverseMs.push_back(Seconds(start) * 1000);
+  }
+  const double keyframeWalkP95 = p95Of(keyframeWalkMs);
+
   std::printf("recorded %d min: %llu frames, %llu datagrams, %.1f MB of text, %llu chunks\n", minutes,
               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(datagrams),
               static_cast<double>(baseline.TextBytes()) / 1e6,
@@ -198,6 +233,11 @@ int main(int argc, char** argv) {
               keyframeTexts / keyframeWalkMs.size());
   std::printf("reader 3 minutes of events p95 ms: %.3f (%zu events per walk)\n", p95Of(eventWalkMs),
               walkedEvents / eventWalkMs.size());
+  const double playerSeekP95 = p95Of(playerSeekMs);
+  std::printf("player seek p95 ms (player's part, counting target): %.3f (median %.3f; %zu texts per seek)\n",
+              playerSeekP95, playerSeekMs[playerSeekMs.size() / 2], textsPerSeek);
+  std::printf("player seek p95 ratio to 3 minutes of keyframes p95: %.3f\n", playerSeekP95 / keyframeWalkP95);
+  std::printf("player reverse 64x advance p95 ms: %.3f (%zu advances)\n", p95Of(reverseMs), reverseMs.size());
   std::printf("bench run time s: %.1f\n", Seconds(benchStart));
   std::filesystem::remove_all(folder);
   return 0;
