@@ -1,5 +1,7 @@
 #include "session/map_session.h"
 
+#include "session/tool_drawing.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -48,39 +50,77 @@ TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
   return files;
 }
 
-MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) {
-  for (const MenuItemDef& def : kMenuTree)
-    if (def.initiallyMarked) marks_[def.command] = {true, true};
-  SyncToolMarks();
-}
+MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) { SyncToolMarks(); }
 
-MenuMark MapSession::MarkOf(MenuCommand command) const {
-  const auto it = marks_.find(command);
-  return it == marks_.end() ? MenuMark{} : it->second;
-}
+MenuMark MapSession::MarkOf(MenuCommand command) const { return marks_.Of(command); }
 
-void MapSession::SetMark(MenuCommand command, bool marked, bool isDefault) {
-  marks_[command] = {marked, isDefault};
-}
-
-void MapSession::MarkChoice(MenuGroup group, int chosen, bool asDefault) {
-  for (const MenuItemDef& def : kMenuTree)
-    if (def.group == group) SetMark(def.command, def.value == chosen, asDefault && def.value == chosen);
+void MapSession::SyncToolMarks() {
+  marks_.SyncTools(settings.tools, tools_.MeasureOn());
+  tracks_.SetTrailSeconds(settings.tools.trailSeconds);
 }
 
 void MapSession::SetViewSize(int width, int height) {
+  if (width == viewWidth_ && height == viewHeight_) return;
   viewWidth_ = width;
   viewHeight_ = height;
+  PublishView();
+}
+
+// ---- observers ----
+
+void MapSession::AddObserver(SessionObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void MapSession::RemoveObserver(SessionObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+template <class Call>
+void MapSession::Publish(Call call) const {
+  for (SessionObserver* observer : observers_) call(*observer);
+}
+
+ViewPlacement MapSession::Placement() const {
+  const view::Vec3 cam = scene.camera.Position();
+  return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.mapOffsetX, mapState.mapOffsetY};
+}
+
+void MapSession::PublishView() const {
+  if (observers_.empty()) return;
+  const ViewPlacement placement = Placement();
+  Publish([&](SessionObserver& o) { o.ViewChanged(*this, placement); });
+}
+
+// The completed frame's units with an icon, as the icons show them: the same slot choice, the
+// materials and rotations the sprites were given.
+void MapSession::PublishFrame() {
+  if (observers_.empty()) return;
+  const std::size_t count = std::min<std::size_t>(frame.frameUnitCount, frame.frameUnits.size());
+  const std::span<const telemetry::UnitRecord> records(frame.frameUnits.data(), count);
+  shown_.clear();
+  view::ForEachIconSlot(records, settings.viewFilter, [&](std::size_t i, std::size_t slot) {
+    const telemetry::UnitRecord& r = records[i];
+    const TrackInput at = TrackInputFromRecord(r, mapState.mapOffsetX, mapState.mapOffsetY);
+    const view::SceneObject& sprite = *unitIcons.sprites[slot];
+    shown_.push_back({r.coalitionColour, at.xKm, at.yKm, r.heading, r.type, sprite.Material(),
+                      sprite.Rotation(), tracks_.TrackOf(i)});
+  });
+  const CompletedFrame completed{shown_, count, tools_.Now()};
+  Publish([&](SessionObserver& o) { o.FrameCompleted(*this, completed); });
 }
 
 // ---- telemetry ----
 
-Effects MapSession::OnDatagram(std::string_view text) {
+Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arrival) {
   using telemetry::DatagramKind;
+  tools_.SetNow(arrival);
+  Publish([&](SessionObserver& o) { o.DatagramTaken(*this, text, arrival); });
   Effects effects;
   switch (telemetry::ClassifyDatagram(text)) {
     case DatagramKind::Reset:
-      lastFrame_.reset();
+      tools_.FramesDropped();
       view::HideAllUnits(unitIcons);
       frame.frameUnitCount = 0;
       effects.Merge(ClearRoute());
@@ -88,10 +128,12 @@ Effects MapSession::OnDatagram(std::string_view text) {
       frame.Clear();
       effects.redraw = true;
       effects.unitsCleared = true;
+      Publish([&](SessionObserver& o) { o.UnitsCleared(*this); });
       break;
     case DatagramKind::EndOfFrame:
       if (frame.frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
+      if (effects.frameCompleted) PublishFrame();
       KeepPlacedFrame();
       frame.Clear();
       break;
@@ -109,10 +151,12 @@ void MapSession::UpdateUnitPicture(Effects& effects) {
   const view::SceneObject& own = *unitIcons.sprites[view::kOwnSlot];
   view::AdvanceRoute(scene, route, own, viewScale);
   effects.redraw = true;
-  if (TrackingOf(settings.trackOwn) == Tracking::On)
+  if (TrackingOf(settings.trackOwn) == Tracking::On) {
     view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
+    PublishView();
+  }
   effects.frameCompleted = true;
-  lastFrame_ = now_;
+  tools_.FrameShown();
 }
 
 void MapSession::KeepPlacedFrame() {
@@ -169,8 +213,9 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::ClearRoute: return ClearRoute();
     case MenuCommand::ToggleTracking: {
       const bool marked = MarkOf(MenuCommand::ToggleTracking).marked;
-      SetMark(MenuCommand::ToggleTracking, !marked, false);
+      marks_.Set(MenuCommand::ToggleTracking, !marked, false);
       settings.trackOwn = Raw(marked ? Tracking::Off : Tracking::On);
+      Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
       break;
     }
     case MenuCommand::ZoomOut: return ZoomOut();
@@ -188,38 +233,39 @@ Effects MapSession::Run(MenuCommand command) {
   return {};
 }
 
-void MapSession::ApplyCaptionSet(Language language) {
-  MarkChoice(MenuGroup::Language, Raw(language), true);
-  captionLanguage_ = language;
-}
+void MapSession::ApplyCaptionSet(Language language) { marks_.ApplyCaptionSet(language); }
 
 void MapSession::LanguageCommand(Language language) {
   const bool changed = settings.uiLanguage != Raw(language);
   settings.uiLanguage = Raw(language);
   ApplyCaptionSet(language);
   // The Caucasus labels come in pairs, one per language, exactly one of them visible.
-  if (changed && TerrainOf(settings.mapIndex) == maps::Terrain::Caucasus) {
+  if (changed && Loaded() == maps::Terrain::Caucasus) {
     view::SceneObject& labels = scene.mapLabels;
     const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.mapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
   }
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::ViewFilterCommand(ViewFilter filter) {
   settings.viewFilter = Raw(filter);
-  MarkChoice(MenuGroup::ViewFilter, Raw(filter), true);
+  marks_.Choose(MenuGroup::ViewFilter, Raw(filter), true);
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::IconSizeCommand(IconSize size) {
-  MarkChoice(MenuGroup::IconSize, Raw(size), true);
+  marks_.Choose(MenuGroup::IconSize, Raw(size), true);
   settings.iconScale = Raw(size);
   view::SetUnitIconSize(unitIcons, view::IconEdge(settings.iconScale, settings.iconBaseSize));
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::ApplyNetSetup(std::string_view portText) {
   const auto value = base::ParseInt32(portText);
   settings.udpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 Effects MapSession::ClearRoute() {
@@ -250,12 +296,14 @@ view::ZoomTargets MapSession::ZoomTargetsNow() {
 Effects MapSession::ZoomIn() {
   view::ZoomIn(ZoomTargetsNow());
   PlaceIconsAnew();
+  PublishView();
   return RedrawOnly();
 }
 
 Effects MapSession::ZoomOut() {
   view::ZoomOut(ZoomTargetsNow());
   PlaceIconsAnew();
+  PublishView();
   return RedrawOnly();
 }
 
@@ -268,15 +316,11 @@ MapSession::Overlay MapSession::OverlayTexts() const {
 
 void MapSession::ResetMapLayers(maps::Terrain terrain) {
   // The map items are marked by the load but keep whatever default state they had.
-  for (const MenuItemDef& def : kMenuTree)
-    if (def.group == MenuGroup::Map)
-      SetMark(def.command, def.value == Raw(terrain), MarkOf(def.command).isDefault);
+  marks_.ChooseMap(terrain);
   settings.mapIndex = Raw(terrain);
+  mapLoaded_ = true;
   // Measurements and an armed click belong to the map they were made on.
-  loadedTerrain_ = terrain;
-  measurement_.reset();
-  measuring_ = false;
-  referenceArmed_ = false;
+  tools_.MapLoaded();
   ClearTracks();
   scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
@@ -323,6 +367,8 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
   } catch (const base::UserError& e) {
     effects.error = e.what();
   }
+  Publish([&](SessionObserver& o) { o.MapLoaded(*this, terrain, files); });
+  PublishView();
   return effects;
 }
 
@@ -336,14 +382,16 @@ void MapSession::PointerDown(float x, float y) {
 
 void MapSession::PointerUp() {
   panning = false;
-  measuring_ = false;
+  tools_.PointerUp();
 }
 
 Effects MapSession::PointerMove(float x, float y) {
   Effects effects;
   pointerX = x;
   pointerY = y;
-  effects.Merge(ToolsPointerMove(x, y));
+  const auto measured = tools_.Measurement();
+  if (tools_.PointerMove(x, y, ToolContextNow(), settings.tools)) effects.redraw = true;
+  if (measured != tools_.Measurement()) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
   if (panning) {
     // The map follows the pointer pixel for pixel.
     const float dx = x - dragAnchorX, dy = y - dragAnchorY;
@@ -352,6 +400,7 @@ Effects MapSession::PointerMove(float x, float y) {
     effects.redraw = true;
     dragAnchorX = x;
     dragAnchorY = y;
+    PublishView();
   }
   const auto h = static_cast<float>(viewHeight_);
   pickedObject_ = view::PickObject(scene, x, y, h);
@@ -376,6 +425,132 @@ Effects MapSession::PointerMove(float x, float y) {
 Effects MapSession::DoubleClick() {
   view::AppendWaypoint(scene, route, pointerX, pointerY, static_cast<float>(viewHeight_), viewScale);
   return RedrawOnly();
+}
+
+// ---- controller tools ----
+
+Effects MapSession::RunToolCommand(MenuCommand command) {
+  Effects effects;
+  effects.redraw =
+      tools_.Command(command, settings.tools, Loaded(), TextLanguageOf(settings.uiLanguage), AnyUnitShown());
+  SyncToolMarks();
+  Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
+  if (command != MenuCommand::ToggleMeasure && command != MenuCommand::SetReferencePoint)
+    Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
+  return effects;
+}
+
+Effects MapSession::PointerDown(float x, float y, PointerButton button) {
+  Effects effects;
+  const bool armed = tools_.ReferenceArmed();
+  if (tools_.PointerDown(x, y, button == PointerButton::Left, ToolContextNow(), settings.tools,
+                         effects.redraw)) {
+    if (armed) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
+    return effects;
+  }
+  PointerDown(x, y);
+  return effects;
+}
+
+Effects MapSession::PointerLeave() {
+  Effects effects;
+  effects.redraw = tools_.PointerLeave(settings.tools);
+  return effects;
+}
+
+Effects MapSession::Tick(Clock::time_point now) {
+  tools_.SetNow(now);
+  Effects effects;
+  effects.redraw = tools_.TakeWarning(DataWatchWarning());
+  return effects;
+}
+
+std::optional<std::u16string> MapSession::DataWatchWarning() const {
+  return tools_.Warning(settings.tools, TextLanguageOf(settings.uiLanguage), AnyUnitShown());
+}
+
+std::u16string MapSession::PositionReadout() const {
+  return tools_.Readout(ToolContextNow(), settings.tools, pointerX, pointerY);
+}
+
+view::ToolsPicture MapSession::ToolsDrawing() const {
+  view::ToolsPicture picture;
+  DrawMapDim(settings.tools, picture);
+  DrawDataWatch(DataWatchWarning(), picture);
+  const ToolContext context = ToolContextNow();
+  if (!context.terrain) return picture;
+  DrawRangeRings(context, settings.tools, picture);
+  if (settings.tools.threats) DrawThreatRings(context, tracks_, settings.viewFilter, unitNames, picture);
+  DrawTrails(context, tracks_.Trails(), tracks_.LastFrameSeconds(), settings.viewFilter, picture);
+  DrawReferencePoint(context, settings.tools, picture);
+  if (const auto line = tools_.Measurement(); tools_.MeasureOn() && line)
+    DrawMeasurement(context, *line, picture);
+  DrawReadout(context, PositionReadout(), picture);
+  return picture;
+}
+
+MapView MapSession::ViewNow() const {
+  const view::Vec3 cam = scene.camera.Position();
+  return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.mapOffsetX, mapState.mapOffsetY};
+}
+
+std::optional<maps::Terrain> MapSession::Loaded() const {
+  if (!mapLoaded_) return std::nullopt;
+  return TerrainOf(settings.mapIndex);
+}
+
+ToolContext MapSession::ToolContextNow() const {
+  return {ViewNow(), Loaded(), TextLanguageOf(settings.uiLanguage),
+          tracks_.OwnPosition(mapState.mapOffsetX, mapState.mapOffsetY)};
+}
+
+bool MapSession::AnyUnitShown() const {
+  for (const view::SceneObject* sprite : unitIcons.sprites)
+    if (sprite->Visible()) return true;
+  return false;
+}
+
+// ---- tracks and the unit list ----
+
+void MapSession::TrackFrame(Effects& effects) {
+  // Before the first map load there are no icons, and the frame is dropped.
+  if (!unitIcons.Exists()) return;
+  const std::size_t count = std::min<std::size_t>(frame.frameUnitCount, frame.frameUnits.size());
+  const double seconds = std::chrono::duration<double>(tools_.Now().time_since_epoch()).count();
+  if (tracks_.AddFrame({frame.frameUnits.data(), count}, mapState.mapOffsetX, mapState.mapOffsetY, seconds,
+                       settings.viewFilter))
+    effects.redraw = true;
+}
+
+void MapSession::ClearTracks() {
+  tracks_.Clear();
+  placedUnits_.clear();
+  ownIconUnit_.reset();
+}
+
+std::vector<UnitListRow> MapSession::UnitList() const {
+  const auto terrain = Loaded();
+  if (!terrain || !unitIcons.Exists()) return {};
+  return tracks_.Rows(unitNames, maps::ProfileOf(*terrain).frame, ViewNow(), settings.viewFilter);
+}
+
+std::size_t MapSession::UnitListTotal() const {
+  if (!Loaded() || !unitIcons.Exists()) return 0;
+  return tracks_.RowsTotal(settings.viewFilter);
+}
+
+Effects MapSession::CentreOnUnit(const UnitListRow& row) {
+  Effects effects;
+  if (!unitIcons.Exists()) return effects;
+  const auto centre = tracks_.CentreOf(row);
+  if (!centre) return effects;
+  const view::Vec3 cam = scene.camera.Position();
+  scene.camera.SetPosition(
+      {static_cast<float>(centre->x * viewScale) - static_cast<float>(viewWidth_) / 2.0f,
+       static_cast<float>(centre->y * viewScale) - static_cast<float>(viewHeight_) / 2.0f, cam.z});
+  effects.redraw = true;
+  PublishView();
+  return effects;
 }
 
 }  // namespace vostrell::session

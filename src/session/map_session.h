@@ -1,7 +1,7 @@
-// The map session: all state of a running map (scene, unit types, the frame under assembly, the icon
-// pool, route, loaded terrain and its markers, settings values, scale, pointer and pan state) and
-// the operations that change it. Plain C++ without a window: the shell turns its events into these
-// calls and does what the returned effects say (redraw, show an error, set the caption).
+// The map session: the scene, scale, pan, hover, map loading and command dispatch of a running map,
+// over owners of their own state (the menu marks, the tracks and unit list, the controller tools).
+// Plain C++ without a window: the shell turns its events into these calls and does what the
+// returned effects say (redraw, show an error, start a clock); observers hear what changed.
 #pragma once
 
 #include <array>
@@ -12,17 +12,22 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "maps/map_readers.h"
 #include "maps/markers.h"
 #include "maps/terrain_profile.h"
+#include "session/controller_tools.h"
+#include "session/menu_mark_set.h"
 #include "session/menu_table.h"
 #include "session/roles.h"
+#include "session/session_observer.h"
 #include "session/settings.h"
 #include "session/tools.h"
 #include "session/tracker.h"
 #include "session/trails.h"
 #include "session/unit_list.h"
+#include "session/unit_tracks.h"
 #include "telemetry/datagram.h"
 #include "telemetry/unit_type_names.h"
 #include "telemetry/unit_type_table.h"
@@ -55,13 +60,6 @@ struct TerrainFiles {
 // Reads and unscrambles the files of `terrain` relative to the working folder; never throws.
 TerrainFiles ReadTerrainFiles(maps::Terrain terrain);
 
-// The mark of a menu item: checked, and drawn as its group's default (bold).
-struct MenuMark {
-  bool marked = false;
-  bool isDefault = false;
-  bool operator==(const MenuMark&) const = default;
-};
-
 enum class PointerButton { Left, Right, Middle };
 
 class MapSession {
@@ -86,7 +84,7 @@ class MapSession {
   float pointerX = 0, pointerY = 0;
 
   // The caption set applied to the menu, none while the initial captions stand.
-  std::optional<Language> CaptionLanguage() const { return captionLanguage_; }
+  std::optional<Language> CaptionLanguage() const { return marks_.CaptionLanguage(); }
   // The mark of the item that runs `command` (none for an item that has never been marked).
   MenuMark MarkOf(MenuCommand command) const;
 
@@ -95,14 +93,22 @@ class MapSession {
   int ViewWidth() const { return viewWidth_; }
   int ViewHeight() const { return viewHeight_; }
 
-  // ---- telemetry: one datagram's text, in arrival order ----
-  Effects OnDatagram(std::string_view text);
+  // ---- observers: told of every datagram, frame, map load, view, tool and settings change ----
+  void AddObserver(SessionObserver* observer);
+  void RemoveObserver(SessionObserver* observer);
+  // Where the view lies now (camera, scale, size, the terrain's offsets).
+  ViewPlacement Placement() const;
+
+  // ---- telemetry: the one entry for datagrams, whatever their source, in arrival order ----
+  Effects TakeDatagram(std::string_view text, Clock::time_point arrival);
+  // A datagram at the session's present time.
+  Effects OnDatagram(std::string_view text) { return TakeDatagram(text, tools_.Now()); }
 
   // ---- menu commands (ShowNetSetup is the shell's own: it only shows a panel) ----
   Effects Run(MenuCommand command);
   void ApplyCaptionSet(Language language);
   // TRACK shows its mark (start-up does this once the listener is open and tracking is on).
-  void ShowTrackingMark() { SetMark(MenuCommand::ToggleTracking, true, false); }
+  void ShowTrackingMark() { marks_.Set(MenuCommand::ToggleTracking, true, false); }
   // Takes the port typed into the network panel: the low 16 bits of an integer, 0 when it is none.
   void ApplyNetSetup(std::string_view portText);
 
@@ -140,9 +146,9 @@ class MapSession {
   };
   Overlay OverlayTexts() const;
 
-  // ---- controller tools (map_session_tools.cpp) ----
+  // ---- controller tools ----
   // The time that the next operations see; frames are stamped with it.
-  void SetNow(Clock::time_point now) { now_ = now; }
+  void SetNow(Clock::time_point now) { tools_.SetNow(now); }
   // Sets the time; a redraw when the data watch's warning changes.
   Effects Tick(Clock::time_point now);
   // What the tools draw in the current view, in window pixels.
@@ -152,16 +158,14 @@ class MapSession {
   // The data watch's warning, if it shows now.
   std::optional<std::u16string> DataWatchWarning() const;
   // The measured line, start and end, in map units.
-  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> Measurement() const { return measurement_; }
-  bool ReferenceArmed() const { return referenceArmed_; }
-  // The terrain of the last map load, if any.
-  std::optional<maps::Terrain> LoadedTerrain() const { return loadedTerrain_; }
+  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> Measurement() const { return tools_.Measurement(); }
+  bool ReferenceArmed() const { return tools_.ReferenceArmed(); }
   // Sets the marks of the TOOLS menu and the trail time from the settings (start-up does this once
   // they are read).
   void SyncToolMarks();
   // The tracks and trails of the completed frames; both are cleared by "quit" and a map load.
-  const Tracker& UnitTracker() const { return tracker_; }
-  const TrailStore& Trails() const { return trails_; }
+  const Tracker& UnitTracker() const { return tracks_.Tracks(); }
+  const TrailStore& Trails() const { return tracks_.Trails(); }
   // The unit list's rows: the units of the latest frame with units that have an icon: the frame's
   // own unit first, then the red and blue units the view filter shows in frame order. Empty before
   // a map load.
@@ -182,10 +186,6 @@ class MapSession {
   std::optional<MenuCommand> StartupViewFilterCommand() const;
 
  private:
-  void SetMark(MenuCommand command, bool marked, bool isDefault);
-  // Marks the item of `group` that stands for `chosen` and unmarks the others; the marked item is
-  // also the default where `asDefault`.
-  void MarkChoice(MenuGroup group, int chosen, bool asDefault);
   void LanguageCommand(Language language);
   void ViewFilterCommand(ViewFilter filter);
   void IconSizeCommand(IconSize size);
@@ -195,44 +195,27 @@ class MapSession {
   void ResetMapLayers(maps::Terrain terrain);
   Effects RunToolCommand(MenuCommand command);
   MapView ViewNow() const;
-  // The own unit of the latest frame with units, in map km; none when that frame had none.
-  std::optional<geo::MapPoint> OwnPosition() const;
+  // The loaded terrain (none before the first load): the map item the settings name once a load ran.
+  std::optional<maps::Terrain> Loaded() const;
+  ToolContext ToolContextNow() const;
   void KeepPlacedFrame();
   void PlaceIconsAnew();
   bool AnyUnitShown() const;
-  Effects ToolsPointerMove(float x, float y);
   void TrackFrame(Effects& effects);
   void ClearTracks();
-  bool ShownByFilter(std::uint32_t coalitionColour) const;
-  template <class Visit>
-  void ForEachUnitWithIcon(Visit visit) const;
+  void PublishFrame();
+  template <class Call>
+  void Publish(Call call) const;
+  void PublishView() const;
 
-  std::optional<Language> captionLanguage_;
-  std::map<MenuCommand, MenuMark> marks_;
+  MenuMarks marks_;
+  ControllerTools tools_;
+  UnitTracks tracks_;
   int viewWidth_ = 0, viewHeight_ = 0;
   const view::SceneObject* pickedObject_ = nullptr;
-
-  // Controller tools.
-  std::optional<maps::Terrain> loadedTerrain_;
-  bool measureOn_ = false;
-  bool measuring_ = false;  // a measuring drag is under way
-  float measurePressX_ = 0, measurePressY_ = 0;
-  geo::MapPoint measureStart_;
-  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> measurement_;
-  bool referenceArmed_ = false;
-  bool referenceRefused_ = false;  // the last reference click lay outside the frame's valid area
-  bool pointerInside_ = false;
-  Clock::time_point now_{};
-  std::optional<Clock::time_point> lastFrame_;
-  std::optional<std::u16string> shownWarning_;
-  // Tracks and trails: frame times are the session's clock in seconds.
-  Tracker tracker_;
-  TrailStore trails_;
-  double lastFrameSeconds_ = 0;
-  std::vector<TrackInput> frameInputs_;        // the frame being tracked (memory reused)
-  std::vector<TrailStore::Position> tracked_;  // its tracked units (memory reused)
-  std::vector<TrackInput> shownUnits_;         // the units of the frame the icons show
-  std::vector<TrackId> shownTracks_;           // and their tracks
+  bool mapLoaded_ = false;  // a load has run: settings.mapIndex names the loaded terrain
+  std::vector<SessionObserver*> observers_;
+  std::vector<ShownUnit> shown_;  // the published frame's units (memory reused)
   // The records of the frame the icons show, as they came, with the view filter they were placed
   // by, and the own unit's record that slot 0 shows (it may be of an earlier frame): a zoom step
   // places the icons anew from them.
