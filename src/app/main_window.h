@@ -29,6 +29,7 @@ namespace vostrell::app {
 
 class MenuBar;
 class NetSetupPanel;
+class UnitListDock;
 class UnitListPanel;
 
 class MainWindow : public QMainWindow {
@@ -42,13 +43,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Options options, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The session, told the view's current size.
-  session::MapSession& Session();
+  // The session; it knows the view's size from the view's resizes.
+  session::MapSession& Session() { return session_; }
   telemetry::UdpListener& Listener() { return listener_; }
   view::SceneViewer* Viewer() const { return viewer_; }  // null where GL cannot run (offscreen platform)
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
-  UnitListPanel* UnitList() const { return unitList_; }
+  UnitListPanel* UnitList() const;
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -80,6 +81,7 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void customEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildWidgets();
@@ -88,15 +90,12 @@ class MainWindow : public QMainWindow {
   bool LoadMap(maps::Terrain terrain);
   void DrainTelemetry();
   void Apply(const session::Effects& effects);
-  void SyncMenu();
   void ShowError(const QString& text);
   void RunPendingCloseLater();
   void SetOuterHeight(int height);
   void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
-  void RefreshUnitList();
-  void ShowUnitList();
-  void HideUnitList();
+  void TellViewSize();
   session::Clock::time_point Now() const;
 
   Options options_;
@@ -113,15 +112,11 @@ class MainWindow : public QMainWindow {
   bool settingsRead_ = false;
   bool firstResizeDone_ = false;
   bool resizeHandled_ = false;  // a resize reached the first-resize work after start-up
-  bool loading_ = false;
   bool telemetryDeferred_ = false;
   int outerHeight_ = 0;
   int wheelRemainder_ = 0;
   QTimer* dataWatchTimer_ = nullptr;
-  UnitListPanel* unitList_ = nullptr;
-  QTimer* unitListTimer_ = nullptr;  // hands the rows to the list at most 4 times a second
-  bool unitListStale_ = false;       // the session's rows changed since the last hand-over
-  int unitListWidened_ = 0;          // the width the window gained when the docked list opened
+  UnitListDock* unitList_ = nullptr;
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -29,6 +29,8 @@ void Effects::Merge(const Effects& other) {
   frameCompleted = frameCompleted || other.frameCompleted;
   unitsCleared = unitsCleared || other.unitsCleared;
   if (other.error) error = other.error;
+  if (other.dataWatchClock) dataWatchClock = other.dataWatchClock;
+  if (other.unitListShown) unitListShown = other.unitListShown;
 }
 
 TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
@@ -50,19 +52,39 @@ TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
   return files;
 }
 
-MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) { SyncToolMarks(); }
+MapSession::MapSession() { SyncToolMarks(); }
 
 MenuMark MapSession::MarkOf(MenuCommand command) const { return marks_.Of(command); }
 
 void MapSession::SyncToolMarks() {
-  marks_.SyncTools(settings.tools, tools_.MeasureOn());
-  tracks_.SetTrailSeconds(settings.tools.trailSeconds);
+  marks_.SyncTools(settings_.tools, tools_.MeasureOn());
+  tracks_.SetTrailSeconds(settings_.tools.trailSeconds);
+}
+
+Effects MapSession::ApplySettings(const Settings& settings) {
+  settings_ = settings;
+  SyncToolMarks();
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
+  Effects effects;
+  effects.dataWatchClock = settings_.tools.dataWatch;
+  effects.unitListShown = settings_.tools.unitList;
+  return effects;
+}
+
+void MapSession::SetUnitTypes(telemetry::UnitTypeTable types, telemetry::UnitTypeNames names) {
+  unitTypes_ = std::move(types);
+  unitNames_ = std::move(names);
 }
 
 void MapSession::SetViewSize(int width, int height) {
   if (width == viewWidth_ && height == viewHeight_) return;
   viewWidth_ = width;
   viewHeight_ = height;
+  PublishView();
+}
+
+void MapSession::PlaceCamera(float x, float y) {
+  scene_.camera.SetXY(x, y);
   PublishView();
 }
 
@@ -83,8 +105,8 @@ void MapSession::Publish(Call call) const {
 }
 
 ViewPlacement MapSession::Placement() const {
-  const view::Vec3 cam = scene.camera.Position();
-  return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.mapOffsetX, mapState.mapOffsetY};
+  const view::Vec3 cam = scene_.camera.Position();
+  return {cam.x, cam.y, viewScale_, viewWidth_, viewHeight_, mapState_.mapOffsetX, mapState_.mapOffsetY};
 }
 
 void MapSession::PublishView() const {
@@ -97,13 +119,13 @@ void MapSession::PublishView() const {
 // materials and rotations the sprites were given.
 void MapSession::PublishFrame() {
   if (observers_.empty()) return;
-  const std::size_t count = std::min<std::size_t>(frame.frameUnitCount, frame.frameUnits.size());
-  const std::span<const telemetry::UnitRecord> records(frame.frameUnits.data(), count);
+  const std::size_t count = std::min<std::size_t>(frame_.frameUnitCount, frame_.frameUnits.size());
+  const std::span<const telemetry::UnitRecord> records(frame_.frameUnits.data(), count);
   shown_.clear();
-  view::ForEachIconSlot(records, settings.viewFilter, [&](std::size_t i, std::size_t slot) {
+  view::ForEachIconSlot(records, settings_.viewFilter, [&](std::size_t i, std::size_t slot) {
     const telemetry::UnitRecord& r = records[i];
-    const TrackInput at = TrackInputFromRecord(r, mapState.mapOffsetX, mapState.mapOffsetY);
-    const view::SceneObject& sprite = *unitIcons.sprites[slot];
+    const TrackInput at = TrackInputFromRecord(r, mapState_.mapOffsetX, mapState_.mapOffsetY);
+    const view::SceneObject& sprite = *unitIcons_.sprites[slot];
     shown_.push_back({r.coalitionColour, at.xKm, at.yKm, r.heading, r.type, sprite.Material(),
                       sprite.Rotation(), tracks_.TrackOf(i)});
   });
@@ -121,24 +143,24 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
   switch (telemetry::ClassifyDatagram(text)) {
     case DatagramKind::Reset:
       tools_.FramesDropped();
-      view::HideAllUnits(unitIcons);
-      frame.frameUnitCount = 0;
+      view::HideAllUnits(unitIcons_);
+      frame_.frameUnitCount = 0;
       effects.Merge(ClearRoute());
       ClearTracks();
-      frame.Clear();
+      frame_.Clear();
       effects.redraw = true;
       effects.unitsCleared = true;
       Publish([&](SessionObserver& o) { o.UnitsCleared(*this); });
       break;
     case DatagramKind::EndOfFrame:
-      if (frame.frameUnitCount > 0) UpdateUnitPicture(effects);
+      if (frame_.frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
       if (effects.frameCompleted) PublishFrame();
       KeepPlacedFrame();
-      frame.Clear();
+      frame_.Clear();
       break;
     case DatagramKind::UnitRecord:
-      frame.AddUnitDatagram(text, {mapState.mapOffsetX, mapState.mapOffsetY, viewScale});
+      frame_.AddUnitDatagram(text, {mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_});
       break;
   }
   return effects;
@@ -146,13 +168,13 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
 
 void MapSession::UpdateUnitPicture(Effects& effects) {
   // Before the first map load there are no icons: the frame is dropped.
-  if (!unitIcons.Exists()) return;
-  view::UpdateUnitPicture(frame.frameUnits, settings.viewFilter, unitTypes, unitIcons);
-  const view::SceneObject& own = *unitIcons.sprites[view::kOwnSlot];
-  view::AdvanceRoute(scene, route, own, viewScale);
+  if (!unitIcons_.Exists()) return;
+  view::UpdateUnitPicture(frame_.frameUnits, settings_.viewFilter, unitTypes_, unitIcons_);
+  const view::SceneObject& own = *unitIcons_.sprites[view::kOwnSlot];
+  view::AdvanceRoute(scene_, route_, own, viewScale_);
   effects.redraw = true;
-  if (TrackingOf(settings.trackOwn) == Tracking::On) {
-    view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
+  if (TrackingOf(settings_.trackOwn) == Tracking::On) {
+    view::CentreOnOwnUnit(scene_, own, viewWidth_, viewHeight_);
     PublishView();
   }
   effects.frameCompleted = true;
@@ -160,10 +182,10 @@ void MapSession::UpdateUnitPicture(Effects& effects) {
 }
 
 void MapSession::KeepPlacedFrame() {
-  if (!unitIcons.Exists() || frame.frameUnitCount == 0) return;
+  if (!unitIcons_.Exists() || frame_.frameUnitCount == 0) return;
   // The frame's records are not needed once it is placed and tracked: taken over, not copied.
-  placedUnits_.swap(frame.frameUnits);
-  placedViewFilter_ = settings.viewFilter;
+  placedUnits_.swap(frame_.frameUnits);
+  placedViewFilter_ = settings_.viewFilter;
   for (auto it = placedUnits_.rbegin(); it != placedUnits_.rend(); ++it) {
     if (it->coalitionColour == telemetry::kOwnColour) {
       ownIconUnit_ = *it;
@@ -176,19 +198,19 @@ void MapSession::KeepPlacedFrame() {
 // (slots, materials, rotations and the view filter the frame was placed with), so that they land
 // where the same frame arriving now would put them. The route and tracking wait for the next frame.
 void MapSession::PlaceIconsAnew() {
-  if (!unitIcons.Exists()) return;
-  const telemetry::PositionContext context{mapState.mapOffsetX, mapState.mapOffsetY, viewScale};
+  if (!unitIcons_.Exists()) return;
+  const telemetry::PositionContext context{mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_};
   if (ownIconUnit_) {
     telemetry::UnitRecord own = *ownIconUnit_;
     if (telemetry::PlaceRecordAt(own, context))
-      unitIcons.sprites[view::kOwnSlot]->SetXY(static_cast<float>(own.sceneX),
-                                               static_cast<float>(own.sceneY));
+      unitIcons_.sprites[view::kOwnSlot]->SetXY(static_cast<float>(own.sceneX),
+                                                static_cast<float>(own.sceneY));
   }
   if (placedUnits_.empty()) return;
   replaced_.clear();
   for (telemetry::UnitRecord unit : placedUnits_)
     if (telemetry::PlaceRecordAt(unit, context)) replaced_.push_back(unit);
-  view::UpdateUnitPicture(replaced_, placedViewFilter_, unitTypes, unitIcons);
+  view::UpdateUnitPicture(replaced_, placedViewFilter_, unitTypes_, unitIcons_);
 }
 
 // ---- menu commands ----
@@ -214,7 +236,7 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::ToggleTracking: {
       const bool marked = MarkOf(MenuCommand::ToggleTracking).marked;
       marks_.Set(MenuCommand::ToggleTracking, !marked, false);
-      settings.trackOwn = Raw(marked ? Tracking::Off : Tracking::On);
+      settings_.trackOwn = Raw(marked ? Tracking::Off : Tracking::On);
       Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
       break;
     }
@@ -236,13 +258,13 @@ Effects MapSession::Run(MenuCommand command) {
 void MapSession::ApplyCaptionSet(Language language) { marks_.ApplyCaptionSet(language); }
 
 void MapSession::LanguageCommand(Language language) {
-  const bool changed = settings.uiLanguage != Raw(language);
-  settings.uiLanguage = Raw(language);
+  const bool changed = settings_.uiLanguage != Raw(language);
+  settings_.uiLanguage = Raw(language);
   ApplyCaptionSet(language);
   // The Caucasus labels come in pairs, one per language, exactly one of them visible.
   if (changed && Loaded() == maps::Terrain::Caucasus) {
-    view::SceneObject& labels = scene.mapLabels;
-    const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.mapLabelCount));
+    view::SceneObject& labels = scene_.mapLabels;
+    const auto count = static_cast<std::size_t>(std::max<int>(0, mapState_.mapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
   }
@@ -250,38 +272,38 @@ void MapSession::LanguageCommand(Language language) {
 }
 
 void MapSession::ViewFilterCommand(ViewFilter filter) {
-  settings.viewFilter = Raw(filter);
+  settings_.viewFilter = Raw(filter);
   marks_.Choose(MenuGroup::ViewFilter, Raw(filter), true);
   Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::IconSizeCommand(IconSize size) {
   marks_.Choose(MenuGroup::IconSize, Raw(size), true);
-  settings.iconScale = Raw(size);
-  view::SetUnitIconSize(unitIcons, view::IconEdge(settings.iconScale, settings.iconBaseSize));
+  settings_.iconScale = Raw(size);
+  view::SetUnitIconSize(unitIcons_, view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
   Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::ApplyNetSetup(std::string_view portText) {
   const auto value = base::ParseInt32(portText);
-  settings.udpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
+  settings_.udpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
   Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 Effects MapSession::ClearRoute() {
-  view::ClearRoute(scene, route);
+  view::ClearRoute(scene_, route_);
   return RedrawOnly();
 }
 
-std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings.mapIndex); }
+std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings_.mapIndex); }
 
 std::optional<MenuCommand> MapSession::StartupIconCommand() const {
-  if (const auto size = IconSizeOf(settings.iconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
+  if (const auto size = IconSizeOf(settings_.iconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
   return std::nullopt;
 }
 
 std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
-  if (const auto filter = ViewFilterOf(settings.viewFilter))
+  if (const auto filter = ViewFilterOf(settings_.viewFilter))
     return CommandOf(MenuGroup::ViewFilter, Raw(*filter));
   return std::nullopt;
 }
@@ -289,8 +311,8 @@ std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
 // ---- zoom ----
 
 view::ZoomTargets MapSession::ZoomTargetsNow() {
-  return {scene, viewScale,
-          std::span<view::SceneObject* const>(markers.markerSprites.data(), markers.markerCount)};
+  return {scene_, viewScale_,
+          std::span<view::SceneObject* const>(markers_.markerSprites.data(), markers_.markerCount)};
 }
 
 Effects MapSession::ZoomIn() {
@@ -308,8 +330,8 @@ Effects MapSession::ZoomOut() {
 }
 
 MapSession::Overlay MapSession::OverlayTexts() const {
-  return {base::AsciiToUtf16(view::ScaleText(viewScale) + " km"),
-          base::AsciiToUtf16("NObjects: " + std::to_string(frame.frameUnitCount))};
+  return {base::AsciiToUtf16(view::ScaleText(viewScale_) + " km"),
+          base::AsciiToUtf16("NObjects: " + std::to_string(frame_.frameUnitCount))};
 }
 
 // ---- map loading ----
@@ -317,24 +339,24 @@ MapSession::Overlay MapSession::OverlayTexts() const {
 void MapSession::ResetMapLayers(maps::Terrain terrain) {
   // The map items are marked by the load but keep whatever default state they had.
   marks_.ChooseMap(terrain);
-  settings.mapIndex = Raw(terrain);
+  settings_.mapIndex = Raw(terrain);
   mapLoaded_ = true;
   // Measurements and an armed click belong to the map they were made on.
   tools_.MapLoaded();
   ClearTracks();
-  scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
+  scene_.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
-  scene.camera.SetXY(0, 0);
+  scene_.camera.SetXY(0, 0);
   for (view::SceneObject* mesh :
-       {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh, &scene.cityMesh})
+       {&scene_.lowlandMesh, &scene_.uplandMesh, &scene_.mountainMesh, &scene_.waterMesh, &scene_.cityMesh})
     mesh->ClearVertices();
-  scene.mapLines.DeleteChildren();
-  scene.routeLine.DeleteChildren();
-  scene.iconSprites.DeleteChildren();
-  scene.mapLabels.DeleteChildren();
-  unitIcons.sprites.clear();
-  markers.markerCount = 0;
-  markers.markerSprites.fill(nullptr);
+  scene_.mapLines.DeleteChildren();
+  scene_.routeLine.DeleteChildren();
+  scene_.iconSprites.DeleteChildren();
+  scene_.mapLabels.DeleteChildren();
+  unitIcons_.sprites.clear();
+  markers_.markerCount = 0;
+  markers_.markerSprites.fill(nullptr);
   pickedObject_ = nullptr;
 }
 
@@ -342,28 +364,29 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
   Effects effects = RedrawOnly();
   effects.unitsCleared = true;
   try {
-    frame.Clear();
+    frame_.Clear();
     ResetMapLayers(terrain);
     // The pool comes before the map files: a load that fails on a broken file still shows the
     // units. It stays the first children of iconSprites, before the markers.
-    view::MakeUnitPool(scene, unitIcons, view::IconEdge(settings.iconScale, settings.iconBaseSize));
+    view::MakeUnitPool(scene_, unitIcons_, view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
     ClearRoute();
     const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
-    scene.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
+    scene_.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
     if (profile.offsetsBeforeRead) {
-      mapState.mapOffsetX = profile.offsetX;
-      mapState.mapOffsetY = profile.offsetY;
+      mapState_.mapOffsetX = profile.offsetX;
+      mapState_.mapOffsetY = profile.offsetY;
     }
     // A file that could not be read fails at its reader's place in the order.
     if (files.mapErrors[0]) std::rethrow_exception(files.mapErrors[0]);
-    view::ReadPolygonsFromBytes(terrain, files.mapBytes[0], scene, mapState);
+    view::ReadPolygonsFromBytes(terrain, files.mapBytes[0], scene_, mapState_);
     if (files.mapErrors[1]) std::rethrow_exception(files.mapErrors[1]);
-    view::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene, mapState);
+    view::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene_, mapState_);
     if (files.mapErrors[2]) std::rethrow_exception(files.mapErrors[2]);
-    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene, mapState, settings.uiLanguage, diagnostics);
+    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene_, mapState_, settings_.uiLanguage,
+                              diagnostics);
     // Markers are placed at the scale the zoom reset ended on.
-    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene, markers, mapState.mapOffsetX,
-                               mapState.mapOffsetY, viewScale);
+    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene_, markers_,
+                               mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_);
   } catch (const base::UserError& e) {
     effects.error = e.what();
   }
@@ -375,55 +398,55 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
 // ---- pointer ----
 
 void MapSession::PointerDown(float x, float y) {
-  dragAnchorX = x;
-  dragAnchorY = y;
-  panning = true;
+  dragAnchorX_ = x;
+  dragAnchorY_ = y;
+  panning_ = true;
 }
 
 void MapSession::PointerUp() {
-  panning = false;
+  panning_ = false;
   tools_.PointerUp();
 }
 
 Effects MapSession::PointerMove(float x, float y) {
   Effects effects;
-  pointerX = x;
-  pointerY = y;
+  pointerX_ = x;
+  pointerY_ = y;
   const auto measured = tools_.Measurement();
-  if (tools_.PointerMove(x, y, ToolContextNow(), settings.tools)) effects.redraw = true;
+  if (tools_.PointerMove(x, y, ToolContextNow(), settings_.tools)) effects.redraw = true;
   if (measured != tools_.Measurement()) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
-  if (panning) {
+  if (panning_) {
     // The map follows the pointer pixel for pixel.
-    const float dx = x - dragAnchorX, dy = y - dragAnchorY;
-    const view::Vec3 cam = scene.camera.Position();
-    scene.camera.SetXY(cam.x - dx, cam.y + dy);
+    const float dx = x - dragAnchorX_, dy = y - dragAnchorY_;
+    const view::Vec3 cam = scene_.camera.Position();
+    scene_.camera.SetXY(cam.x - dx, cam.y + dy);
     effects.redraw = true;
-    dragAnchorX = x;
-    dragAnchorY = y;
+    dragAnchorX_ = x;
+    dragAnchorY_ = y;
     PublishView();
   }
   const auto h = static_cast<float>(viewHeight_);
-  pickedObject_ = view::PickObject(scene, x, y, h);
-  const view::Inspection look = view::Inspect(scene, pickedObject_);
+  pickedObject_ = view::PickObject(scene_, x, y, h);
+  const view::Inspection look = view::Inspect(scene_, pickedObject_);
   if (look.action == view::InfoAction::Hide) {
-    if (scene.hoverText.Visible()) {
-      scene.hoverText.SetVisible(false);
+    if (scene_.hoverText.Visible()) {
+      scene_.hoverText.SetVisible(false);
       effects.redraw = true;
     }
   } else if (look.action == view::InfoAction::Show &&
              look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
-    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings.uiLanguage));
+    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings_.uiLanguage));
     const auto marker = static_cast<std::size_t>(look.markerNumber);
     view::ShowInfoText(
-        scene, view::InfoText(markers.markerTitles[marker][lang], markers.markerDetails[marker][lang]), x, y,
-        h);
+        scene_, view::InfoText(markers_.markerTitles[marker][lang], markers_.markerDetails[marker][lang]), x,
+        y, h);
     effects.redraw = true;
   }
   return effects;
 }
 
 Effects MapSession::DoubleClick() {
-  view::AppendWaypoint(scene, route, pointerX, pointerY, static_cast<float>(viewHeight_), viewScale);
+  view::AppendWaypoint(scene_, route_, pointerX_, pointerY_, static_cast<float>(viewHeight_), viewScale_);
   return RedrawOnly();
 }
 
@@ -431,8 +454,10 @@ Effects MapSession::DoubleClick() {
 
 Effects MapSession::RunToolCommand(MenuCommand command) {
   Effects effects;
-  effects.redraw =
-      tools_.Command(command, settings.tools, Loaded(), TextLanguageOf(settings.uiLanguage), AnyUnitShown());
+  effects.redraw = tools_.Command(command, settings_.tools, Loaded(), TextLanguageOf(settings_.uiLanguage),
+                                  AnyUnitShown());
+  if (command == MenuCommand::ToggleDataWatch) effects.dataWatchClock = settings_.tools.dataWatch;
+  if (command == MenuCommand::ToggleUnitList) effects.unitListShown = settings_.tools.unitList;
   SyncToolMarks();
   Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
   if (command != MenuCommand::ToggleMeasure && command != MenuCommand::SetReferencePoint)
@@ -443,7 +468,7 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
 Effects MapSession::PointerDown(float x, float y, PointerButton button) {
   Effects effects;
   const bool armed = tools_.ReferenceArmed();
-  if (tools_.PointerDown(x, y, button == PointerButton::Left, ToolContextNow(), settings.tools,
+  if (tools_.PointerDown(x, y, button == PointerButton::Left, ToolContextNow(), settings_.tools,
                          effects.redraw)) {
     if (armed) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
     return effects;
@@ -454,7 +479,7 @@ Effects MapSession::PointerDown(float x, float y, PointerButton button) {
 
 Effects MapSession::PointerLeave() {
   Effects effects;
-  effects.redraw = tools_.PointerLeave(settings.tools);
+  effects.redraw = tools_.PointerLeave(settings_.tools);
   return effects;
 }
 
@@ -466,23 +491,23 @@ Effects MapSession::Tick(Clock::time_point now) {
 }
 
 std::optional<std::u16string> MapSession::DataWatchWarning() const {
-  return tools_.Warning(settings.tools, TextLanguageOf(settings.uiLanguage), AnyUnitShown());
+  return tools_.Warning(settings_.tools, TextLanguageOf(settings_.uiLanguage), AnyUnitShown());
 }
 
 std::u16string MapSession::PositionReadout() const {
-  return tools_.Readout(ToolContextNow(), settings.tools, pointerX, pointerY);
+  return tools_.Readout(ToolContextNow(), settings_.tools, pointerX_, pointerY_);
 }
 
 view::ToolsPicture MapSession::ToolsDrawing() const {
   view::ToolsPicture picture;
-  DrawMapDim(settings.tools, picture);
+  DrawMapDim(settings_.tools, picture);
   DrawDataWatch(DataWatchWarning(), picture);
   const ToolContext context = ToolContextNow();
   if (!context.terrain) return picture;
-  DrawRangeRings(context, settings.tools, picture);
-  if (settings.tools.threats) DrawThreatRings(context, tracks_, settings.viewFilter, unitNames, picture);
-  DrawTrails(context, tracks_.Trails(), tracks_.LastFrameSeconds(), settings.viewFilter, picture);
-  DrawReferencePoint(context, settings.tools, picture);
+  DrawRangeRings(context, settings_.tools, picture);
+  if (settings_.tools.threats) DrawThreatRings(context, tracks_, settings_.viewFilter, unitNames_, picture);
+  DrawTrails(context, tracks_.Trails(), tracks_.LastFrameSeconds(), settings_.viewFilter, picture);
+  DrawReferencePoint(context, settings_.tools, picture);
   if (const auto line = tools_.Measurement(); tools_.MeasureOn() && line)
     DrawMeasurement(context, *line, picture);
   DrawReadout(context, PositionReadout(), picture);
@@ -490,22 +515,22 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
 }
 
 MapView MapSession::ViewNow() const {
-  const view::Vec3 cam = scene.camera.Position();
-  return {cam.x, cam.y, viewScale, viewWidth_, viewHeight_, mapState.mapOffsetX, mapState.mapOffsetY};
+  const view::Vec3 cam = scene_.camera.Position();
+  return {cam.x, cam.y, viewScale_, viewWidth_, viewHeight_, mapState_.mapOffsetX, mapState_.mapOffsetY};
 }
 
 std::optional<maps::Terrain> MapSession::Loaded() const {
   if (!mapLoaded_) return std::nullopt;
-  return TerrainOf(settings.mapIndex);
+  return TerrainOf(settings_.mapIndex);
 }
 
 ToolContext MapSession::ToolContextNow() const {
-  return {ViewNow(), Loaded(), TextLanguageOf(settings.uiLanguage),
-          tracks_.OwnPosition(mapState.mapOffsetX, mapState.mapOffsetY)};
+  return {ViewNow(), Loaded(), TextLanguageOf(settings_.uiLanguage),
+          tracks_.OwnPosition(mapState_.mapOffsetX, mapState_.mapOffsetY)};
 }
 
 bool MapSession::AnyUnitShown() const {
-  for (const view::SceneObject* sprite : unitIcons.sprites)
+  for (const view::SceneObject* sprite : unitIcons_.sprites)
     if (sprite->Visible()) return true;
   return false;
 }
@@ -514,11 +539,11 @@ bool MapSession::AnyUnitShown() const {
 
 void MapSession::TrackFrame(Effects& effects) {
   // Before the first map load there are no icons, and the frame is dropped.
-  if (!unitIcons.Exists()) return;
-  const std::size_t count = std::min<std::size_t>(frame.frameUnitCount, frame.frameUnits.size());
+  if (!unitIcons_.Exists()) return;
+  const std::size_t count = std::min<std::size_t>(frame_.frameUnitCount, frame_.frameUnits.size());
   const double seconds = std::chrono::duration<double>(tools_.Now().time_since_epoch()).count();
-  if (tracks_.AddFrame({frame.frameUnits.data(), count}, mapState.mapOffsetX, mapState.mapOffsetY, seconds,
-                       settings.viewFilter))
+  if (tracks_.AddFrame({frame_.frameUnits.data(), count}, mapState_.mapOffsetX, mapState_.mapOffsetY, seconds,
+                       settings_.viewFilter))
     effects.redraw = true;
 }
 
@@ -530,24 +555,24 @@ void MapSession::ClearTracks() {
 
 std::vector<UnitListRow> MapSession::UnitList() const {
   const auto terrain = Loaded();
-  if (!terrain || !unitIcons.Exists()) return {};
-  return tracks_.Rows(unitNames, maps::ProfileOf(*terrain).frame, ViewNow(), settings.viewFilter);
+  if (!terrain || !unitIcons_.Exists()) return {};
+  return tracks_.Rows(unitNames_, maps::ProfileOf(*terrain).frame, ViewNow(), settings_.viewFilter);
 }
 
 std::size_t MapSession::UnitListTotal() const {
-  if (!Loaded() || !unitIcons.Exists()) return 0;
-  return tracks_.RowsTotal(settings.viewFilter);
+  if (!Loaded() || !unitIcons_.Exists()) return 0;
+  return tracks_.RowsTotal(settings_.viewFilter);
 }
 
 Effects MapSession::CentreOnUnit(const UnitListRow& row) {
   Effects effects;
-  if (!unitIcons.Exists()) return effects;
+  if (!unitIcons_.Exists()) return effects;
   const auto centre = tracks_.CentreOf(row);
   if (!centre) return effects;
-  const view::Vec3 cam = scene.camera.Position();
-  scene.camera.SetPosition(
-      {static_cast<float>(centre->x * viewScale) - static_cast<float>(viewWidth_) / 2.0f,
-       static_cast<float>(centre->y * viewScale) - static_cast<float>(viewHeight_) / 2.0f, cam.z});
+  const view::Vec3 cam = scene_.camera.Position();
+  scene_.camera.SetPosition(
+      {static_cast<float>(centre->x * viewScale_) - static_cast<float>(viewWidth_) / 2.0f,
+       static_cast<float>(centre->y * viewScale_) - static_cast<float>(viewHeight_) / 2.0f, cam.z});
   effects.redraw = true;
   PublishView();
   return effects;

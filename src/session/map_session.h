@@ -43,9 +43,11 @@ namespace vostrell::session {
 // What the shell must do after an operation.
 struct Effects {
   bool redraw = false;
-  bool frameCompleted = false;       // a telemetry frame with units was placed
-  bool unitsCleared = false;         // "quit" or a map load dropped every unit: the unit list empties now
-  std::optional<std::string> error;  // text for a message box
+  bool frameCompleted = false;         // a telemetry frame with units was placed
+  bool unitsCleared = false;           // "quit" or a map load dropped every unit: the unit list empties now
+  std::optional<std::string> error;    // text for a message box
+  std::optional<bool> dataWatchClock;  // the data watch's clock starts (true) or stops (false)
+  std::optional<bool> unitListShown;   // the unit list shows (true) or hides (false)
   void Merge(const Effects& other);
 };
 
@@ -66,22 +68,28 @@ class MapSession {
  public:
   MapSession();
 
-  // ---- state, readable by the shell and by tests ----
-  view::Scene scene;
-  telemetry::UnitTypeTable unitTypes;
+  // ---- state, read by the shell, the observers and tests ----
+  const view::Scene& Scene() const { return scene_; }
+  const telemetry::UnitTypeTable& UnitTypes() const { return unitTypes_; }
   // Type names and weapon ranges (threat rings); empty when the list is missing or bad.
-  telemetry::UnitTypeNames unitNames;
-  telemetry::FrameAssembly frame;
-  Settings settings;
-  maps::MapState mapState;
-  view::MarkerTables markers;
-  view::UnitPool unitIcons;
-  view::Route route;
-  float viewScale = 1.0f;
-  std::string mapDataKey;
-  bool panning = false;
-  float dragAnchorX = 0, dragAnchorY = 0;
-  float pointerX = 0, pointerY = 0;
+  const telemetry::UnitTypeNames& UnitNames() const { return unitNames_; }
+  const telemetry::FrameAssembly& Frame() const { return frame_; }
+  const Settings& CurrentSettings() const { return settings_; }
+  const maps::MapState& LoadedMap() const { return mapState_; }
+  const view::MarkerTables& Markers() const { return markers_; }
+  const view::UnitPool& UnitIcons() const { return unitIcons_; }
+  const view::Route& Route() const { return route_; }
+  float ViewScale() const { return viewScale_; }
+  bool Panning() const { return panning_; }
+  // Where the pointer last moved to, in view pixels.
+  float PointerX() const { return pointerX_; }
+  float PointerY() const { return pointerY_; }
+
+  // ---- start-up ----
+  // The settings read at start-up (or in a test); the TOOLS menu's marks and the trail time follow.
+  // Says whether the data watch's clock runs and the unit list shows.
+  Effects ApplySettings(const Settings& settings);
+  void SetUnitTypes(telemetry::UnitTypeTable types, telemetry::UnitTypeNames names);
 
   // The caption set applied to the menu, none while the initial captions stand.
   std::optional<Language> CaptionLanguage() const { return marks_.CaptionLanguage(); }
@@ -91,6 +99,8 @@ class MapSession {
   // ---- view ----
   void SetViewSize(int width, int height);
   int ViewWidth() const { return viewWidth_; }
+  // Puts the camera (the scene point at the view's bottom-left corner) at (x, y).
+  void PlaceCamera(float x, float y);
   int ViewHeight() const { return viewHeight_; }
 
   // ---- observers: told of every datagram, frame, map load, view, tool and settings change ----
@@ -160,9 +170,6 @@ class MapSession {
   // The measured line, start and end, in map units.
   std::optional<std::pair<geo::MapPoint, geo::MapPoint>> Measurement() const { return tools_.Measurement(); }
   bool ReferenceArmed() const { return tools_.ReferenceArmed(); }
-  // Sets the marks of the TOOLS menu and the trail time from the settings (start-up does this once
-  // they are read).
-  void SyncToolMarks();
   // The tracks and trails of the completed frames; both are cleared by "quit" and a map load.
   const Tracker& UnitTracker() const { return tracks_.Tracks(); }
   const TrailStore& Trails() const { return tracks_.Trails(); }
@@ -186,6 +193,23 @@ class MapSession {
   std::optional<MenuCommand> StartupViewFilterCommand() const;
 
  private:
+  // The marks of the TOOLS menu and the trail time from the settings.
+  void SyncToolMarks();
+
+  view::Scene scene_;
+  telemetry::UnitTypeTable unitTypes_;
+  telemetry::UnitTypeNames unitNames_;
+  telemetry::FrameAssembly frame_;
+  Settings settings_;
+  maps::MapState mapState_;
+  view::MarkerTables markers_;
+  view::UnitPool unitIcons_;
+  view::Route route_;
+  float viewScale_ = 1.0f;
+  bool panning_ = false;
+  float dragAnchorX_ = 0, dragAnchorY_ = 0;
+  float pointerX_ = 0, pointerY_ = 0;
+
   void LanguageCommand(Language language);
   void ViewFilterCommand(ViewFilter filter);
   void IconSizeCommand(IconSize size);

@@ -54,7 +54,7 @@ class SessionTools : public ::testing::Test {
   }
   void Load(maps::Terrain terrain) {
     ASSERT_FALSE(session.LoadTerrain(terrain, ReadTerrainFiles(terrain), diagnostics).error);
-    session.scene.camera.SetXY(kCameraX, kCameraY);
+    session.PlaceCamera(kCameraX, kCameraY);
   }
   // The own unit 10 km north of Batumi (north first, then heading, then east).
   void OwnNorthOfBatumi() {
@@ -62,9 +62,9 @@ class SessionTools : public ::testing::Test {
     session.OnDatagram("*");
   }
   std::pair<float, float> OwnInWindow() const {
-    const view::Vec3 p = session.unitIcons.sprites[view::kOwnSlot]->Position();
-    return {p.x - session.scene.camera.Position().x,
-            static_cast<float>(kHeight) - (p.y - session.scene.camera.Position().y)};
+    const view::Vec3 p = session.UnitIcons().sprites[view::kOwnSlot]->Position();
+    return {p.x - session.Scene().camera.Position().x,
+            static_cast<float>(kHeight) - (p.y - session.Scene().camera.Position().y)};
   }
 
   // A unit record: coalition digit, then north, heading, east and the type code.
@@ -75,14 +75,14 @@ class SessionTools : public ::testing::Test {
   }
   // Where a map point lies in the view now.
   MapView ViewNow() const {
-    const view::Vec3 cam = session.scene.camera.Position();
+    const view::Vec3 cam = session.Scene().camera.Position();
     return {cam.x,
             cam.y,
-            session.viewScale,
+            session.ViewScale(),
             kWidth,
             kHeight,
-            session.mapState.mapOffsetX,
-            session.mapState.mapOffsetY};
+            session.LoadedMap().mapOffsetX,
+            session.LoadedMap().mapOffsetY};
   }
 
   ScratchFolder folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -241,9 +241,8 @@ TEST_F(SessionTools, ReadoutGivesNoValueOutsideEachTerrainsValidArea) {
     SCOPED_TRACE(::testing::Message() << static_cast<int>(c.terrain) << " " << c.map.x << "," << c.map.y);
     Load(c.terrain);
     // The camera that puts the pointer over the map point (scene = map + offset at scale 1).
-    session.scene.camera.SetXY(
-        static_cast<float>(c.map.x + session.mapState.mapOffsetX - kPointerX),
-        static_cast<float>(c.map.y + session.mapState.mapOffsetY - (kHeight - kPointerY)));
+    session.PlaceCamera(static_cast<float>(c.map.x + session.LoadedMap().mapOffsetX - kPointerX),
+                        static_cast<float>(c.map.y + session.LoadedMap().mapOffsetY - (kHeight - kPointerY)));
     session.PointerMove(kPointerX, kPointerY);
     EXPECT_EQ(session.PositionReadout(), c.text);
   }
@@ -253,7 +252,7 @@ TEST_F(SessionTools, ReadoutGivesNoValueOutsideEachTerrainsValidArea) {
   session.PointerMove(kPointerX, kPointerY);
   session.OnDatagram("0;5000;0;617.309;1;1;1;");
   session.OnDatagram("*");
-  ASSERT_TRUE(session.unitIcons.sprites[view::kOwnSlot]->Visible());
+  ASSERT_TRUE(session.UnitIcons().sprites[view::kOwnSlot]->Visible());
   EXPECT_EQ(session.PositionReadout(),
             u"N 41°36.62'  E 041°35.96'\r37T GG 1659 0977\r— — —\rREF 0.0 km 0.0 NM");
 }
@@ -261,7 +260,7 @@ TEST_F(SessionTools, ReadoutGivesNoValueOutsideEachTerrainsValidArea) {
 TEST_F(SessionTools, AReferenceClickOutsideTheValidAreaPlacesNothingAndSaysWhy) {
   Start("ReferenceCaucasus=617.309,-355.74\n");
   // The pointer 3,005 km east of the map origin.
-  session.scene.camera.SetXY(3005 + session.mapState.mapOffsetX - kPointerX, kCameraY);
+  session.PlaceCamera(3005 + session.LoadedMap().mapOffsetX - kPointerX, kCameraY);
   struct Case {
     MenuCommand language;
     std::u16string text;
@@ -276,8 +275,8 @@ TEST_F(SessionTools, AReferenceClickOutsideTheValidAreaPlacesNothingAndSaysWhy) 
     session.PointerUp();
     EXPECT_FALSE(session.ReferenceArmed());
     // The point set before stays.
-    ASSERT_TRUE(session.settings.tools.reference[0]);
-    EXPECT_EQ(session.settings.tools.reference[0]->x, 617.309);
+    ASSERT_TRUE(session.CurrentSettings().tools.reference[0]);
+    EXPECT_EQ(session.CurrentSettings().tools.reference[0]->x, 617.309);
     // Shown where the readout is, with the position readout off too.
     EXPECT_EQ(session.PositionReadout(), c.text);
     const view::ToolsPicture picture = session.ToolsDrawing();
@@ -294,14 +293,15 @@ TEST_F(SessionTools, AReferenceClickOutsideTheValidAreaPlacesNothingAndSaysWhy) 
   EXPECT_TRUE(session.PointerMove(kPointerX - 100, kPointerY).redraw);
   EXPECT_EQ(session.PositionReadout(), u"");
   // On the area's edge the click places the point, and it reads back at the next start.
-  session.scene.camera.SetXY(3000 + session.mapState.mapOffsetX - kPointerX, kCameraY);
+  session.PlaceCamera(3000 + session.LoadedMap().mapOffsetX - kPointerX, kCameraY);
   session.Run(MenuCommand::SetReferencePoint);
   session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
   session.PointerUp();
-  ASSERT_TRUE(session.settings.tools.reference[0]);
-  EXPECT_EQ(session.settings.tools.reference[0]->x, 3000);
-  WriteSettings(folder.Path() / "vostrell.ini", session.settings);
-  EXPECT_EQ(ReadSettings(folder.Path() / "vostrell.ini").tools.reference, session.settings.tools.reference);
+  ASSERT_TRUE(session.CurrentSettings().tools.reference[0]);
+  EXPECT_EQ(session.CurrentSettings().tools.reference[0]->x, 3000);
+  WriteSettings(folder.Path() / "vostrell.ini", session.CurrentSettings());
+  EXPECT_EQ(ReadSettings(folder.Path() / "vostrell.ini").tools.reference,
+            session.CurrentSettings().tools.reference);
 }
 
 TEST_F(SessionTools, AtZeroRangeTheTextsGiveNoBearing) {
@@ -393,7 +393,7 @@ TEST_F(SessionTools, RingsFollowTheOwnUnitAndTheZoom) {
 
 TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
   Start();
-  const view::Vec3 camera = session.scene.camera.Position();
+  const view::Vec3 camera = session.Scene().camera.Position();
   session.Run(MenuCommand::SetReferencePoint);
   EXPECT_TRUE(session.ReferenceArmed());
   // Right and middle buttons still pan; the armed click waits for the left one.
@@ -403,9 +403,9 @@ TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
   EXPECT_TRUE(session.PointerDown(kPointerX, kPointerY, PointerButton::Left).redraw);
   session.PointerMove(kPointerX + 30, kPointerY);
   session.PointerUp();
-  EXPECT_EQ(session.scene.camera.Position(), camera);  // the click did not pan
+  EXPECT_EQ(session.Scene().camera.Position(), camera);  // the click did not pan
   EXPECT_FALSE(session.ReferenceArmed());
-  const auto& placed = session.settings.tools.reference[0];
+  const auto& placed = session.CurrentSettings().tools.reference[0];
   ASSERT_TRUE(placed);
   EXPECT_NEAR(placed->x, 617.309, 0.001);
   EXPECT_NEAR(placed->y, -355.740, 0.001);
@@ -423,7 +423,7 @@ TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
   session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
   session.PointerMove(kPointerX + 30, kPointerY);
   session.PointerUp();
-  EXPECT_EQ(session.scene.camera.Position().x, camera.x - 30);
+  EXPECT_EQ(session.Scene().camera.Position().x, camera.x - 30);
 
   // NTTR has a point of its own; clearing it there leaves the Caucasus one.
   Load(maps::Terrain::Nttr);
@@ -431,33 +431,34 @@ TEST_F(SessionTools, ReferencePointTakesTheNextLeftClickAndIsKeptPerTerrain) {
   session.Run(MenuCommand::SetReferencePoint);
   session.PointerDown(100, 100, PointerButton::Left);
   session.PointerUp();
-  ASSERT_TRUE(session.settings.tools.reference[1]);
+  ASSERT_TRUE(session.CurrentSettings().tools.reference[1]);
   session.Run(MenuCommand::ClearReferencePoint);
-  EXPECT_FALSE(session.settings.tools.reference[1]);
+  EXPECT_FALSE(session.CurrentSettings().tools.reference[1]);
   session.Run(MenuCommand::SetReferencePoint);
   session.PointerDown(200, 100, PointerButton::Left);
   session.PointerUp();
 
   // Written at close and read back at the next start.
-  WriteSettings(folder.Path() / "vostrell.ini", session.settings);
+  WriteSettings(folder.Path() / "vostrell.ini", session.CurrentSettings());
   MapSession next;
-  next.settings = ReadSettings(folder.Path() / "vostrell.ini");
-  EXPECT_EQ(next.settings.tools.reference, session.settings.tools.reference);
-  EXPECT_EQ(next.settings.tools.reference[0], placed);
-  EXPECT_NEAR(next.settings.tools.reference[1]->x, 200 + session.scene.camera.Position().x - 450, 0.001);
+  next.ApplySettings(ReadSettings(folder.Path() / "vostrell.ini"));
+  EXPECT_EQ(next.CurrentSettings().tools.reference, session.CurrentSettings().tools.reference);
+  EXPECT_EQ(next.CurrentSettings().tools.reference[0], placed);
+  EXPECT_NEAR(next.CurrentSettings().tools.reference[1]->x, 200 + session.Scene().camera.Position().x - 450,
+              0.001);
 }
 
 TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) {
   Start();
   session.Run(MenuCommand::ToggleMeasure);
   EXPECT_TRUE(MarkOfItem(session, "MeasureItem").marked);
-  const view::Vec3 camera = session.scene.camera.Position();
+  const view::Vec3 camera = session.Scene().camera.Position();
   // Batumi to 22.691 km east of it: map (640, -355.74).
   const float endX = kPointerX + (640 - 617.309f);
   session.PointerDown(kPointerX, kPointerY, PointerButton::Left);
   EXPECT_TRUE(session.PointerMove(endX, kPointerY).redraw);
   session.PointerUp();
-  EXPECT_EQ(session.scene.camera.Position(), camera);
+  EXPECT_EQ(session.Scene().camera.Position(), camera);
   ASSERT_TRUE(session.Measurement());
   view::ToolsPicture picture = session.ToolsDrawing();
   ASSERT_EQ(picture.onTop.strokes.size(), 2u);  // a black edge under a yellow line
@@ -476,12 +477,12 @@ TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) 
   session.PointerDown(100, 100, PointerButton::Left);
   session.DoubleClick();
   session.PointerUp();
-  EXPECT_EQ(session.route.waypointCount, 1);
+  EXPECT_EQ(session.Route().waypointCount, 1);
   EXPECT_EQ(session.Measurement(), before);
   session.PointerDown(100, 100, PointerButton::Right);
   session.PointerMove(110, 100);
   session.PointerUp();
-  EXPECT_EQ(session.scene.camera.Position().x, camera.x - 10);
+  EXPECT_EQ(session.Scene().camera.Position().x, camera.x - 10);
   // The line is kept in map units: the pan moved it along.
   EXPECT_NEAR(session.ToolsDrawing().onTop.strokes.at(0).points[0].first, kPointerX + 10, 0.01);
 
@@ -494,11 +495,11 @@ TEST_F(SessionTools, MeasuringDragDrawsALineThatStaysUntilTheNextDragOrUncheck) 
   EXPECT_FALSE(session.Measurement());
   EXPECT_TRUE(session.ToolsDrawing().Empty());
   // Unchecked, a left drag pans as before.
-  const float x = session.scene.camera.Position().x;
+  const float x = session.Scene().camera.Position().x;
   session.PointerDown(50, 50, PointerButton::Left);
   session.PointerMove(70, 50);
   session.PointerUp();
-  EXPECT_EQ(session.scene.camera.Position().x, x - 20);
+  EXPECT_EQ(session.Scene().camera.Position().x, x - 20);
 }
 
 // A font as wide as the map's widest digits and letters: every character 8 pixels on, lines 14 high.
@@ -643,16 +644,16 @@ TEST_F(SessionTools, WithEveryToolOffNothingIsDrawnAndLeftDragsPan) {
   session.PointerMove(kPointerX, kPointerY);
   session.Tick(Clock::now() + 1h);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
-  const float x = session.scene.camera.Position().x;
+  const float x = session.Scene().camera.Position().x;
   EXPECT_FALSE(session.PointerMove(50, 50).redraw);  // no readout to follow the pointer
   session.PointerDown(50, 50, PointerButton::Left);
   session.PointerMove(70, 50);
   session.PointerUp();
-  EXPECT_EQ(session.scene.camera.Position().x, x - 20);
+  EXPECT_EQ(session.Scene().camera.Position().x, x - 20);
   for (const char* item : {"PositionItem", "MeasureItem", "DataWatchItem", "Rings10Km"})
     EXPECT_FALSE(MarkOfItem(session, item).marked) << item;
   EXPECT_TRUE(MarkOfItem(session, "RingsOff").marked);
-  EXPECT_EQ(session.settings.tools, ToolSettings{});
+  EXPECT_EQ(session.CurrentSettings().tools, ToolSettings{});
 }
 
 }  // namespace
@@ -754,12 +755,12 @@ TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
   Start("Threats=1\n");
   EXPECT_TRUE(MarkOfItem(session, "ThreatsItem").marked);
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      "9 4 2 samA sam 40km Medium-range missile launcher\n"
-      "9 3 1 pnzA aaa 2.5km Towed twin anti-aircraft gun\n"
-      "9 4 4 samB sam - Search radar\n"
-      "1 1 1 aviaA air  Air-superiority fighter\n",
-      "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(), telemetry::UnitTypeNames::FromText(
+                                                "9 4 2 samA sam 40km Medium-range missile launcher\n"
+                                                "9 3 1 pnzA aaa 2.5km Towed twin anti-aircraft gun\n"
+                                                "9 4 4 samB sam - Search radar\n"
+                                                "1 1 1 aviaA air  Air-superiority fighter\n",
+                                                "unit_types.txt", message));
   ASSERT_EQ(message, "");
   session.OnDatagram(Unit('0', 617.309, -345.740, "1;1;1"));
   session.OnDatagram(Unit('1', 620, -350, "9;4;2"));  // 40 km
@@ -786,7 +787,7 @@ TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
   for (const Case& c : cases) {
     session.Run(c.command);
     SCOPED_TRACE(c.scale);
-    ASSERT_NEAR(session.viewScale, c.scale, 1e-5);
+    ASSERT_NEAR(session.ViewScale(), c.scale, 1e-5);
     const auto& rings = session.ToolsDrawing().underRoute.rings;
     ASSERT_EQ(rings.size(), std::size(all));
     for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -811,7 +812,8 @@ TEST_F(SessionTools, ThreatRingsTakeTheRangesThroughZoomSteps) {
   session.Run(MenuCommand::ToggleThreats);
   // A missing list: one line of message, no names, no rings.
   message.clear();
-  session.unitNames = telemetry::UnitTypeNames::Load(folder.Path() / "none.txt", message);
+  session.SetUnitTypes(session.UnitTypes(),
+                       telemetry::UnitTypeNames::Load(folder.Path() / "none.txt", message));
   EXPECT_NE(message, "");
   EXPECT_EQ(message.find('\n'), std::string::npos);
   EXPECT_TRUE(session.ToolsDrawing().Empty());
@@ -899,8 +901,9 @@ TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView)
   Start("UnitList=1\n");
   EXPECT_TRUE(MarkOfItem(session, "UnitListItem").marked);
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(),
+                       telemetry::UnitTypeNames::FromText(
+                           "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message));
   ASSERT_EQ(message, "");
   EXPECT_TRUE(session.UnitList().empty());
   session.SetNow(Clock::time_point{} + 100s);
@@ -987,7 +990,7 @@ TEST_F(SessionTools, UnitListRowsFollowTheFrameAndTheViewFilterAndCentreTheView)
   // Unchecking keeps the rows for the next showing; a map load empties them.
   session.Run(MenuCommand::ToggleUnitList);
   EXPECT_FALSE(MarkOfItem(session, "UnitListItem").marked);
-  EXPECT_FALSE(session.settings.tools.unitList);
+  EXPECT_FALSE(session.CurrentSettings().tools.unitList);
   Load(maps::Terrain::Caucasus);
   EXPECT_TRUE(session.UnitList().empty());
 }
@@ -1011,7 +1014,7 @@ struct Shown {
 Shown ShownBy(const MapSession& session) {
   Shown shown;
   for (std::size_t slot = 0; slot < 3; ++slot) {
-    const view::SceneObject& icon = *session.unitIcons.sprites[slot];
+    const view::SceneObject& icon = *session.UnitIcons().sprites[slot];
     shown.icons.emplace_back(icon.Visible(), icon.Position().x, icon.Position().y, icon.Rotation(),
                              icon.Material());
   }
@@ -1028,11 +1031,12 @@ Shown ShownBy(const MapSession& session) {
 TEST_F(SessionTools, AfterZoomStepsIconsAndToolsAreWhereTheSameFrameSentAgainPutsThem) {
   Start("Position=1\nThreats=1\nRings=50\n");
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(),
+                       telemetry::UnitTypeNames::FromText(
+                           "9 4 2 samA sam 40km Medium-range missile launcher\n", "unit_types.txt", message));
   ASSERT_EQ(message, "");
   session.SetViewSize(kWidth, 613);
-  session.scene.camera.SetXY(0, 0);
+  session.PlaceCamera(0, 0);
   auto sendFrame = [&] {
     for (const char* text : {"0;-355.7;0;617.3;1;1;1;", "1;-300;0;500;9;4;2;", "*"}) session.OnDatagram(text);
   };
@@ -1085,7 +1089,7 @@ TEST_F(SessionTools, AFrameWithoutTheOwnUnitEndsTheRingsAndTheBearingsFromIt) {
   for (int second = 5; second < 11; ++second) {
     SCOPED_TRACE(second);
     frameOf(false, second);
-    EXPECT_TRUE(session.unitIcons.sprites[view::kOwnSlot]->Visible());
+    EXPECT_TRUE(session.UnitIcons().sprites[view::kOwnSlot]->Visible());
     EXPECT_TRUE(session.ToolsDrawing().underRoute.rings.empty());
     EXPECT_EQ(readoutLines(), 2);  // the position and MGRS lines only
     ASSERT_EQ(session.UnitList().size(), 1u);

@@ -56,7 +56,7 @@ class SessionUnitList : public ::testing::Test {
   static double CrowdNorth(int i) { return -350 + (i / 40) * 2.0; }
   // The crowd unit at a tracker position (map units with the terrain's offset), -1 for none.
   int CrowdUnitAt(double xKm, double yKm) const {
-    const double east = xKm - session.mapState.mapOffsetX, north = yKm - session.mapState.mapOffsetY;
+    const double east = xKm - session.LoadedMap().mapOffsetX, north = yKm - session.LoadedMap().mapOffsetY;
     const long column = std::lround((east - 600) / 2), row = std::lround((north + 350) / 2);
     if (column < 0 || column >= 40 || row < 0 || std::abs(east - CrowdEast(0) - column * 2.0) > 1e-3)
       return -1;
@@ -185,7 +185,7 @@ TEST_F(SessionUnitList, QuitAndAMapLoadEmptyTheListAtOnce) {
     const std::vector<UnitListRow> before = session.UnitList();
     ASSERT_EQ(before.size(), 3u);
     EXPECT_EQ(session.UnitListTotal(), 3u);
-    const view::Vec3 camera = session.scene.camera.Position();
+    const view::Vec3 camera = session.Scene().camera.Position();
 
     const Effects effects = c.clear();
     EXPECT_TRUE(effects.unitsCleared);
@@ -193,7 +193,7 @@ TEST_F(SessionUnitList, QuitAndAMapLoadEmptyTheListAtOnce) {
     EXPECT_EQ(session.UnitListTotal(), 0u);
     EXPECT_EQ(session.Trails().DotCount(), 0u);
     EXPECT_FALSE(session.CentreOnUnit(before[1]).redraw);
-    const view::Vec3 after = session.scene.camera.Position();
+    const view::Vec3 after = session.Scene().camera.Position();
     EXPECT_EQ(after.x, camera.x);
     EXPECT_EQ(after.y, camera.y);
     // A frame without units after it brings nothing back.
@@ -211,11 +211,11 @@ TEST_F(SessionUnitList, QuitAndAMapLoadEmptyTheListAtOnce) {
 TEST_F(SessionUnitList, TheFilterFindsTheTypesCategory) {
   Start("UnitList=1\n");
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      "9 4 2 samA sam 40km Medium-range missile launcher\n"
-      "9 5 1 navyA ship - Patrol boat\n"
-      "9 6 1 manA infantry\n",
-      "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(), telemetry::UnitTypeNames::FromText(
+                                                "9 4 2 samA sam 40km Medium-range missile launcher\n"
+                                                "9 5 1 navyA ship - Patrol boat\n"
+                                                "9 6 1 manA infantry\n",
+                                                "unit_types.txt", message));
   ASSERT_EQ(message, "");
   session.OnDatagram(Unit('0', 590, -360, "1;1;1"));
   session.OnDatagram(Unit('1', 600, -350, "9;4;2"));
