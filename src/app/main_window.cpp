@@ -9,34 +9,26 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QWheelEvent>
-#include <chrono>
 #include <cstdio>
-#include <future>
 #include <iostream>
 
+#include "app/map_view_input.h"
 #include "app/menu_bar.h"
 #include "app/net_setup_panel.h"
 #include "app/platform.h"
+#include "app/telemetry_inbox.h"
+#include "app/terrain_reading.h"
 #include "app/unit_list_dock.h"
-#include "app/unit_list_panel.h"
 #include "app/window_icon.h"
-#include "base/user_error.h"
 #include "view/gl/scene_viewer.h"
 
 namespace vostrell::app {
 namespace {
 
-const QEvent::Type kTelemetryEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
 constexpr int kClientWidth = 813;
 constexpr int kFirstClientHeight = 415;  // the client height until start-up sets the outer height
 constexpr int kOuterHeight = 613;
 constexpr int kDataWatchIntervalMs = 250;  // the warning's seconds count on time
-
-session::PointerButton ButtonOf(Qt::MouseButton button) {
-  if (button == Qt::LeftButton) return session::PointerButton::Left;
-  return button == Qt::MiddleButton ? session::PointerButton::Middle : session::PointerButton::Right;
-}
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -47,7 +39,12 @@ std::filesystem::path DefaultSettingsFile() { return session::SettingsPathFor(pl
 MainWindow::MainWindow(Options options, QWidget* parent)
     : QMainWindow(parent),
       options_(std::move(options)),
-      listener_([this] { QCoreApplication::postEvent(this, new QEvent(kTelemetryEvent)); }) {
+      inbox_(new TelemetryInbox(
+          this, [this] { return Now(); },
+          [this](std::string_view text, session::Clock::time_point arrival) {
+            Apply(session_.TakeDatagram(text, arrival));
+          },
+          [this] { return closeGate_.Loading(); })) {
   instance_ = this;
   BuildWidgets();
   Start();
@@ -57,7 +54,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 
 MainWindow::~MainWindow() {
   if (instance_ == this) instance_ = nullptr;
-  listener_.Deactivate();
+  inbox_->Stop();
 }
 
 void MainWindow::BuildWidgets() {
@@ -66,26 +63,9 @@ void MainWindow::BuildWidgets() {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
-  if (view::SceneViewer::Supported()) {
-    // The viewer only reads the scene; its constructor takes it as the renderer's caches key it.
-    viewer_ = new view::SceneViewer(const_cast<view::Scene&>(session_.Scene()), this);
-    viewer_->SetOverlay([this](view::OverlayPainter& p) { DrawOverlay(p); });
-    viewer_->onMouseDown = [this](Qt::MouseButton button, int x, int y) {
-      Apply(session_.PointerDown(static_cast<float>(x), static_cast<float>(y), ButtonOf(button)));
-    };
-    viewer_->onMouseMove = [this](int x, int y) {
-      Apply(session_.PointerMove(static_cast<float>(x), static_cast<float>(y)));
-    };
-    viewer_->onMouseUp = [this](Qt::MouseButton, int, int) { session_.PointerUp(); };
-    viewer_->onDoubleClick = [this] { Apply(session_.DoubleClick()); };
-    viewer_->onMouseLeave = [this] { Apply(session_.PointerLeave()); };
-    viewer_->SetTools([this] { return session_.ToolsDrawing(); });
-    viewArea_ = viewer_;
-  } else {
-    // Without GL (tests on the offscreen platform) a plain widget holds the client area.
-    viewArea_ = new QWidget(this);
-    viewArea_->setAutoFillBackground(true);
-  }
+  viewArea_ = MakeMapView(
+      this, session_, [this](const session::Effects& effects) { Apply(effects); },
+      [this](view::OverlayPainter& p) { DrawOverlay(p); }, viewer_);
   viewArea_->setMouseTracking(true);
   viewArea_->installEventFilter(this);
   setCentralWidget(viewArea_);
@@ -120,6 +100,8 @@ QAction* MainWindow::Item(std::string_view name) const { return menu_->Item(name
 
 UnitListPanel* MainWindow::UnitList() const { return unitList_->Panel(); }
 
+telemetry::UdpListener& MainWindow::Listener() { return inbox_->Listener(); }
+
 void MainWindow::WatchData() { Apply(session_.Tick(Now())); }
 
 session::Clock::time_point MainWindow::Now() const {
@@ -141,18 +123,13 @@ void MainWindow::Start() {
                  .readSettings =
                      [&] {
                        session::SettingsFile read = session::ReadSettingsFile(file, std::cout);
-                       if (read.senders) listener_.SetSenderFilter(*read.senders);
+                       if (read.senders) inbox_->Listener().SetSenderFilter(*read.senders);
                        return read.settings;
                      },
                  .openListener =
                      [&](std::uint16_t port) {
                        portField_->setValue(port);
-                       listener_.Activate(port);
-                       std::printf(
-                           "Vostrell: telemetry on UDP port %u, receive buffer %d bytes (asked for %d)\n",
-                           static_cast<unsigned>(listener_.BoundPort()), listener_.GrantedReceiveBuffer(),
-                           telemetry::UdpListener::kReceiveBufferRequest);
-                       std::fflush(stdout);
+                       inbox_->Open(port);
                      }});
   settingsRead_ = result.settingsRead;
   menu_->Sync(session_);
@@ -197,21 +174,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   closeGate_.Started();
   const session::CloseResult result = session::RunClose(
       settingsRead_, closeGate_.BySignal(),
-      {.stopListener =
-           [this] {
-             const bool was = listener_.Active();
-             if (was) listener_.Deactivate();
-             return was;
-           },
+      {.stopListener = [this] { return inbox_->Stop(); },
        .writeSettings = [this] { session::WriteSettings(options_.settingsFile, session_.CurrentSettings()); },
-       .restartListener =
-           [this, port = listener_.BoundPort()] {
-             try {
-               listener_.Activate(port);
-             } catch (const base::UserError& e) {
-               std::fprintf(stderr, "Vostrell: %s\n", e.what());
-             }
-           }});
+       .restartListener = [this, port = inbox_->Listener().BoundPort()] { inbox_->Restart(port); }});
   switch (result.outcome) {
     case session::CloseOutcome::Close: event->accept(); break;
     case session::CloseOutcome::StayOpen: ShowError(QString::fromStdString(result.error)); break;
@@ -275,33 +240,6 @@ void MainWindow::Apply(const session::Effects& effects) {
   if (effects.error) ShowError(QString::fromStdString(*effects.error));
 }
 
-// ---- telemetry ----
-
-void MainWindow::customEvent(QEvent* event) {
-  if (event->type() != kTelemetryEvent) {
-    QMainWindow::customEvent(event);
-    return;
-  }
-  // A map load handles waiting telemetry when it is done.
-  if (closeGate_.Loading()) {
-    telemetryDeferred_ = true;
-  } else {
-    DrainTelemetry();
-  }
-}
-
-void MainWindow::DrainTelemetry() {
-  listener_.TakePending(batch_);
-  const session::Clock::time_point arrival = Now();
-  for (std::size_t i = 0; i < batch_.Count(); ++i) {
-    // A close in progress has stopped the listener: what is left is not handled any more.
-    if (!listener_.Active()) break;
-    Apply(session_.TakeDatagram(batch_.At(i), arrival));
-  }
-}
-
-// ---- commands ----
-
 void MainWindow::RunCommand(session::MenuCommand command) {
   using session::MenuCommand;
   switch (command) {
@@ -326,19 +264,7 @@ void MainWindow::ApplyNetSetup() {
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {
-  // One step per notch (120 units); finer wheels add up to whole notches. With Alt held some
-  // platforms turn the wheel into a horizontal one: it zooms all the same.
-  int delta = event->angleDelta().y();
-  if (delta == 0 && (event->modifiers() & Qt::AltModifier)) delta = event->angleDelta().x();
-  wheelRemainder_ += delta;
-  while (wheelRemainder_ >= 120) {
-    wheelRemainder_ -= 120;
-    Apply(session_.ZoomIn());
-  }
-  while (wheelRemainder_ <= -120) {
-    wheelRemainder_ += 120;
-    Apply(session_.ZoomOut());
-  }
+  Apply(wheel_.Turn(*event, session_));
   event->accept();
 }
 
@@ -356,22 +282,15 @@ void MainWindow::DrawOverlay(view::OverlayPainter& painter) {
 bool MainWindow::LoadMap(maps::Terrain terrain) {
   setWindowTitle(Utf8(session::MapSession::kLoadingCaption));
   closeGate_.SetLoading(true);
-  // Reading a big terrain from disk takes a moment: it runs on a worker thread while the window
-  // keeps painting. User input and telemetry wait until the load is over.
-  auto reading = std::async(std::launch::async, session::ReadTerrainFiles, terrain);
-  while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-  const session::TerrainFiles files = reading.get();
+  // User input and telemetry wait until the load is over.
+  const session::TerrainFiles files = ReadTerrainFilesWhilePainting(terrain);
   const session::Effects effects = session_.LoadTerrain(terrain, files, std::cout);
   closeGate_.SetLoading(false);
   menu_->Sync(session_);
   unitList_->MarkStale();
   setWindowTitle(Utf8(session::MapSession::kCaption));
   Apply(effects);
-  if (telemetryDeferred_) {
-    telemetryDeferred_ = false;
-    QCoreApplication::postEvent(this, new QEvent(kTelemetryEvent));
-  }
+  inbox_->Resume();
   if (closeGate_.Due()) RunPendingCloseLater();
   return !effects.error;
 }

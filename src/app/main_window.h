@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/map_view_input.h"
 #include "session/life_cycle.h"
 #include "session/map_session.h"
 #include "telemetry/udp_listener.h"
@@ -29,6 +30,7 @@ namespace vostrell::app {
 
 class MenuBar;
 class NetSetupPanel;
+class TelemetryInbox;
 class UnitListDock;
 class UnitListPanel;
 
@@ -45,7 +47,7 @@ class MainWindow : public QMainWindow {
 
   // The session; it knows the view's size from the view's resizes.
   session::MapSession& Session() { return session_; }
-  telemetry::UdpListener& Listener() { return listener_; }
+  telemetry::UdpListener& Listener();
   view::SceneViewer* Viewer() const { return viewer_; }  // null where GL cannot run (offscreen platform)
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
@@ -79,7 +81,6 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void customEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,7 +89,6 @@ class MainWindow : public QMainWindow {
   void Start();
   void FirstResize();
   bool LoadMap(maps::Terrain terrain);
-  void DrainTelemetry();
   void Apply(const session::Effects& effects);
   void ShowError(const QString& text);
   void RunPendingCloseLater();
@@ -101,8 +101,7 @@ class MainWindow : public QMainWindow {
   Options options_;
   session::MapSession session_;
   session::CloseGate closeGate_;
-  telemetry::UdpListener listener_;
-  telemetry::DatagramBatch batch_;
+  TelemetryInbox* inbox_;
   view::SceneViewer* viewer_ = nullptr;
   QWidget* viewArea_ = nullptr;  // the viewer, or a plain stand-in without GL
   app::NetSetupPanel* netSetupPanel_ = nullptr;
@@ -112,9 +111,8 @@ class MainWindow : public QMainWindow {
   bool settingsRead_ = false;
   bool firstResizeDone_ = false;
   bool resizeHandled_ = false;  // a resize reached the first-resize work after start-up
-  bool telemetryDeferred_ = false;
   int outerHeight_ = 0;
-  int wheelRemainder_ = 0;
+  WheelZoom wheel_;
   QTimer* dataWatchTimer_ = nullptr;
   UnitListDock* unitList_ = nullptr;
   inline static MainWindow* instance_ = nullptr;
