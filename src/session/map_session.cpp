@@ -119,17 +119,16 @@ void MapSession::PublishView() const {
 // materials and rotations the sprites were given.
 void MapSession::PublishFrame() {
   if (observers_.empty()) return;
-  const std::size_t count = std::min<std::size_t>(frame_.frameUnitCount, frame_.frameUnits.size());
-  const std::span<const telemetry::UnitRecord> records(frame_.frameUnits.data(), count);
+  const std::span<const telemetry::UnitRecord> records = intake_.Records();
   shown_.clear();
   view::ForEachIconSlot(records, settings_.viewFilter, [&](std::size_t i, std::size_t slot) {
     const telemetry::UnitRecord& r = records[i];
     const TrackInput at = TrackInputFromRecord(r, mapState_.mapOffsetX, mapState_.mapOffsetY);
-    const view::SceneObject& sprite = *unitIcons_.sprites[slot];
+    const view::SceneObject& sprite = *intake_.Icons().sprites[slot];
     shown_.push_back({r.coalitionColour, at.xKm, at.yKm, r.heading, r.type, sprite.Material(),
                       sprite.Rotation(), tracks_.TrackOf(i)});
   });
-  const CompletedFrame completed{shown_, count, tools_.Now()};
+  const CompletedFrame completed{shown_, records.size(), tools_.Now()};
   Publish([&](SessionObserver& o) { o.FrameCompleted(*this, completed); });
 }
 
@@ -143,74 +142,35 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
   switch (telemetry::ClassifyDatagram(text)) {
     case DatagramKind::Reset:
       tools_.FramesDropped();
-      view::HideAllUnits(unitIcons_);
-      frame_.frameUnitCount = 0;
-      effects.Merge(ClearRoute());
-      ClearTracks();
-      frame_.Clear();
+      intake_.Reset(scene_);
+      tracks_.Clear();
       effects.redraw = true;
       effects.unitsCleared = true;
       Publish([&](SessionObserver& o) { o.UnitsCleared(*this); });
       break;
     case DatagramKind::EndOfFrame:
-      if (frame_.frameUnitCount > 0) UpdateUnitPicture(effects);
+      if (intake_.Frame().frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
       if (effects.frameCompleted) PublishFrame();
-      KeepPlacedFrame();
-      frame_.Clear();
+      intake_.EndFrame(settings_.viewFilter);
       break;
     case DatagramKind::UnitRecord:
-      frame_.AddUnitDatagram(text, {mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_});
+      intake_.AddRecord(text, {mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_});
       break;
   }
   return effects;
 }
 
 void MapSession::UpdateUnitPicture(Effects& effects) {
+  const bool centre = TrackingOf(settings_.trackOwn) == Tracking::On;
   // Before the first map load there are no icons: the frame is dropped.
-  if (!unitIcons_.Exists()) return;
-  view::UpdateUnitPicture(frame_.frameUnits, settings_.viewFilter, unitTypes_, unitIcons_);
-  const view::SceneObject& own = *unitIcons_.sprites[view::kOwnSlot];
-  view::AdvanceRoute(scene_, route_, own, viewScale_);
+  if (!intake_.PlaceFrame(scene_, settings_.viewFilter, unitTypes_, viewScale_, centre, viewWidth_,
+                          viewHeight_))
+    return;
   effects.redraw = true;
-  if (TrackingOf(settings_.trackOwn) == Tracking::On) {
-    view::CentreOnOwnUnit(scene_, own, viewWidth_, viewHeight_);
-    PublishView();
-  }
+  if (centre) PublishView();
   effects.frameCompleted = true;
   tools_.FrameShown();
-}
-
-void MapSession::KeepPlacedFrame() {
-  if (!unitIcons_.Exists() || frame_.frameUnitCount == 0) return;
-  // The frame's records are not needed once it is placed and tracked: taken over, not copied.
-  placedUnits_.swap(frame_.frameUnits);
-  placedViewFilter_ = settings_.viewFilter;
-  for (auto it = placedUnits_.rbegin(); it != placedUnits_.rend(); ++it) {
-    if (it->coalitionColour == telemetry::kOwnColour) {
-      ownIconUnit_ = *it;
-      break;
-    }
-  }
-}
-
-// The icons of the frame they show, placed at the present scale by the frame's own placement rule
-// (slots, materials, rotations and the view filter the frame was placed with), so that they land
-// where the same frame arriving now would put them. The route and tracking wait for the next frame.
-void MapSession::PlaceIconsAnew() {
-  if (!unitIcons_.Exists()) return;
-  const telemetry::PositionContext context{mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_};
-  if (ownIconUnit_) {
-    telemetry::UnitRecord own = *ownIconUnit_;
-    if (telemetry::PlaceRecordAt(own, context))
-      unitIcons_.sprites[view::kOwnSlot]->SetXY(static_cast<float>(own.sceneX),
-                                                static_cast<float>(own.sceneY));
-  }
-  if (placedUnits_.empty()) return;
-  replaced_.clear();
-  for (telemetry::UnitRecord unit : placedUnits_)
-    if (telemetry::PlaceRecordAt(unit, context)) replaced_.push_back(unit);
-  view::UpdateUnitPicture(replaced_, placedViewFilter_, unitTypes_, unitIcons_);
 }
 
 // ---- menu commands ----
@@ -280,7 +240,7 @@ void MapSession::ViewFilterCommand(ViewFilter filter) {
 void MapSession::IconSizeCommand(IconSize size) {
   marks_.Choose(MenuGroup::IconSize, Raw(size), true);
   settings_.iconScale = Raw(size);
-  view::SetUnitIconSize(unitIcons_, view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
+  intake_.SetIconSize(view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
   Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
@@ -291,7 +251,7 @@ void MapSession::ApplyNetSetup(std::string_view portText) {
 }
 
 Effects MapSession::ClearRoute() {
-  view::ClearRoute(scene_, route_);
+  intake_.ClearRoute(scene_);
   return RedrawOnly();
 }
 
@@ -317,21 +277,21 @@ view::ZoomTargets MapSession::ZoomTargetsNow() {
 
 Effects MapSession::ZoomIn() {
   view::ZoomIn(ZoomTargetsNow());
-  PlaceIconsAnew();
+  intake_.PlaceAnew({mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_}, unitTypes_);
   PublishView();
   return RedrawOnly();
 }
 
 Effects MapSession::ZoomOut() {
   view::ZoomOut(ZoomTargetsNow());
-  PlaceIconsAnew();
+  intake_.PlaceAnew({mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_}, unitTypes_);
   PublishView();
   return RedrawOnly();
 }
 
 MapSession::Overlay MapSession::OverlayTexts() const {
   return {base::AsciiToUtf16(view::ScaleText(viewScale_) + " km"),
-          base::AsciiToUtf16("NObjects: " + std::to_string(frame_.frameUnitCount))};
+          base::AsciiToUtf16("NObjects: " + std::to_string(intake_.Frame().frameUnitCount))};
 }
 
 // ---- map loading ----
@@ -354,7 +314,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   scene_.routeLine.DeleteChildren();
   scene_.iconSprites.DeleteChildren();
   scene_.mapLabels.DeleteChildren();
-  unitIcons_.sprites.clear();
+  intake_.DropPool();
   markers_.markerCount = 0;
   markers_.markerSprites.fill(nullptr);
   pickedObject_ = nullptr;
@@ -364,11 +324,11 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
   Effects effects = RedrawOnly();
   effects.unitsCleared = true;
   try {
-    frame_.Clear();
+    intake_.ClearFrame();
     ResetMapLayers(terrain);
     // The pool comes before the map files: a load that fails on a broken file still shows the
     // units. It stays the first children of iconSprites, before the markers.
-    view::MakeUnitPool(scene_, unitIcons_, view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
+    intake_.MakePool(scene_, view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
     ClearRoute();
     const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
     scene_.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
@@ -446,7 +406,7 @@ Effects MapSession::PointerMove(float x, float y) {
 }
 
 Effects MapSession::DoubleClick() {
-  view::AppendWaypoint(scene_, route_, pointerX_, pointerY_, static_cast<float>(viewHeight_), viewScale_);
+  intake_.AppendWaypoint(scene_, pointerX_, pointerY_, static_cast<float>(viewHeight_), viewScale_);
   return RedrawOnly();
 }
 
@@ -529,44 +489,38 @@ ToolContext MapSession::ToolContextNow() const {
           tracks_.OwnPosition(mapState_.mapOffsetX, mapState_.mapOffsetY)};
 }
 
-bool MapSession::AnyUnitShown() const {
-  for (const view::SceneObject* sprite : unitIcons_.sprites)
-    if (sprite->Visible()) return true;
-  return false;
-}
+bool MapSession::AnyUnitShown() const { return intake_.AnyIconShown(); }
 
 // ---- tracks and the unit list ----
 
 void MapSession::TrackFrame(Effects& effects) {
   // Before the first map load there are no icons, and the frame is dropped.
-  if (!unitIcons_.Exists()) return;
-  const std::size_t count = std::min<std::size_t>(frame_.frameUnitCount, frame_.frameUnits.size());
+  if (!intake_.HasIcons()) return;
   const double seconds = std::chrono::duration<double>(tools_.Now().time_since_epoch()).count();
-  if (tracks_.AddFrame({frame_.frameUnits.data(), count}, mapState_.mapOffsetX, mapState_.mapOffsetY, seconds,
+  if (tracks_.AddFrame(intake_.Records(), mapState_.mapOffsetX, mapState_.mapOffsetY, seconds,
                        settings_.viewFilter))
     effects.redraw = true;
 }
 
 void MapSession::ClearTracks() {
   tracks_.Clear();
-  placedUnits_.clear();
-  ownIconUnit_.reset();
+  intake_.DropPlaced();
 }
 
 std::vector<UnitListRow> MapSession::UnitList() const {
   const auto terrain = Loaded();
-  if (!terrain || !unitIcons_.Exists()) return {};
+  if (!terrain || !intake_.HasIcons()) return {};
   return tracks_.Rows(unitNames_, maps::ProfileOf(*terrain).frame, ViewNow(), settings_.viewFilter);
 }
 
 std::size_t MapSession::UnitListTotal() const {
-  if (!Loaded() || !unitIcons_.Exists()) return 0;
+  if (!Loaded() || !intake_.HasIcons()) return 0;
   return tracks_.RowsTotal(settings_.viewFilter);
 }
 
 Effects MapSession::CentreOnUnit(const UnitListRow& row) {
   Effects effects;
-  if (!unitIcons_.Exists()) return effects;
+  if (!intake_.HasIcons()) return effects;
   const auto centre = tracks_.CentreOf(row);
   if (!centre) return effects;
   const view::Vec3 cam = scene_.camera.Position();

@@ -18,6 +18,7 @@
 #include "maps/markers.h"
 #include "maps/terrain_profile.h"
 #include "session/controller_tools.h"
+#include "session/frame_intake.h"
 #include "session/menu_mark_set.h"
 #include "session/menu_table.h"
 #include "session/roles.h"
@@ -73,12 +74,12 @@ class MapSession {
   const telemetry::UnitTypeTable& UnitTypes() const { return unitTypes_; }
   // Type names and weapon ranges (threat rings); empty when the list is missing or bad.
   const telemetry::UnitTypeNames& UnitNames() const { return unitNames_; }
-  const telemetry::FrameAssembly& Frame() const { return frame_; }
+  const telemetry::FrameAssembly& Frame() const { return intake_.Frame(); }
   const Settings& CurrentSettings() const { return settings_; }
   const maps::MapState& LoadedMap() const { return mapState_; }
   const view::MarkerTables& Markers() const { return markers_; }
-  const view::UnitPool& UnitIcons() const { return unitIcons_; }
-  const view::Route& Route() const { return route_; }
+  const view::UnitPool& UnitIcons() const { return intake_.Icons(); }
+  const view::Route& Route() const { return intake_.Route(); }
   float ViewScale() const { return viewScale_; }
   bool Panning() const { return panning_; }
   // Where the pointer last moved to, in view pixels.
@@ -199,12 +200,9 @@ class MapSession {
   view::Scene scene_;
   telemetry::UnitTypeTable unitTypes_;
   telemetry::UnitTypeNames unitNames_;
-  telemetry::FrameAssembly frame_;
   Settings settings_;
   maps::MapState mapState_;
   view::MarkerTables markers_;
-  view::UnitPool unitIcons_;
-  view::Route route_;
   float viewScale_ = 1.0f;
   bool panning_ = false;
   float dragAnchorX_ = 0, dragAnchorY_ = 0;
@@ -222,8 +220,6 @@ class MapSession {
   // The loaded terrain (none before the first load): the map item the settings name once a load ran.
   std::optional<maps::Terrain> Loaded() const;
   ToolContext ToolContextNow() const;
-  void KeepPlacedFrame();
-  void PlaceIconsAnew();
   bool AnyUnitShown() const;
   void TrackFrame(Effects& effects);
   void ClearTracks();
@@ -233,6 +229,7 @@ class MapSession {
   void PublishView() const;
 
   MenuMarks marks_;
+  FrameIntake intake_;
   ControllerTools tools_;
   UnitTracks tracks_;
   int viewWidth_ = 0, viewHeight_ = 0;
@@ -240,13 +237,6 @@ class MapSession {
   bool mapLoaded_ = false;  // a load has run: settings.mapIndex names the loaded terrain
   std::vector<SessionObserver*> observers_;
   std::vector<ShownUnit> shown_;  // the published frame's units (memory reused)
-  // The records of the frame the icons show, as they came, with the view filter they were placed
-  // by, and the own unit's record that slot 0 shows (it may be of an earlier frame): a zoom step
-  // places the icons anew from them.
-  std::vector<telemetry::UnitRecord> placedUnits_;
-  std::uint8_t placedViewFilter_ = 0;
-  std::optional<telemetry::UnitRecord> ownIconUnit_;
-  std::vector<telemetry::UnitRecord> replaced_;  // placedUnits_ at the new scale (memory reused)
 };
 
 }  // namespace vostrell::session
