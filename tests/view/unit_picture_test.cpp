@@ -102,7 +102,9 @@ TEST_F(UnitPictureTest, TheSlotChoiceVisitsWhatThePicturePlaces) {
     EXPECT_EQ(visits.front(), (std::pair<std::size_t, std::size_t>{5, kOwnSlot}));
     for (std::size_t k = 1; k < visits.size(); ++k) {
       EXPECT_EQ(visits[k].second, k);
-      if (k > 1) EXPECT_GT(visits[k].first, visits[k - 1].first);  // frame order
+      if (k > 1) {
+        EXPECT_GT(visits[k].first, visits[k - 1].first);  // frame order
+      }
       EXPECT_EQ(Slot(k).Position().x, frame[visits[k].first].sceneX);
     }
     EXPECT_EQ(visits.size(), VisibleSlots());
