@@ -81,10 +81,6 @@ class MapSession {
   const view::UnitPool& UnitIcons() const { return intake_.Icons(); }
   const view::Route& Route() const { return intake_.Route(); }
   float ViewScale() const { return viewScale_; }
-  bool Panning() const { return panning_; }
-  // Where the pointer last moved to, in view pixels.
-  float PointerX() const { return pointerX_; }
-  float PointerY() const { return pointerY_; }
 
   // ---- start-up ----
   // The settings read at start-up (or in a test); the TOOLS menu's marks and the trail time follow.
