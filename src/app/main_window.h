@@ -1,6 +1,6 @@
 // The main window: a shell around the map session. It builds the widgets and the menu from the menu
-// table, turns Qt events into session calls, shows message boxes and the caption, owns the
-// telemetry listener's hand-over and the GL viewer. The map's behaviour lives in the session.
+// table, turns Qt events into session calls and does what their effects say (redraw, clocks, the
+// unit list, message boxes, the caption). The map's behaviour lives in the session.
 #pragma once
 
 #include <QMainWindow>

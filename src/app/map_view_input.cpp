@@ -24,7 +24,8 @@ QWidget* MakeMapView(QWidget* parent, session::MapSession& session,
     plain->setAutoFillBackground(true);
     return plain;
   }
-  // The viewer only reads the scene; its constructor takes it as the renderer's caches key it.
+  // The viewer only reads the scene (its renderer takes it const); its constructor asks for it
+  // without const.
   viewer = new view::SceneViewer(const_cast<view::Scene&>(session.Scene()), parent);
   viewer->SetOverlay(std::move(overlay));
   viewer->onMouseDown = [&session, apply](Qt::MouseButton button, int x, int y) {
