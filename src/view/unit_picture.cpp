@@ -6,9 +6,6 @@ namespace vostrell::view {
 namespace {
 
 using telemetry::Coalition;
-using telemetry::kBlueColour;
-using telemetry::kOwnColour;
-using telemetry::kRedColour;
 
 // The "unknown" materials: own, red, blue.
 constexpr std::int16_t kUnknown[3] = {1, 2, 3};
@@ -59,19 +56,10 @@ void HideAllUnits(UnitPool& pool) {
 std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std::uint8_t viewFilter,
                               const telemetry::UnitTypeTable& table, UnitPool& pool) {
   if (!pool.Exists()) return 0;
-  std::size_t last = 0;
-  const bool showRed = viewFilter == 0 || viewFilter == 1;
-  const bool showBlue = viewFilter == 0 || viewFilter == 2;
-  for (const telemetry::UnitRecord& r : units) {
-    if (r.coalitionColour == kOwnColour) {
-      Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, Coalition::Own, table));
-    } else if ((r.coalitionColour == kRedColour && showRed) ||
-               (r.coalitionColour == kBlueColour && showBlue)) {
-      if (last + 1 >= kUnitSlots) continue;
-      ++last;
-      Place(*pool.sprites[last], r, MaterialFor(r, *telemetry::CoalitionOf(r.coalitionColour), table));
-    }
-  }
+  const std::size_t last = ForEachIconSlot(units, viewFilter, [&](std::size_t i, std::size_t slot) {
+    const telemetry::UnitRecord& r = units[i];
+    Place(*pool.sprites[slot], r, MaterialFor(r, *telemetry::CoalitionOf(r.coalitionColour), table));
+  });
   for (std::size_t slot = last + 1; slot < kUnitSlots; ++slot) pool.sprites[slot]->SetVisible(false);
   return last;
 }

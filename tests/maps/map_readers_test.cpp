@@ -174,34 +174,8 @@ TEST(PolylineReader, CountIsTruncatedTowardZero) {
   }
 }
 
-TEST(PolylineReader, KindRowGivesColourDepthAntialiasingAndDrawnWidth) {
-  struct Case {
-    Terrain terrain;
-    double kind;
-    Colour colour;
-    float nodeDepth;
-    bool antialiased;
-    double width;  // for a nominal width of 20
-  } cases[] = {
-      {Terrain::Caucasus, 0, {0, 0.42f, 0.81f, 1}, 0.01f, false, 2},
-      {Terrain::Caucasus, 12, {1, 0, 0, 1}, 0.0101f, true, 4},
-      {Terrain::Caucasus, 7, kWhite, 0.01f, true, 2},  // no row
-      {Terrain::Nttr, 9, kBlack, 0.0101f, true, 1.6},
-      {Terrain::Nttr, 12, kWhite, 0.01f, true, 2},  // no row
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(TerrainName(c.terrain)) + " kind " + std::to_string(c.kind));
-    TerrainData data = NewTerrainData(c.terrain);
-    EXPECT_EQ(ReadPolylines(Polylines({{c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}), data), std::nullopt);
-    ASSERT_EQ(data.polylines.size(), 1u);
-    const PolylineData& line = data.polylines[0];
-    EXPECT_EQ(line.colour, c.colour);
-    EXPECT_EQ(line.nodeDepth, c.nodeDepth);
-    EXPECT_EQ(line.antialiased, c.antialiased);
-    EXPECT_DOUBLE_EQ(line.width, c.width);
-    EXPECT_EQ(line.nodes, (std::vector<MapPoint>{{1, 2}, {3, 4}}));
-  }
-}
+// The kind table (colour, depth, antialiasing and drawn width per kind and terrain) is checked
+// row by row, from the reader to the scene, in one test: MapLines.KindRowsSetColourDepthAntialiasingAndWidth.
 
 TEST(PolylineReader, AddsToTheLinesThereAreAndKeepsWhatWasReadBeforeACut) {
   for (const auto& c : test::kCutPolylineCases) {

@@ -101,7 +101,7 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
     for (const char* item : {"N5", "N6", "N7", "N8"})
       EXPECT_EQ(MarkOfItem(session, item).marked, std::string(item) == c.viewFilterItem) << item;
     if (!c.settingsRead) {
-      EXPECT_EQ(session.settings, Settings{});
+      EXPECT_EQ(session.CurrentSettings(), Settings{});
     }
   }
 }

@@ -255,7 +255,17 @@ TEST(MapLines, KindRowsSetColourDepthAntialiasingAndWidth) {
     MapState state;
     state.mapOffsetX = -155;
     state.mapOffsetY = 465;
-    // A line of another depth first, so a depth carried over from it would show.
+    // The reader gives the line its kind row's values; a kind without a row the fixed ones.
+    maps::TerrainData data = maps::NewTerrainData(c.terrain);
+    EXPECT_EQ(maps::ReadPolylines(Polylines({{c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}), data), std::nullopt);
+    ASSERT_EQ(data.polylines.size(), 1u);
+    const maps::PolylineData& read = data.polylines[0];
+    EXPECT_EQ(read.colour, c.colour);
+    EXPECT_EQ(read.nodeDepth, c.nodeDepth);
+    EXPECT_EQ(read.antialiased, c.antialiased);
+    EXPECT_FLOAT_EQ(static_cast<float>(read.width), c.lineWidth);
+    EXPECT_EQ(read.nodes, (std::vector<maps::MapPoint>{{1, 2}, {3, 4}}));
+    // The scene's line, after a line of another depth, so a depth carried over from it would show.
     ReadPolylinesFromBytes(c.terrain, Polylines({{4, 20, 1, 0, 0}, {c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}),
                            scene, state);
     ASSERT_EQ(scene.mapLines.ChildCount(), 2u);

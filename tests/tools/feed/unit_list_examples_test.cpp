@@ -59,8 +59,9 @@ TEST(UnitListExamples, EveryReadmeFilterExampleFindsRowsInTheDemoTraffic) {
                                 diagnostics)
                    .error);
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      base::ReadWholeFile(kRepo / "terrain" / "unit_types.txt"), "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(), telemetry::UnitTypeNames::FromText(
+                                                base::ReadWholeFile(kRepo / "terrain" / "unit_types.txt"),
+                                                "unit_types.txt", message));
   ASSERT_EQ(message, "");
 
   // The sender's defaults: 60 units from the default seed.
