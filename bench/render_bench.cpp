@@ -143,13 +143,13 @@ struct Timing {
 Timing Measure(SceneRenderer& renderer, QOpenGLFunctions& gl, Scene& scene,
                const std::function<void()>& prepare) {
   prepare();
-  renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
+  renderer.Render(scene, kViewWidth, kViewHeight, 1.0);
   gl.glFinish();
   std::vector<double> ms;
   for (int i = 0; i < kFrames; ++i) {
     prepare();
     const auto start = std::chrono::steady_clock::now();
-    renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
+    renderer.Render(scene, kViewWidth, kViewHeight, 1.0);
     gl.glFinish();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   // The first frame of the full map uploads the terrain, the labels and the icons.
   MoveIcons(full, random);
   auto start = std::chrono::steady_clock::now();
-  renderer.Render(full, kViewWidth, kViewHeight, 1.0, {});
+  renderer.Render(full, kViewWidth, kViewHeight, 1.0);
   gl.glFinish();
   const double firstFrame =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   auto zoomThenDraw = [&](Scene& scene, float a, float b) {
     return [&, s = &scene, step = zoomStep(scene, a, b)] {
       step();
-      renderer.Render(*s, kViewWidth, kViewHeight, 1.0, {});
+      renderer.Render(*s, kViewWidth, kViewHeight, 1.0);
       gl.glFinish();
     };
   };

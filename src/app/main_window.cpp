@@ -71,7 +71,6 @@ void MainWindow::BuildWidgets() {
 
   if (view::SceneViewer::Supported()) {
     viewer_ = new view::SceneViewer(session_.scene, this);
-    viewer_->SetOverlay([this](view::OverlayPainter& p) { DrawOverlay(p); });
     viewer_->onMouseDown = [this](Qt::MouseButton button, int x, int y) {
       Apply(Session().PointerDown(static_cast<float>(x), static_cast<float>(y), ButtonOf(button)));
     };
@@ -81,7 +80,7 @@ void MainWindow::BuildWidgets() {
     viewer_->onMouseUp = [this](Qt::MouseButton, int, int) { Session().PointerUp(); };
     viewer_->onDoubleClick = [this] { Apply(Session().DoubleClick()); };
     viewer_->onMouseLeave = [this] { Apply(Session().PointerLeave()); };
-    viewer_->SetTools([this] { return Session().ToolsDrawing(); });
+    viewer_->SetWindowPicture([this] { return Session().ToolsDrawing(); });
     viewArea_ = viewer_;
   } else {
     // Without GL (tests on the offscreen platform) a plain widget holds the client area.
@@ -405,15 +404,6 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
     Apply(session_.ZoomOut());
   }
   event->accept();
-}
-
-void MainWindow::DrawOverlay(view::OverlayPainter& painter) {
-  const float h = static_cast<float>(painter.Height());
-  const view::Colour black{0, 0, 0, 1};
-  const session::MapSession::Overlay overlay = session_.OverlayTexts();
-  painter.Text(30, h - 23, overlay.scaleText, black);
-  painter.Text(120, h - 23, overlay.countText, black);
-  painter.Polyline({{5, h - 10}, {5, h - 5}, {105, h - 5}, {105, h - 10}}, 2, black);
 }
 
 // ---- map loading ----

@@ -22,7 +22,6 @@ class QTimer;
 
 namespace vostrell::view {
 class SceneViewer;
-class OverlayPainter;
 }  // namespace vostrell::view
 
 namespace vostrell::app {
@@ -92,7 +91,6 @@ class MainWindow : public QMainWindow {
   void ShowError(const QString& text);
   void RunPendingCloseLater();
   void SetOuterHeight(int height);
-  void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
   void RefreshUnitList();
   void ShowUnitList();

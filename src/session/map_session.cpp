@@ -259,11 +259,6 @@ Effects MapSession::ZoomOut() {
   return RedrawOnly();
 }
 
-MapSession::Overlay MapSession::OverlayTexts() const {
-  return {base::AsciiToUtf16(view::ScaleText(viewScale) + " km"),
-          base::AsciiToUtf16("NObjects: " + std::to_string(frame.frameUnitCount))};
-}
-
 // ---- map loading ----
 
 void MapSession::ResetMapLayers(maps::Terrain terrain) {

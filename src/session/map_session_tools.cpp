@@ -385,6 +385,7 @@ std::u16string MapSession::PositionReadout() const {
 
 view::ToolsPicture MapSession::ToolsDrawing() const {
   view::ToolsPicture picture;
+  picture.scaleBar = view::ScaleBarPicture(viewScale, frame.frameUnitCount, static_cast<float>(viewHeight_));
   picture.mapDim = static_cast<float>(settings.tools.dimPercent) / 100.0f;
   const Language language = TextLanguageOf(settings.uiLanguage);
   if (const auto warning = DataWatchWarning()) {

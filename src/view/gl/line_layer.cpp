@@ -72,13 +72,13 @@ void AppendSegment(std::vector<LineVertex>& out, const std::array<float, 3>& fro
 LineLayer::LineLayer() : cache_(kLineVertexFormat, &RenderCounters::lineUploads) {}
 LineLayer::~LineLayer() = default;
 
-bool LineLayer::Initialize() {
+bool LineLayer::Initialize(LayerSetup&) {
   program_ = BuildProgram(ShaderKind::Line);
   return program_->isLinked();
 }
 
-void LineLayer::Release(QuadBuffers& quads) {
-  cache_.Release(quads);
+void LineLayer::Release(LayerSetup& setup) {
+  cache_.Release(setup.quads);
   program_.reset();
 }
 

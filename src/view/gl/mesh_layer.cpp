@@ -73,13 +73,13 @@ void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
 MeshLayer::MeshLayer() : cache_({sizeof(Vec3), kMeshAttributes}, &RenderCounters::meshUploads) {}
 MeshLayer::~MeshLayer() = default;
 
-bool MeshLayer::Initialize() {
+bool MeshLayer::Initialize(LayerSetup&) {
   program_ = BuildProgram(ShaderKind::Mesh);
   return program_->isLinked();
 }
 
-void MeshLayer::Release(QuadBuffers& quads) {
-  cache_.Release(quads);
+void MeshLayer::Release(LayerSetup& setup) {
+  cache_.Release(setup.quads);
   program_.reset();
 }
 

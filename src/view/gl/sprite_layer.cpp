@@ -36,14 +36,15 @@ SpriteLayer::SpriteLayer()
     : cache_({sizeof(SpriteVertex), kSpriteAttributes}, &RenderCounters::spriteUploads) {}
 SpriteLayer::~SpriteLayer() = default;
 
-bool SpriteLayer::Initialize(QOpenGLExtraFunctions& gl) {
+bool SpriteLayer::Initialize(LayerSetup& setup) {
   program_ = BuildProgram(ShaderKind::Sprite);
-  UploadPictures(gl);
+  UploadPictures(setup.gl);
   return program_->isLinked();
 }
 
-void SpriteLayer::Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads) {
-  cache_.Release(quads);
+void SpriteLayer::Release(LayerSetup& setup) {
+  QOpenGLExtraFunctions& gl = setup.gl;
+  cache_.Release(setup.quads);
   const unsigned textures[] = {pictureTexture_, materialTexture_};
   gl.glDeleteTextures(2, textures);
   pictureTexture_ = materialTexture_ = 0;

@@ -22,8 +22,8 @@ class SpriteLayer {
 
   // Both need the GL context current. Initialize uploads the pictures and materials and is
   // false when the program did not link.
-  bool Initialize(QOpenGLExtraFunctions& gl);
-  void Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
   // How an icon texel combines with its material's lit colour.

@@ -53,9 +53,9 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
 TextLayer::TextLayer() : cache_(kTextVertexFormat, &RenderCounters::textUploads) {}
 TextLayer::~TextLayer() = default;
 
-bool TextLayer::Initialize(QOpenGLExtraFunctions& gl) {
+bool TextLayer::Initialize(LayerSetup& setup) {
   program_ = BuildProgram(ShaderKind::Text);
-  UploadFont(gl);
+  UploadFont(setup.gl);
   return program_->isLinked();
 }
 
@@ -91,8 +91,9 @@ void TextLayer::UploadFont(QOpenGLExtraFunctions& gl) {
   }
 }
 
-void TextLayer::Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads) {
-  cache_.Release(quads);
+void TextLayer::Release(LayerSetup& setup) {
+  QOpenGLExtraFunctions& gl = setup.gl;
+  cache_.Release(setup.quads);
   gl.glDeleteTextures(1, &fontTexture_);
   fontTexture_ = 0;
   const unsigned samplers[] = {nearestSampler_, linearSampler_};

@@ -45,8 +45,8 @@ class TextLayer {
 
   // Both need the GL context current. Initialize uploads the font and is false when the program
   // did not link.
-  bool Initialize(QOpenGLExtraFunctions& gl);
-  void Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
   const GlyphMetrics& Metrics() const;
