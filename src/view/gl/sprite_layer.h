@@ -35,6 +35,9 @@ class SpriteLayer {
 
  private:
   void UploadPictures(QOpenGLExtraFunctions& gl);
+  // Uploads a corner of every shown icon under the layer in scene coordinates (every transform
+  // applied), turned by its rotation, with its picture's layer and its material row.
+  void BakeIcons(const SceneObject& layer, QuadBatch& batch, QuadBuffers& quads) const;
 
   std::unique_ptr<QOpenGLShaderProgram> program_;
   GpuBufferCache<std::uint64_t> cache_;  // keyed by the layer's subtree version

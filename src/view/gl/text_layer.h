@@ -63,10 +63,15 @@ class TextLayer {
     bool unitGlyphs = true;  // every glyph at its atlas size relative to the layer
   };
 
+  using Cache = GpuBufferCache<LayerKey, Baked>;
+
   void UploadFont(QOpenGLExtraFunctions& gl);
+  // Uploads the glyphs of every shown text under the layer in the layer's own coordinates, one
+  // item per text with its bounds, and notes whether every glyph keeps its atlas size.
+  void Bake(const SceneObject& layer, Cache::Entry& rebuilt, QuadBuffers& quads) const;
 
   std::unique_ptr<QOpenGLShaderProgram> program_;
-  GpuBufferCache<LayerKey, Baked> cache_;
+  Cache cache_;
   const GlyphAtlas* atlas_ = nullptr;
   float atlasWidth_ = 1, atlasHeight_ = 1;
   unsigned fontTexture_ = 0;
