@@ -64,8 +64,7 @@ void MainWindow::BuildWidgets() {
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   viewArea_ = MakeMapView(
-      this, session_, [this](const session::Effects& effects) { Apply(effects); },
-      [this](view::OverlayPainter& p) { DrawOverlay(p); }, viewer_);
+      this, session_, [this](const session::Effects& effects) { Apply(effects); }, viewer_);
   viewArea_->setMouseTracking(true);
   viewArea_->installEventFilter(this);
   setCentralWidget(viewArea_);
@@ -266,15 +265,6 @@ void MainWindow::ApplyNetSetup() {
 void MainWindow::wheelEvent(QWheelEvent* event) {
   Apply(wheel_.Turn(*event, session_));
   event->accept();
-}
-
-void MainWindow::DrawOverlay(view::OverlayPainter& painter) {
-  const float h = static_cast<float>(painter.Height());
-  const view::Colour black{0, 0, 0, 1};
-  const session::MapSession::Overlay overlay = session_.OverlayTexts();
-  painter.Text(30, h - 23, overlay.scaleText, black);
-  painter.Text(120, h - 23, overlay.countText, black);
-  painter.Polyline({{5, h - 10}, {5, h - 5}, {105, h - 5}, {105, h - 10}}, 2, black);
 }
 
 // ---- map loading ----

@@ -23,7 +23,6 @@ class QTimer;
 
 namespace vostrell::view {
 class SceneViewer;
-class OverlayPainter;
 }  // namespace vostrell::view
 
 namespace vostrell::app {
@@ -93,7 +92,6 @@ class MainWindow : public QMainWindow {
   void ShowError(const QString& text);
   void RunPendingCloseLater();
   void SetOuterHeight(int height);
-  void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
   void TellViewSize();
   session::Clock::time_point Now() const;

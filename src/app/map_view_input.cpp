@@ -15,8 +15,7 @@ session::PointerButton ButtonOf(Qt::MouseButton button) {
 }  // namespace
 
 QWidget* MakeMapView(QWidget* parent, session::MapSession& session,
-                     std::function<void(const session::Effects&)> apply,
-                     std::function<void(view::OverlayPainter&)> overlay, view::SceneViewer*& viewer) {
+                     std::function<void(const session::Effects&)> apply, view::SceneViewer*& viewer) {
   viewer = nullptr;
   if (!view::SceneViewer::Supported()) {
     // Without GL (tests on the offscreen platform) a plain widget holds the client area.
@@ -27,7 +26,6 @@ QWidget* MakeMapView(QWidget* parent, session::MapSession& session,
   // The viewer only reads the scene (its renderer takes it const); its constructor asks for it
   // without const.
   viewer = new view::SceneViewer(const_cast<view::Scene&>(session.Scene()), parent);
-  viewer->SetOverlay(std::move(overlay));
   viewer->onMouseDown = [&session, apply](Qt::MouseButton button, int x, int y) {
     apply(session.PointerDown(static_cast<float>(x), static_cast<float>(y), ButtonOf(button)));
   };
@@ -37,7 +35,7 @@ QWidget* MakeMapView(QWidget* parent, session::MapSession& session,
   viewer->onMouseUp = [&session](Qt::MouseButton, int, int) { session.PointerUp(); };
   viewer->onDoubleClick = [&session, apply] { apply(session.DoubleClick()); };
   viewer->onMouseLeave = [&session, apply] { apply(session.PointerLeave()); };
-  viewer->SetTools([&session] { return session.ToolsDrawing(); });
+  viewer->SetWindowPicture([&session] { return session.ToolsDrawing(); });
   return viewer;
 }
 

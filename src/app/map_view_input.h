@@ -10,7 +10,6 @@
 class QWheelEvent;
 
 namespace vostrell::view {
-class OverlayPainter;
 class SceneViewer;
 }  // namespace vostrell::view
 
@@ -19,8 +18,7 @@ namespace vostrell::app {
 // The view widget under `parent`; `viewer` is set to it where GL runs, to null elsewhere. Every
 // pointer operation's effects go to `apply`.
 QWidget* MakeMapView(QWidget* parent, session::MapSession& session,
-                     std::function<void(const session::Effects&)> apply,
-                     std::function<void(view::OverlayPainter&)> overlay, view::SceneViewer*& viewer);
+                     std::function<void(const session::Effects&)> apply, view::SceneViewer*& viewer);
 
 // One zoom step per wheel notch (120 units); finer wheels add up to whole notches. With Alt held
 // some platforms turn the wheel into a horizontal one: it zooms all the same.

@@ -289,11 +289,6 @@ Effects MapSession::ZoomOut() {
   return RedrawOnly();
 }
 
-MapSession::Overlay MapSession::OverlayTexts() const {
-  return {base::AsciiToUtf16(view::ScaleText(viewScale_) + " km"),
-          base::AsciiToUtf16("NObjects: " + std::to_string(intake_.Frame().frameUnitCount))};
-}
-
 // ---- map loading ----
 
 void MapSession::ResetMapLayers(maps::Terrain terrain) {
@@ -460,6 +455,8 @@ std::u16string MapSession::PositionReadout() const {
 
 view::ToolsPicture MapSession::ToolsDrawing() const {
   view::ToolsPicture picture;
+  picture.scaleBar =
+      view::ScaleBarPicture(viewScale_, intake_.Frame().frameUnitCount, static_cast<float>(viewHeight_));
   DrawMapDim(settings_.tools, picture);
   DrawDataWatch(DataWatchWarning(), picture);
   const ToolContext context = ToolContextNow();

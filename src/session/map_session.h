@@ -146,19 +146,12 @@ class MapSession {
   // A left-button double-click lays a waypoint where the pointer last moved to.
   Effects DoubleClick();
 
-  // ---- overlay: the scale label, the record count and the scale bar's corners, in view pixels ----
-  struct Overlay {
-    std::u16string scaleText;
-    std::u16string countText;
-  };
-  Overlay OverlayTexts() const;
-
   // ---- controller tools ----
   // The time that the next operations see; frames are stamped with it.
   void SetNow(Clock::time_point now) { tools_.SetNow(now); }
   // Sets the time; a redraw when the data watch's warning changes.
   Effects Tick(Clock::time_point now);
-  // What the tools draw in the current view, in window pixels.
+  // What the tools and the scale bar draw in the current view, in window pixels.
   view::ToolsPicture ToolsDrawing() const;
   // The position readout's lines (carriage returns between them), empty when it is not shown.
   std::u16string PositionReadout() const;

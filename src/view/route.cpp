@@ -22,12 +22,13 @@ void AppendWaypoint(Scene& scene, Route& route, float px, float py, float height
   const Vec3 cam = scene.camera.Position();
   const Extended scale = viewScale;
   const Vec3 node{static_cast<float>((static_cast<Extended>(cam.x) + px) / scale),
-                  static_cast<float>((static_cast<Extended>(cam.y) + height - py) / scale), 0.22f};
+                  static_cast<float>((static_cast<Extended>(cam.y) + height - py) / scale), depth::kWaypoint};
   scene.routeLine.AddNode(node);
   ++route.waypointCount;
   SceneObject& label = scene.legLabels.AddChild(ObjectKind::FlatText);
   route.waypointLabels.push_back(&label);
-  label.SetPosition({static_cast<float>(node.x * scale), static_cast<float>(node.y * scale), 0.22f});
+  label.SetPosition(
+      {static_cast<float>(node.x * scale), static_cast<float>(node.y * scale), depth::kWaypoint});
   label.SetLayout(TextLayout::Centre);
   label.SetHasFont(true);
   const auto& nodes = scene.routeLine.Nodes();

@@ -79,9 +79,9 @@ Scene::Scene()
   for (SceneObject* o : {&lowlandMesh, &uplandMesh, &mountainMesh, &waterMesh, &cityMesh, &mapLines,
                          &mapLabels, &overlay, &hoverText, &legLabels})
     o->SetPickable(false);
-  mapLabels.SetPosition({0, 0, 0.15f});
+  mapLabels.SetPosition({0, 0, depth::kMapLabels});
   mapLabels.SetHasFont(true);
-  iconSprites.SetPosition({0, 0, 0.205f});
+  iconSprites.SetPosition({0, 0, depth::kIconLayer});
   iconSprites.SetSize(0.01f, 0.01f);
   iconSprites.SetMaterial(0);  // "airfield"
   routeLine.SetAntialiased(true);

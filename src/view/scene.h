@@ -228,6 +228,20 @@ class SceneObject {
   float linearAttenuation_ = 0, constantAttenuation_ = 1;
 };
 
+// The depths the scene's objects are placed at (a larger depth is nearer; between equal depths the
+// later object in scene order wins). Depths add up along the tree. The renderer's drawing order
+// (gl/scene_renderer.cpp) relies on them: the tools' trails lie over the route line and below the
+// icons, wherever their step falls.
+namespace depth {
+inline constexpr float kMapLine = 0.01f;     // each line object under the map lines
+inline constexpr float kMapLabels = 0.15f;   // the map labels' layer
+inline constexpr float kIconLayer = 0.205f;  // the icons' layer, and each airfield marker in it
+inline constexpr float kUnitIcon = 0.21f;    // a unit's icon in the icons' layer
+inline constexpr float kOwnIcon = 0.22f;     // the own unit's icon, over the others
+inline constexpr float kWaypoint = 0.22f;    // a route node and its leg label
+inline constexpr float kTrails = 0.1f;       // the tools' trails: over the route line, below the icons
+}  // namespace depth
+
 // The object tree of the map view, in scene (drawing) order.
 class Scene {
   // Declared first: the named references below are bound to objects made under it.

@@ -10,9 +10,7 @@ namespace {
 
 using maps::ToSingle;
 
-constexpr float kLineDepth = 0.01f;  // z of every line object under mapLines
 constexpr float kMarkerSize = 25;
-constexpr float kMarkerDepth = 0.205f;
 
 void StoreOffsets(const maps::TerrainProfile& profile, maps::MapState& state) {
   state.mapOffsetX = profile.offsetX;
@@ -57,7 +55,7 @@ void BuildMapLines(const maps::TerrainData& data, Scene& scene, const maps::MapS
   const double offsetY = state.mapOffsetY;
   for (const maps::PolylineData& source : data.polylines) {
     SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
-    line.SetPosition({0, 0, kLineDepth});
+    line.SetPosition({0, 0, depth::kMapLine});
     line.SetLineColour(source.colour);
     line.SetNodeDepth(source.nodeDepth);
     line.SetAntialiased(source.antialiased);
@@ -118,7 +116,7 @@ void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables
     tables.markerCount = static_cast<std::uint8_t>(i + 1);
     sprite.SetSize(kMarkerSize, kMarkerSize);
     sprite.SetMaterial(telemetry::FindMaterial(marker.material));
-    sprite.SetPosition({0, 0, kMarkerDepth});
+    sprite.SetPosition({0, 0, depth::kIconLayer});
     if (!marker.x) continue;
     sprite.SetXY(ToSingle((*marker.x + mapOffsetX) * viewScale), sprite.Position().y);
     if (!marker.y) continue;

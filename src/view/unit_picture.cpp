@@ -38,7 +38,7 @@ void MakeUnitPool(Scene& scene, UnitPool& pool, float edge) {
   scene.iconSprites.ReserveChildren(kUnitSlots + 101);
   for (std::size_t slot = 0; slot < kUnitSlots; ++slot) {
     SceneObject& s = scene.iconSprites.AddChild(ObjectKind::Sprite);
-    s.SetPosition({0, 0, slot == kOwnSlot ? 0.22f : 0.21f});
+    s.SetPosition({0, 0, slot == kOwnSlot ? depth::kOwnIcon : depth::kUnitIcon});
     s.SetSize(edge, edge);
     s.SetVisible(false);
     pool.sprites.push_back(&s);

@@ -88,14 +88,14 @@ void AppendRing(std::vector<RingVertex>& out, const ToolsPicture::Ring& ring, fl
 RingLayer::RingLayer() = default;
 RingLayer::~RingLayer() = default;
 
-bool RingLayer::Initialize(QuadBuffers& quads) {
-  batch_ = quads.CreateBatch(kRingVertexFormat);
+bool RingLayer::Initialize(LayerSetup& setup) {
+  batch_ = setup.quads.CreateBatch(kRingVertexFormat);
   program_ = BuildProgram(ShaderKind::Ring);
   return program_->isLinked();
 }
 
-void RingLayer::Release(QuadBuffers& quads) {
-  quads.DeleteBatch(batch_);
+void RingLayer::Release(LayerSetup& setup) {
+  setup.quads.DeleteBatch(batch_);
   program_.reset();
 }
 

@@ -37,8 +37,8 @@ class RingLayer {
   ~RingLayer();
 
   // Both need the GL context current. Initialize is false when the program did not link.
-  bool Initialize(QuadBuffers& quads);
-  void Release(QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
 
   // Draws the rings, in their order, as they lie in the window (rings outside the view are left
   // out), at the placement's depth.
