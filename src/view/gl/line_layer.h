@@ -1,4 +1,4 @@
-// Draws polylines (the map's lines, the route, the overlay's strokes) as quads stretched in
+// Draws polylines (the map's lines, the route, the strokes in window pixels) as quads stretched in
 // window pixels, so a line keeps its width at every zoom.
 #pragma once
 

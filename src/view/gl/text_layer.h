@@ -1,4 +1,4 @@
-// Draws texts (map labels, the route's leg labels, the hover info, the overlay's texts) as quads
+// Draws texts (map labels, the route's leg labels, the hover info, the texts in window pixels) as quads
 // of the one glyph atlas, each glyph hung off its text's anchor in window pixels.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Pixel tests of texts: map labels glyph by glyph against the font atlas, their zoom and
-// visibility, the info text over everything, and the window overlay.
+// visibility, the info text over everything, and the scale bar's level in window pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
