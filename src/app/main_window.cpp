@@ -21,6 +21,7 @@
 #include "app/net_setup_panel.h"
 #include "app/platform.h"
 #include "app/unit_list_panel.h"
+#include "app/web_view_control.h"
 #include "app/window_icon.h"
 #include "base/user_error.h"
 #include "view/gl/scene_viewer.h"
@@ -105,6 +106,7 @@ void MainWindow::BuildWidgets() {
     if (unitListStale_) RefreshUnitList();
   });
 
+  webView_ = new WebViewControl(this, session_, options_.settingsFile);
   menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
   SyncMenu();
 
@@ -125,6 +127,7 @@ QAction* MainWindow::Item(std::string_view name) const { return menu_->Item(name
 
 void MainWindow::SyncMenu() {
   menu_->Sync(session_);
+  webView_->SyncMark(Item("WebViewItem"));
   // The clock of the data watch runs while the watch is on.
   if (session_.settings.tools.dataWatch != dataWatchTimer_->isActive()) {
     if (session_.settings.tools.dataWatch) {
@@ -235,6 +238,7 @@ void MainWindow::Start() {
                        std::fflush(stdout);
                      }});
   settingsRead_ = result.settingsRead;
+  if (settingsRead_) webView_->StartFromSettings();
   SyncMenu();
   if (result.error) ShowError(QString::fromStdString(*result.error));
   startupEnded_ = true;
@@ -377,6 +381,7 @@ void MainWindow::RunCommand(session::MenuCommand command) {
   using session::MenuCommand;
   switch (command) {
     case MenuCommand::ShowNetSetup: netSetupPanel_->show(); break;
+    case MenuCommand::ToggleWebView: webView_->Toggle(); break;
     case MenuCommand::SelectNttrMap: LoadMap(maps::Terrain::Nttr); break;
     case MenuCommand::SelectCaucasusMap: LoadMap(maps::Terrain::Caucasus); break;
     default: Apply(Session().Run(command)); break;

@@ -30,6 +30,7 @@ namespace vostrell::app {
 class MenuBar;
 class NetSetupPanel;
 class UnitListPanel;
+class WebViewControl;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -49,6 +50,7 @@ class MainWindow : public QMainWindow {
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
   UnitListPanel* UnitList() const { return unitList_; }
+  WebViewControl* WebView() const { return webView_; }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -119,6 +121,7 @@ class MainWindow : public QMainWindow {
   int wheelRemainder_ = 0;
   QTimer* dataWatchTimer_ = nullptr;
   UnitListPanel* unitList_ = nullptr;
+  WebViewControl* webView_ = nullptr;
   QTimer* unitListTimer_ = nullptr;  // hands the rows to the list at most 4 times a second
   bool unitListStale_ = false;       // the session's rows changed since the last hand-over
   int unitListWidened_ = 0;          // the width the window gained when the docked list opened
