@@ -71,7 +71,9 @@ void ApplyScale(const ScaleState& state, view::Scene& scene, view::MarkerTables&
 
 float PhaseOf(float coordinate) {
   if (!std::isfinite(coordinate)) return 0;
-  return coordinate - std::floor(coordinate);
+  // modf's fractional part is exact, so the phase plus the whole pixels is the coordinate again.
+  float whole = 0;
+  return std::modf(coordinate, &whole);
 }
 
 void ScaleLadder::Reset(const ScaleState& loaded, float cameraX, float cameraY) {

@@ -40,7 +40,8 @@ std::optional<ScaleState> StepFrom(const ScaleState& state, bool in);
 // Sets a scene's map layers and markers to a state (the scene was built at any scale).
 void ApplyScale(const ScaleState& state, view::Scene& scene, view::MarkerTables& markers);
 
-// The phase of a camera coordinate: its part beyond the whole pixel below it, exact in float.
+// The phase of a camera coordinate: its part beyond the whole pixels (toward zero, with its sign),
+// exact in float.
 float PhaseOf(float coordinate);
 
 class ScaleLadder {
