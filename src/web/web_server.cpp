@@ -67,7 +67,7 @@ WebServer::WebServer(Handler handler, UpgradeCheck upgradeCheck, QObject* parent
   sockets_->setHandshakeTimeout(std::chrono::milliseconds(kHeadTimeoutMs));
   connect(sockets_, &QWebSocketServer::newConnection, this, &WebServer::AdoptClient);
   sweep_ = new QTimer(this);
-  sweep_->setInterval(500);
+  sweep_->setInterval(100);
   connect(sweep_, &QTimer::timeout, this, &WebServer::Sweep);
 }
 
@@ -119,27 +119,35 @@ void WebServer::Accept() {
     waiting_.push_back(socket);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadHead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Forget(socket); });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
-      const auto it = connections_.find(socket);
-      if (it != connections_.end() && it->second.closeAfter && socket->bytesToWrite() == 0) Forget(socket);
-    });
     if (socket->bytesAvailable() > 0) ReadHead(socket);
   }
 }
 
-void WebServer::Forget(QTcpSocket* socket) {
+void WebServer::Forget(QTcpSocket* socket, bool gracefully) {
   const auto it = connections_.find(socket);
   if (it == connections_.end()) return;
   connections_.erase(it);
   waiting_.remove(socket);
   socket->disconnect(this);
-  socket->abort();
+  if (gracefully) {
+    socket->readAll();
+    socket->disconnectFromHost();
+  } else {
+    socket->abort();
+  }
   socket->deleteLater();
 }
 
 void WebServer::ReadHead(QTcpSocket* socket) {
   auto it = connections_.find(socket);
-  if (it == connections_.end() || it->second.answering || it->second.closeAfter) return;
+  if (it == connections_.end()) return;
+  if (it->second.closeAfter) {
+    // Whatever else comes before the close is thrown away.
+    socket->readAll();
+    it->second.lastInput = NowMs();
+    return;
+  }
+  if (it->second.answering) return;
   const QByteArray received = socket->peek(static_cast<qint64>(kMaxRequestHead) + 1);
   const ParsedHead parsed =
       ParseRequestHead(std::string_view(received.constData(), static_cast<std::size_t>(received.size())));
@@ -188,8 +196,7 @@ void WebServer::ReadHead(QTcpSocket* socket) {
     c.answering = false;
     Answer(alive.data(), response, headOnly);
     if (close) {
-      c.closeAfter = true;
-      if (alive->bytesToWrite() == 0) Forget(alive.data());
+      Linger(c);
       return;
     }
     if (!c.closeAfter) {
@@ -217,24 +224,36 @@ void WebServer::Answer(QTcpSocket* socket, const HttpResponse& response, bool he
   out += "\r\n";
   if (!headOnly) out += response.body;
   socket->write(out);
-  if (closing) {
-    // An error ends the connection: nothing after a refused request is read.
-    it->second.closeAfter = true;
-    waiting_.remove(socket);
-    if (socket->bytesToWrite() == 0) Forget(socket);
-  }
   // A client that does not take the answer is dropped by the sweep.
   it->second.deadline = NowMs() + kStalledClientMs;
+  if (closing) {
+    // An error ends the connection: nothing after a refused request is read.
+    waiting_.remove(socket);
+    Linger(it->second);
+  }
+}
+
+void WebServer::Linger(Connection& connection) {
+  connection.closeAfter = true;
+  connection.lastInput = NowMs();
+  connection.deadline = std::min(connection.deadline, NowMs() + kLingerMs);
 }
 
 void WebServer::Sweep() {
   const qint64 now = NowMs();
-  std::vector<QTcpSocket*> late;
+  std::vector<QTcpSocket*> late, done;
   for (const auto& [socket, connection] : connections_) {
     const bool idle = !connection.answering || connection.closeAfter;
-    if (idle && now > connection.deadline) late.push_back(socket);
+    if (idle && now > connection.deadline) {
+      late.push_back(socket);
+    } else if (connection.closeAfter && socket->bytesToWrite() == 0 &&
+               now - connection.lastInput > kQuietMs) {
+      // The answer is out and the client has stopped sending: a close now loses nothing of it.
+      done.push_back(socket);
+    }
   }
   for (QTcpSocket* socket : late) Forget(socket);
+  for (QTcpSocket* socket : done) Forget(socket, true);
   std::vector<QWebSocket*> stalled;
   for (const auto& [socket, client] : clients_)
     if (client.stalledSince >= 0 && now - client.stalledSince > kStalledClientMs) stalled.push_back(socket);

@@ -52,6 +52,11 @@ class WebServer : public QObject {
   static constexpr int kHeadTimeoutMs = 10000;
   // A client whose socket has taken nothing for this long is dropped.
   static constexpr int kStalledClientMs = 15000;
+  // A connection that is to close (after an error or "Connection: close") first throws away what
+  // the client still sends, until it has been quiet for kQuietMs, so that the close does not reset
+  // the connection before the client has read the answer; at most kLingerMs.
+  static constexpr int kQuietMs = 150;
+  static constexpr int kLingerMs = 3000;
 
   WebServer(Handler handler, UpgradeCheck upgradeCheck, QObject* parent = nullptr);
   ~WebServer() override;
@@ -85,6 +90,7 @@ class WebServer : public QObject {
     qint64 deadline = 0;  // when a head must have come (ms, monotonic)
     bool answering = false;
     bool closeAfter = false;
+    qint64 lastInput = 0;
   };
   struct Client {
     QWebSocket* socket = nullptr;
@@ -96,7 +102,8 @@ class WebServer : public QObject {
   void Accept();
   void ReadHead(QTcpSocket* socket);
   void Answer(QTcpSocket* socket, const HttpResponse& response, bool headOnly);
-  void Forget(QTcpSocket* socket);
+  void Forget(QTcpSocket* socket, bool gracefully = false);
+  void Linger(Connection& connection);
   void Sweep();
   void AdoptClient();
   void Drained(QWebSocket* socket);

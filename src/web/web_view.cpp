@@ -86,7 +86,15 @@ HttpResponse NotFound() { return {404, "text/plain; charset=utf-8", "Not Found\n
 
 }  // namespace
 
+}  // namespace vostrell::web
+
+// The page's resource lives in this static library: it is registered by hand.
+static void RegisterPageResource() { Q_INIT_RESOURCE(web_page); }
+
+namespace vostrell::web {
+
 WebView::WebView(WebSettings settings, QObject* parent) : QObject(parent), settings_(std::move(settings)) {
+  RegisterPageResource();
   server_ = std::make_unique<WebServer>(
       [this](const RequestHead& head, Respond respond) { Handle(head, std::move(respond)); },
       [this](const RequestHead& head) { return UpgradeAllowed(head); });
