@@ -74,7 +74,7 @@ class TileWorker : public QObject {
     scene_->camera.SetXY(static_cast<float>(job.cameraX), static_cast<float>(job.cameraY));
     framebuffer_->bind();
     renderer_.Render(*scene_, kTileSize, kTileSize, 1.0, {});
-    const QImage picture = framebuffer_->toImage(false).convertToFormat(QImage::Format_RGB888);
+    const QImage picture = framebuffer_->toImage(true).convertToFormat(QImage::Format_RGB888);
     framebuffer_->release();
     QByteArray png;
     QBuffer buffer(&png);

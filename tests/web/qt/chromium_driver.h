@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -72,16 +73,14 @@ class Chromium {
   // Starts the browser with a page of width x height CSS pixels at device pixel ratio 1; false
   // (and the reason in `error`) when it does not come up.
   bool Start(int width, int height, std::string& error) {
-    QStringList args = {QStringLiteral("--headless"),
-                        QStringLiteral("--disable-gpu"),
-                        QStringLiteral("--hide-scrollbars"),
-                        QStringLiteral("--no-first-run"),
-                        QStringLiteral("--no-default-browser-check"),
-                        QStringLiteral("--disable-extensions"),
-                        QStringLiteral("--remote-debugging-port=0"),
-                        QStringLiteral("--user-data-dir=") + QString::fromStdString(profile_.Path().string()),
-                        QStringLiteral("--window-size=%1,%2").arg(width).arg(height),
-                        QStringLiteral("about:blank")};
+    QStringList args = {
+        QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--hide-scrollbars"),
+        QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--disable-extensions"), QStringLiteral("--remote-debugging-port=0"),
+        // The driver's socket is no page: without this the browser refuses it.
+        QStringLiteral("--remote-allow-origins=*"),
+        QStringLiteral("--user-data-dir=") + QString::fromStdString(profile_.Path().string()),
+        QStringLiteral("--window-size=%1,%2").arg(width).arg(height), QStringLiteral("about:blank")};
 #ifndef _WIN32
     // The browser's sandbox cannot run as root; as any other user it stays on.
     if (::geteuid() == 0) args.prepend(QStringLiteral("--no-sandbox"));
@@ -118,9 +117,11 @@ class Chromium {
     }
     QObject::connect(&socket_, &QWebSocket::textMessageReceived,
                      [this](const QString& text) { Received(text); });
+    socket_.setProxy(QNetworkProxy::NoProxy);
     socket_.open(QUrl(pageUrl));
     if (!ProcessUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000)) {
-      error = "the DevTools socket did not open";
+      error = "the DevTools socket did not open: " + socket_.errorString().toStdString() + " " +
+              pageUrl.toStdString();
       return false;
     }
     Call("Runtime.enable");
@@ -209,7 +210,9 @@ class Chromium {
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
     if (!s.waitForConnected(5000)) return {};
-    s.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    // The browser names its sockets after the Host it was asked by.
+    s.write(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+            "\r\nConnection: close\r\n\r\n");
     QByteArray all;
     while (s.waitForReadyRead(5000)) all += s.readAll();
     const int body = all.indexOf("\r\n\r\n");

@@ -121,8 +121,8 @@ TEST_F(WebServerTest, BadPathsAndOversizedHeadsAreRefusedAndNothingElseServed) {
     EXPECT_TRUE(answer.contains("Connection: close"));
   }
   // A bad request ends its connection: a good one pipelined after it is not answered.
-  const QByteArray two =
-      HttpExchange(Port(), "GET /.." + key + " HTTP/1.1\r\n\r\nGET /" + key + " HTTP/1.1\r\n\r\n");
+  const QByteArray two = HttpExchange(
+      Port(), "GET /.." + key + " HTTP/1.1\r\n\r\nGET /" + key + " HTTP/1.1\r\n\r\n", 5000, true);
   EXPECT_EQ(two.count("HTTP/1.1 "), 1);
   EXPECT_EQ(StatusOf(Get("/" + key)), 200);
 }

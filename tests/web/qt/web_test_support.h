@@ -133,8 +133,20 @@ inline double EqualShare(const QImage& a, const QImage& b, int tolerance, const 
   return counted == 0 ? 0 : static_cast<double>(equal) / static_cast<double>(counted);
 }
 
-// One HTTP request on a new connection; the whole answer as it came (empty when none came).
-inline QByteArray HttpExchange(std::uint16_t port, const QByteArray& request, int timeoutMs = 5000) {
+// Whether `answer` holds a whole response: its head and as many body bytes as it says.
+inline bool WholeAnswer(const QByteArray& answer) {
+  const int headEnd = answer.indexOf("\r\n\r\n");
+  if (headEnd < 0) return false;
+  const int at = answer.indexOf("Content-Length: ");
+  if (at < 0 || at > headEnd) return true;
+  const int end = answer.indexOf("\r\n", at);
+  return answer.size() - (headEnd + 4) >= answer.mid(at + 16, end - at - 16).toInt();
+}
+
+// One HTTP request on a new connection; the whole answer as it came (empty when none came), or
+// everything until the server closes the connection.
+inline QByteArray HttpExchange(std::uint16_t port, const QByteArray& request, int timeoutMs = 5000,
+                               bool untilClosed = false) {
   QTcpSocket s;
   s.connectToHost(QStringLiteral("127.0.0.1"), port);
   if (!ProcessEventsUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }, timeoutMs)) return {};
@@ -143,13 +155,7 @@ inline QByteArray HttpExchange(std::uint16_t port, const QByteArray& request, in
   ProcessEventsUntil(
       [&] {
         all += s.readAll();
-        return s.state() != QAbstractSocket::ConnectedState || all.contains("\r\n\r\n") && [&] {
-          const int at = all.indexOf("Content-Length: ");
-          if (at < 0) return false;
-          const int end = all.indexOf("\r\n", at);
-          const int length = all.mid(at + 16, end - at - 16).toInt();
-          return all.size() - (all.indexOf("\r\n\r\n") + 4) >= length;
-        }();
+        return s.state() != QAbstractSocket::ConnectedState || (!untilClosed && WholeAnswer(all));
       },
       timeoutMs);
   all += s.readAll();
