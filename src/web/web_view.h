@@ -63,6 +63,8 @@ class WebView : public QObject, public session::SessionObserver {
   // ---- for tests and measurements ----
   const WebServer& Server() const { return *server_; }
   std::uint64_t TilesDrawn() const { return tilesDrawn_; }
+  // The number of the newest frame message (each frame, "quit" and map load sends one).
+  std::uint32_t FrameSequence() const { return sequence_; }
   std::size_t TileCacheBytes() const { return cacheBytes_; }
   const ScaleLadder& Ladder() const { return ladder_; }
   // The state message the page gets (JSON).

@@ -16,35 +16,13 @@
 #include "app/main_window.h"
 #include "app/web_view_control.h"
 #include "session/map_session.h"
+#include "support/shown_units.h"
 #include "telemetry/udp_socket.h"
 #include "web/web_view.h"
 
 namespace vostrell::testing {
 
 inline constexpr const char* kWebKey = "0123456789abcdef0123456789abcdef";
-
-// Until the session publishes to its observers itself, the tests hand the web view what the
-// session would publish, taken from the session's state after each step.
-inline std::vector<session::ShownUnit> ShownUnitsOf(const session::MapSession& s) {
-  std::vector<session::ShownUnit> units;
-  for (const session::UnitListRow& row : s.UnitList()) {
-    session::ShownUnit u;
-    u.coalitionColour = row.coalitionColour;
-    u.xKm = row.xKm;
-    u.yKm = row.yKm;
-    for (const view::SceneObject* sprite : s.unitIcons.sprites) {
-      if (!sprite->Visible()) continue;
-      if (std::abs(sprite->Position().x - row.xKm * s.viewScale) < 0.5 &&
-          std::abs(sprite->Position().y - row.yKm * s.viewScale) < 0.5) {
-        u.material = sprite->Material();
-        u.rotation = sprite->Rotation();
-        break;
-      }
-    }
-    units.push_back(u);
-  }
-  return units;
-}
 
 inline session::ViewPlacement PlacementOf(const session::MapSession& s) {
   const view::Vec3 camera = s.scene.camera.Position();
