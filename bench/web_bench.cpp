@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -171,27 +172,35 @@ int main(int argc, char** argv) {
   RunFor(baselineSeconds * 1000);
   const double baselineRedraws = static_cast<double>(swaps - swaps0) / (static_cast<double>(phase.elapsed()) / 1000);
 
-  // The clients: 24 that read every message, and the page.
+  // The clients: 24 that read every message, on a thread of their own (as if on other machines, they
+  // must not take the window's thread), and the page.
   const QString socketUrl = QStringLiteral("ws://127.0.0.1:%1/socket?key=%2").arg(web->Port()).arg(kKey);
-  std::vector<std::unique_ptr<QWebSocket>> clients;
-  std::vector<std::uint32_t> lastSeen(kProtocolClients, 0);
-  std::vector<long> messages(kProtocolClients, 0);
-  std::size_t unitsInFrame = 0;
-  for (int i = 0; i < kProtocolClients; ++i) {
-    clients.push_back(std::make_unique<QWebSocket>());
-    QObject::connect(clients.back().get(), &QWebSocket::binaryMessageReceived, [&, i](const QByteArray& m) {
-      vostrell::web::FrameMessage frame;
-      if (vostrell::web::DecodeFrame({reinterpret_cast<const std::uint8_t*>(m.constData()),
-                                      static_cast<std::size_t>(m.size())},
-                                     frame))
-      {
-        lastSeen[static_cast<std::size_t>(i)] = frame.sequence;
-        if (!frame.units.empty()) unitsInFrame = frame.units.size();
-      }
-      ++messages[static_cast<std::size_t>(i)];
-    });
-    clients.back()->open(QUrl(socketUrl));
-  }
+  std::vector<std::atomic<std::uint32_t>> lastSeen(kProtocolClients);
+  std::atomic<std::size_t> unitsInFrame{0};
+  QThread clientThread;
+  QObject clientHome;
+  clientHome.moveToThread(&clientThread);
+  clientThread.start();
+  std::vector<QWebSocket*> clients;
+  QMetaObject::invokeMethod(
+      &clientHome,
+      [&] {
+        for (int i = 0; i < kProtocolClients; ++i) {
+          auto* client = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, &clientHome);
+          QObject::connect(client, &QWebSocket::binaryMessageReceived, [&, i](const QByteArray& m) {
+            vostrell::web::FrameMessage frame;
+            if (vostrell::web::DecodeFrame({reinterpret_cast<const std::uint8_t*>(m.constData()),
+                                            static_cast<std::size_t>(m.size())},
+                                           frame)) {
+              lastSeen[static_cast<std::size_t>(i)] = frame.sequence;
+              if (!frame.units.empty()) unitsInFrame = frame.units.size();
+            }
+          });
+          client->open(QUrl(socketUrl));
+          clients.push_back(client);
+        }
+      },
+      Qt::BlockingQueuedConnection);
   vostrell::testing::Chromium browser;
   std::string error;
   const QSize size = form.Viewer()->size();
@@ -199,6 +208,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web_bench: %s\n", error.c_str());
     stop = true;
     sender.join();
+    QMetaObject::invokeMethod(
+        &clientHome, [&] { qDeleteAll(clients); }, Qt::BlockingQueuedConnection);
+    clientThread.quit();
+    clientThread.wait();
     return 1;
   }
   browser.Navigate(QStringLiteral("http://127.0.0.1:%1/?key=%2").arg(web->Port()).arg(kKey));
@@ -234,7 +247,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kProtocolClients; ++i) served += lastSeen[static_cast<std::size_t>(i)] == last;
   const int pageLast = browser.Evaluate(QStringLiteral("window.vostrell.status().sequence")).toInt();
   served += static_cast<std::uint32_t>(pageLast) == last;
-  const double unitsPerFrame = static_cast<double>(std::max<std::size_t>(unitsInFrame, 1));
+  const double unitsPerFrame = static_cast<double>(std::max<std::size_t>(unitsInFrame.load(), 1));
   std::printf("web bench: %d s with clients after %d s without; %ld frames completed of %llu sent; %zu of the "
               "page's paints timed\n",
               seconds, baselineSeconds, frames, static_cast<unsigned long long>(stats.frames), latencies.size());
@@ -252,6 +265,10 @@ int main(int argc, char** argv) {
   std::printf("server memory growth percent: %s\n",
               Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0)
                   .c_str());
+  QMetaObject::invokeMethod(
+      &clientHome, [&] { qDeleteAll(clients); }, Qt::BlockingQueuedConnection);
+  clientThread.quit();
+  clientThread.wait();
   form.close();
   return 0;
 }
