@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,8 +37,8 @@
 #include "feed/unit_catalog.h"
 #include "support/shown_units.h"
 #include "view/gl/scene_viewer.h"
-#include "web/qt/chromium_driver.h"
 #include "web/frame_message.h"
+#include "web/qt/chromium_driver.h"
 #include "web/web_view.h"
 
 namespace {
@@ -55,7 +56,8 @@ long ResidentKb() {
 
 std::string Fixed(double value, int decimals = 2) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
 }
 
@@ -66,7 +68,8 @@ double Percentile(const std::vector<double>& sorted, double percent) {
 }
 
 double EpochMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 // The demo sender's datagrams to the window, with the time each "*" went out.
@@ -104,7 +107,18 @@ void RunFor(int milliseconds) {
 
 int main(int argc, char** argv) {
   int seconds = 60;
-  if (argc > 1) seconds = std::max(10, std::atoi(argv[1]));
+  // --no-page and --no-clients leave out the browser or the protocol clients, to tell their costs apart.
+  bool page = true, protocolClients = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--no-page") {
+      page = false;
+    } else if (arg == "--no-clients") {
+      protocolClients = false;
+    } else {
+      seconds = std::max(10, std::atoi(argv[i]));
+    }
+  }
   const int baselineSeconds = 10;
   QApplication app(argc, argv);
   if (vostrell::testing::Chromium::Executable().isEmpty()) {
@@ -150,7 +164,8 @@ int main(int argc, char** argv) {
   sink.Connect(form.Listener().BoundPort());
   std::atomic<bool> stop{false};
   vostrell::feed::SendStats stats;
-  std::thread sender([&] { vostrell::feed::SendScenario(scenario, 60, totalSeconds, sink, nullptr, stop, stats); });
+  std::thread sender(
+      [&] { vostrell::feed::SendScenario(scenario, 60, totalSeconds, sink, nullptr, stop, stats); });
 
   // Each completed frame: handed to the web view, and the web frame's number tied to its "*".
   long frames = 0;
@@ -170,7 +185,8 @@ int main(int argc, char** argv) {
   QElapsedTimer phase;
   phase.start();
   RunFor(baselineSeconds * 1000);
-  const double baselineRedraws = static_cast<double>(swaps - swaps0) / (static_cast<double>(phase.elapsed()) / 1000);
+  const double baselineRedraws =
+      static_cast<double>(swaps - swaps0) / (static_cast<double>(phase.elapsed()) / 1000);
 
   // The clients: 24 that read every message, on a thread of their own (as if on other machines, they
   // must not take the window's thread), and the page.
@@ -185,7 +201,7 @@ int main(int argc, char** argv) {
   QMetaObject::invokeMethod(
       &clientHome,
       [&] {
-        for (int i = 0; i < kProtocolClients; ++i) {
+        for (int i = 0; i < (protocolClients ? kProtocolClients : 0); ++i) {
           auto* client = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, &clientHome);
           QObject::connect(client, &QWebSocket::binaryMessageReceived, [&, i](const QByteArray& m) {
             vostrell::web::FrameMessage frame;
@@ -204,7 +220,7 @@ int main(int argc, char** argv) {
   vostrell::testing::Chromium browser;
   std::string error;
   const QSize size = form.Viewer()->size();
-  if (!browser.Start(size.width(), size.height(), error)) {
+  if (page && !browser.Start(size.width(), size.height(), error)) {
     std::fprintf(stderr, "web_bench: %s\n", error.c_str());
     stop = true;
     sender.join();
@@ -214,7 +230,7 @@ int main(int argc, char** argv) {
     clientThread.wait();
     return 1;
   }
-  browser.Navigate(QStringLiteral("http://127.0.0.1:%1/?key=%2").arg(web->Port()).arg(kKey));
+  if (page) browser.Navigate(QStringLiteral("http://127.0.0.1:%1/?key=%2").arg(web->Port()).arg(kKey));
   RunFor(2000);
   swaps0 = swaps;
   const std::uint64_t framesSent0 = web->Server().FramesSent(), bytes0 = web->Server().FrameBytesSent();
@@ -223,7 +239,8 @@ int main(int argc, char** argv) {
   QTimer::singleShot(seconds * 500, [&] { rssHalf = ResidentKb(); });
   RunFor(seconds * 1000);
   const long rssEnd = ResidentKb();
-  const double withClientsRedraws = static_cast<double>(swaps - swaps0) / (static_cast<double>(phase.elapsed()) / 1000);
+  const double withClientsRedraws =
+      static_cast<double>(swaps - swaps0) / (static_cast<double>(phase.elapsed()) / 1000);
   const std::uint64_t messagesOut = web->Server().FramesSent() - framesSent0;
   const std::uint64_t bytesOut = web->Server().FrameBytesSent() - bytes0;
   stop = true;
@@ -232,10 +249,12 @@ int main(int argc, char** argv) {
 
   // Paint times the page reports, against the send time of each frame's "*".
   std::vector<double> latencies;
-  const QJsonArray paints = browser.Evaluate(QStringLiteral("window.vostrell.paints")).toArray();
+  const QJsonArray paints =
+      page ? browser.Evaluate(QStringLiteral("window.vostrell.paints")).toArray() : QJsonArray();
   std::map<std::uint32_t, double> firstPaint;
   for (const QJsonValue& p : paints) {
-    const auto sequence = static_cast<std::uint32_t>(p.toObject().value(QStringLiteral("sequence")).toDouble());
+    const auto sequence =
+        static_cast<std::uint32_t>(p.toObject().value(QStringLiteral("sequence")).toDouble());
     firstPaint.emplace(sequence, p.toObject().value(QStringLiteral("time")).toDouble());
   }
   for (const auto& [sequence, paintedAt] : firstPaint)
@@ -245,26 +264,32 @@ int main(int argc, char** argv) {
   const std::uint32_t last = web->FrameSequence();
   int served = 0;
   for (int i = 0; i < kProtocolClients; ++i) served += lastSeen[static_cast<std::size_t>(i)] == last;
-  const int pageLast = browser.Evaluate(QStringLiteral("window.vostrell.status().sequence")).toInt();
+  const int pageLast =
+      page ? browser.Evaluate(QStringLiteral("window.vostrell.status().sequence")).toInt() : -1;
   served += static_cast<std::uint32_t>(pageLast) == last;
   const double unitsPerFrame = static_cast<double>(std::max<std::size_t>(unitsInFrame.load(), 1));
-  std::printf("web bench: %d s with clients after %d s without; %ld frames completed of %llu sent; %zu of the "
-              "page's paints timed\n",
-              seconds, baselineSeconds, frames, static_cast<unsigned long long>(stats.frames), latencies.size());
+  std::printf(
+      "web bench: %d s with clients after %d s without; %ld frames completed of %llu sent; %zu of the "
+      "page's paints timed\n",
+      seconds, baselineSeconds, frames, static_cast<unsigned long long>(stats.frames), latencies.size());
+  std::printf("web tiles drawn: %llu\n", static_cast<unsigned long long>(web->TilesDrawn()));
   std::printf("web latency p50 ms: %s\n", Fixed(Percentile(latencies, 50)).c_str());
   std::printf("web latency p95 ms: %s\n", Fixed(Percentile(latencies, 95)).c_str());
-  std::printf("web clients served: %d of %d\n", served, kProtocolClients + 1);
+  std::printf("web clients served: %d of %d\n", served,
+              (protocolClients ? kProtocolClients : 0) + (page ? 1 : 0));
   std::printf("window redraws per second without web clients: %s\n", Fixed(baselineRedraws).c_str());
   std::printf("window redraws per second with web clients: %s (%s of the rate without them)\n",
               Fixed(withClientsRedraws).c_str(),
               Fixed(baselineRedraws > 0 ? withClientsRedraws / baselineRedraws : 0).c_str());
-  std::printf("web bytes per unit per frame: %s\n",
-              Fixed(messagesOut > 0 ? static_cast<double>(bytesOut) / static_cast<double>(messagesOut) / unitsPerFrame
-                                    : 0)
-                  .c_str());
-  std::printf("server memory growth percent: %s\n",
-              Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0)
-                  .c_str());
+  std::printf(
+      "web bytes per unit per frame: %s\n",
+      Fixed(messagesOut > 0 ? static_cast<double>(bytesOut) / static_cast<double>(messagesOut) / unitsPerFrame
+                            : 0)
+          .c_str());
+  std::printf(
+      "server memory growth percent: %s\n",
+      Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0)
+          .c_str());
   QMetaObject::invokeMethod(
       &clientHome, [&] { qDeleteAll(clients); }, Qt::BlockingQueuedConnection);
   clientThread.quit();

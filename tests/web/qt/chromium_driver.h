@@ -85,6 +85,11 @@ class Chromium {
     // The browser's sandbox cannot run as root; as any other user it stays on.
     if (::geteuid() == 0) args.prepend(QStringLiteral("--no-sandbox"));
 #endif
+    // Headless, the browser needs no display: kept off the test's X server, which the window uses.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start(Executable(), args);
