@@ -47,8 +47,9 @@ class BrowserTest : public ::testing::Test {
     ASSERT_TRUE(browser.Start(width, height, error)) << error;
   }
   void TearDown() override {
-    if (window && window->Web())
+    if (window && window->Web()) {
       EXPECT_TRUE(browser.Exceptions().isEmpty()) << browser.Exceptions().join("\n").toStdString();
+    }
   }
 
   QJsonObject Status() { return browser.Evaluate(QStringLiteral("window.vostrell.status()")).toObject(); }
