@@ -152,19 +152,66 @@ int WebView::LanguageNow() const {
 
 void WebView::FrameCompleted(const session::MapSession& session, const session::CompletedFrame& frame) {
   session_ = &session;
-  const int filter = Filter();
-  wire_.clear();
   own_.reset();
-  for (const session::ShownUnit& unit : frame.units) {
-    const WireUnit wire = ToWire(unit);
-    if (wire.coalition == Coalition::Own && !own_) own_ = {unit.xKm - offsetX_, unit.yKm - offsetY_};
-    if (FilterShows(filter, wire.coalition)) wire_.push_back(wire);
+  for (const session::ShownUnit& unit : frame.units)
+    if (CoalitionOf(unit.coalitionColour) == Coalition::Own) {
+      own_ = {unit.xKm - offsetX_, unit.yKm - offsetY_};
+      break;
+    }
+  // With a filter of its own the web view has placed the frame already (DatagramTaken).
+  if (settings_.show) return;
+  wire_.clear();
+  for (const session::ShownUnit& unit : frame.units) wire_.push_back(ToWire(unit));
+  SendFrame();
+}
+
+void WebView::DatagramTaken(const session::MapSession& session, std::string_view text,
+                            std::chrono::steady_clock::time_point) {
+  if (!settings_.show || !filterPool_.Exists()) return;
+  session_ = &session;
+  switch (telemetry::ClassifyDatagram(text)) {
+    case telemetry::DatagramKind::UnitRecord:
+      filterFrame_.AddUnitDatagram(text, {offsetX_, offsetY_, 1.0f});
+      return;
+    case telemetry::DatagramKind::Reset: filterFrame_.Clear(); return;
+    case telemetry::DatagramKind::EndOfFrame: break;
   }
+  if (filterFrame_.FrameUnitCount == 0 || filterFrame_.FrameUnits.empty()) {
+    filterFrame_.Clear();
+    return;
+  }
+  const auto filter = static_cast<std::uint8_t>(*settings_.show);
+  const std::size_t last =
+      view::UpdateUnitPicture(filterFrame_.FrameUnits, filter, session.unitTypes, filterPool_);
+  // The slots hold the own unit, then the shown red and blue units in record order.
+  wire_.clear();
+  const auto wireOf = [](const view::SceneObject& sprite, Coalition coalition) {
+    session::ShownUnit unit;
+    unit.xKm = sprite.Position().x;
+    unit.yKm = sprite.Position().y;
+    unit.material = sprite.Material();
+    unit.rotation = sprite.Rotation();
+    WireUnit wire = ToWire(unit);
+    wire.coalition = coalition;
+    return wire;
+  };
+  if (filterPool_.sprites[view::kOwnSlot]->Visible())
+    wire_.push_back(wireOf(*filterPool_.sprites[view::kOwnSlot], Coalition::Own));
+  std::size_t slot = 0;
+  for (const telemetry::UnitRecord& record : filterFrame_.FrameUnits) {
+    const Coalition coalition = CoalitionOf(record.coalitionColour);
+    if (coalition == Coalition::Own || coalition == Coalition::Other || !FilterShows(filter, coalition))
+      continue;
+    if (++slot > last) break;
+    wire_.push_back(wireOf(*filterPool_.sprites[slot], coalition));
+  }
+  filterFrame_.Clear();
   SendFrame();
 }
 
 void WebView::UnitsCleared(const session::MapSession& session) {
   session_ = &session;
+  if (filterPool_.Exists()) view::HideAllUnits(filterPool_);
   wire_.clear();
   own_.reset();
   SendFrame();
@@ -192,6 +239,11 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
   bytes.buildScale = session.viewScale;
   bytes.generation = generation_;
   if (tiles_) tiles_->LoadTerrain(std::move(bytes));
+  if (settings_.show) {
+    filterScene_ = std::make_unique<view::Scene>();
+    view::MakeUnitPool(*filterScene_, filterPool_, 1);
+    filterFrame_.Clear();
+  }
   const ScaleState loaded = CaptureScale(session.scene, session.markers, session.viewScale);
   const view::Vec3 camera = session.scene.camera.Position();
   ladder_.Reset(loaded, camera.x, camera.y);

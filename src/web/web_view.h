@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "session/session_observer.h"
+#include "telemetry/datagram.h"
+#include "view/scene.h"
+#include "view/unit_picture.h"
 #include "web/frame_message.h"
 #include "web/http_request.h"
 #include "web/scale_ladder.h"
@@ -52,6 +55,10 @@ class WebView : public QObject, public session::SessionObserver {
   QStringList Addresses() const;
 
   // ---- session observer ----
+  // With a web filter of its own ([Web] Show) the web view places the frames it takes in itself,
+  // by the window's own placement rule, so it can show units the window's filter hides.
+  void DatagramTaken(const session::MapSession& session, std::string_view text,
+                     std::chrono::steady_clock::time_point arrival) override;
   void FrameCompleted(const session::MapSession& session, const session::CompletedFrame& frame) override;
   void UnitsCleared(const session::MapSession& session) override;
   void MapLoaded(const session::MapSession& session, maps::Terrain terrain,
@@ -129,6 +136,11 @@ class WebView : public QObject, public session::SessionObserver {
   QByteArray lastFrame_;
   std::uint32_t sequence_ = 0;
   std::optional<std::pair<double, double>> own_;  // the latest frame's own unit, map km
+  // The frames placed by the web filter: records at scale 1, so positions are map km with the
+  // terrain's offset.
+  std::unique_ptr<view::Scene> filterScene_;
+  view::UnitPool filterPool_;
+  telemetry::FrameAssembly filterFrame_;
   QTimer* stateTimer_ = nullptr;
 };
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #ifndef _WIN32
@@ -17,6 +19,9 @@
 
 #include "app/app_test_support.h"
 #include "session/map_session.h"
+#include "support/shown_units.h"
+#include "support/terrain_fixture.h"
+#include "telemetry/unit_type_table.h"
 #include "web/frame_message.h"
 #include "web/web_view.h"
 #include "web_test_support.h"
@@ -268,6 +273,77 @@ TEST(WebClients, LocalNetworksOnlyUnlessListed) {
     const QHostAddress address(QString::fromLatin1(c.address));
     EXPECT_EQ(ClientAllowed(address, telemetry::SenderFilter()), c.byDefault) << c.address;
     EXPECT_EQ(ClientAllowed(address, extra), c.withList) << c.address;
+  }
+}
+
+}  // namespace
+}  // namespace vostrell::web
+
+namespace vostrell::web {
+namespace {
+
+// [Web] Show: the page's own choice of coalitions, whatever the window's filter hides.
+TEST(WebFilter, ShowsTheUnitsOfItsOwnChoiceAsTheWindowWouldPlaceThem) {
+  vostrell::testing::ScratchFolder folder("web-filter");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  vostrell::testing::WriteTerrains(folder);
+  const std::vector<std::string> frame = {"0;-165;30;555;1;1;1;", "1;-165;90;565;9;4;2;",
+                                          "2;-185;0;545;7;7;7;", "*"};
+  // What the window places with the filter that shows every unit.
+  session::MapSession all;
+  all.SetViewSize(813, 590);
+  std::ostringstream diagnostics;
+  LoadUnitTypeTable(all.unitTypes, telemetry::UnitTypeFilePath());
+  all.LoadTerrain(maps::Terrain::Caucasus, session::ReadTerrainFiles(maps::Terrain::Caucasus), diagnostics);
+  for (const std::string& d : frame) all.OnDatagram(d);
+  const auto expected = vostrell::testing::ShownUnitsOf(all);
+  ASSERT_EQ(expected.size(), 3u);
+
+  struct Case {
+    int show;
+    std::size_t units;
+  };
+  for (const Case c : {Case{0, 3}, Case{1, 2}, Case{2, 2}, Case{3, 1}}) {
+    SCOPED_TRACE(c.show);
+    // The window shows its own aircraft only.
+    session::MapSession window;
+    window.SetViewSize(813, 590);
+    LoadUnitTypeTable(window.unitTypes, telemetry::UnitTypeFilePath());
+    window.Run(session::MenuCommand::ShowOwnOnly);
+    const auto files = session::ReadTerrainFiles(maps::Terrain::Caucasus);
+    window.LoadTerrain(maps::Terrain::Caucasus, files, diagnostics);
+    WebSettings settings;
+    settings.port = 0;
+    settings.key = kWebKey;
+    settings.show = c.show;
+    WebView web(settings);
+    QString error;
+    ASSERT_TRUE(web.Start(error)) << error.toStdString();
+    web.MapLoaded(window, maps::Terrain::Caucasus, files);
+    QWebSocket client;
+    FrameMessage last;
+    QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray& m) {
+      DecodeFrame({reinterpret_cast<const std::uint8_t*>(m.constData()), static_cast<std::size_t>(m.size())},
+                  last);
+    });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket?key=%2").arg(web.Port()).arg(kWebKey)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return web.Server().ClientCount() == 1; }));
+    // Every datagram as the session takes it in and tells its observers.
+    for (const std::string& d : frame) {
+      window.OnDatagram(d);
+      web.DatagramTaken(window, d, {});
+    }
+    ASSERT_EQ(window.UnitList().size(), 1u);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return last.sequence == web.FrameSequence(); }));
+    ASSERT_EQ(last.units.size(), c.units);
+    for (const WireUnit& unit : last.units) {
+      const auto match = std::find_if(expected.begin(), expected.end(), [&](const session::ShownUnit& e) {
+        return CoalitionOf(e.coalitionColour) == unit.coalition;
+      });
+      ASSERT_NE(match, expected.end());
+      EXPECT_TRUE(FilterShows(c.show, unit.coalition));
+      EXPECT_EQ(unit, ToWire(*match));
+    }
   }
 }
 
