@@ -174,7 +174,7 @@ void ParseBench() {
   }
   const double memchrSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   FrameAssembly frame;
-  frame.FrameUnits.reserve(1000);
+  frame.frameUnits.reserve(1000);
   t0 = Clock::now();
   std::size_t kept = 0;
   for (int r = 0; r < rounds; ++r) {

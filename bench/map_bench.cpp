@@ -61,7 +61,7 @@ int main() {
     view::Scene scene;
     maps::MapState state;
     view::ReadPolygonFile(maps::Terrain::Caucasus, scene, state, maps::BuildShift(), dir);
-    sink += scene.areaMesh1.Vertices().size();
+    sink += scene.lowlandMesh.Vertices().size();
   });
   std::printf(
       "load of 1,000,000 quad corners: %.1f ms; read + unscramble of the same %zu bytes: %.1f ms; "
@@ -113,7 +113,7 @@ int main() {
     for (int r = 0; r < rounds; ++r) {
       frame[0].sceneX += 1e-9;  // keep the copy from being hoisted
       std::copy(frame.begin(), frame.end(), copy.begin());
-      sink += static_cast<std::size_t>(copy[r % 1000].l2);
+      sink += static_cast<std::size_t>(copy[r % 1000].type.l2);
     }
   });
   const double updateTime = Median(9, [&] {

@@ -1,7 +1,7 @@
 // Frame times of the scene renderer at the map view's size (813 x 613): a full map (one million
 // terrain quad corners, 1001 moving icons, 5000 labels) against an empty scene, and zoom steps
-// with and without the terrain. The map layers go through their offscreen copy unless
-// VOSTRELL_MAP_CACHE=0. Needs a display: run under xvfb-run -a.
+// with and without the terrain, and the full map under the threat rings of a busy air picture. The map layers
+// go through their offscreen copy unless VOSTRELL_MAP_CACHE=0. Needs a display: run under xvfb-run -a.
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -51,7 +51,7 @@ std::string Fixed(double value, int decimals = 2) {
 // height field, so every mesh holds large connected areas as a real map does. The map area is
 // a few times the view, as at the default zoom.
 void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
-  SceneObject* meshes[] = {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+  SceneObject* meshes[] = {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh,
                            &scene.cityMesh};
   const Colour colours[] = {{0.14f, 0.56f, 0.14f, 1},
                             {1, 0.3f, 0.15f, 1},
@@ -81,10 +81,10 @@ void BuildTerrain(Scene& scene, float mapWidth, float mapHeight) {
   // Fill up to exactly the corner count with cells stacked on the last row.
   for (; made < quads; ++made) {
     const float x = static_cast<float>(made % columns) * cellW;
-    scene.areaMesh1.AddVertex({x, 0, 0.011f});
-    scene.areaMesh1.AddVertex({x + cellW, 0, 0.011f});
-    scene.areaMesh1.AddVertex({x + cellW, cellH, 0.011f});
-    scene.areaMesh1.AddVertex({x, cellH, 0.011f});
+    scene.lowlandMesh.AddVertex({x, 0, 0.011f});
+    scene.lowlandMesh.AddVertex({x + cellW, 0, 0.011f});
+    scene.lowlandMesh.AddVertex({x + cellW, cellH, 0.011f});
+    scene.lowlandMesh.AddVertex({x, cellH, 0.011f});
   }
 }
 
@@ -123,7 +123,7 @@ void MoveIcons(Scene& scene, std::mt19937& random) {
 // A zoom step as the window makes it: the map layers take the new view scale and the camera
 // keeps the view's centre on the same map point.
 void Zoom(Scene& scene, float from, float to) {
-  for (SceneObject* layer : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+  for (SceneObject* layer : {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh,
                              &scene.cityMesh, &scene.mapLines, &scene.mapLabels, &scene.routeLine})
     layer->SetScale(to, to);
   const Vec3 cam = scene.camera.Position();
@@ -135,6 +135,24 @@ void Zoom(Scene& scene, float from, float to) {
   }
 }
 
+// Threat rings as the soak's busy air picture makes them at the default zoom: 437 one-pixel opaque
+// rings in the coalitions' colours, centred in the view, most of a few pixels (guns), some tens
+// of 12 to 45 pixels and 49 of 100 and 150 pixels (long-range sites).
+vostrell::view::ToolsPicture ThreatRings() {
+  constexpr std::pair<float, int> kRadii[] = {{0, 10},  {1, 27},  {2, 49},  {3, 40},   {4, 75},
+                                              {5, 38},  {7, 17},  {12, 18}, {15, 42},  {20, 17},
+                                              {24, 21}, {40, 18}, {45, 16}, {100, 16}, {150, 33}};
+  std::mt19937 random(777);
+  std::uniform_real_distribution<float> px(0, kViewWidth), py(0, kViewHeight);
+  vostrell::view::ToolsPicture picture;
+  for (const auto& [radius, count] : kRadii)
+    for (int i = 0; i < count; ++i) {
+      const Colour colour = random() % 2 ? Colour{1, 0, 0, 1} : Colour{0, 0, 1, 1};
+      picture.underRoute.rings.push_back({px(random), py(random), radius, 1, colour});
+    }
+  return picture;
+}
+
 struct Timing {
   double mean = 0, median = 0, best = 0;
 };
@@ -143,13 +161,13 @@ struct Timing {
 Timing Measure(SceneRenderer& renderer, QOpenGLFunctions& gl, Scene& scene,
                const std::function<void()>& prepare) {
   prepare();
-  renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
+  renderer.Render(scene, kViewWidth, kViewHeight, 1.0);
   gl.glFinish();
   std::vector<double> ms;
   for (int i = 0; i < kFrames; ++i) {
     prepare();
     const auto start = std::chrono::steady_clock::now();
-    renderer.Render(scene, kViewWidth, kViewHeight, 1.0, {});
+    renderer.Render(scene, kViewWidth, kViewHeight, 1.0);
     gl.glFinish();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -215,7 +233,7 @@ int main(int argc, char** argv) {
   // The first frame of the full map uploads the terrain, the labels and the icons.
   MoveIcons(full, random);
   auto start = std::chrono::steady_clock::now();
-  renderer.Render(full, kViewWidth, kViewHeight, 1.0, {});
+  renderer.Render(full, kViewWidth, kViewHeight, 1.0);
   gl.glFinish();
   const double firstFrame =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -257,7 +275,7 @@ int main(int argc, char** argv) {
   auto zoomThenDraw = [&](Scene& scene, float a, float b) {
     return [&, s = &scene, step = zoomStep(scene, a, b)] {
       step();
-      renderer.Render(*s, kViewWidth, kViewHeight, 1.0, {});
+      renderer.Render(*s, kViewWidth, kViewHeight, 1.0);
       gl.glFinish();
     };
   };
@@ -274,6 +292,13 @@ int main(int argc, char** argv) {
   const Timing fullOut = Measure(renderer, gl, full, [] {});
   const Timing emptyOut = Measure(renderer, gl, noTerrain, [] {});
 
+  // The full map again, with and without the threat rings over it.
+  Zoom(full, 0.4f, 1.0f);
+  const Timing fullPlain = Measure(renderer, gl, full, [] {});
+  renderer.WindowPicture().SetSource([rings = ThreatRings()] { return rings; });
+  const Timing fullRings = Measure(renderer, gl, full, [] {});
+  renderer.WindowPicture().SetSource({});
+
   std::printf("Frame %d x %d, %d frames each; terrain %d quad corners, %d icons, %d labels\n", kViewWidth,
               kViewHeight, kFrames, kTerrainCorners, kIcons, kLabels);
   std::printf("  %-44s %8s ms\n", "first frame of the full map (uploads)", Fixed(firstFrame).c_str());
@@ -286,6 +311,8 @@ int main(int argc, char** argv) {
   Print("redraw after a zoom step, full map", fullAfterZoom);
   Print("whole map in view (0.4), without terrain", emptyOut);
   Print("whole map in view (0.4), full map", fullOut);
+  Print("full map without threat rings", fullPlain);
+  Print("full map under 437 threat rings", fullRings);
   std::printf("  %-44s %8s\n", "ratio full / empty redraw (median)",
               Fixed(fullRedraw.median / emptyRedraw.median).c_str());
   std::printf("  %-44s %8s\n", "ratio zoom step full / without terrain",
@@ -294,6 +321,8 @@ int main(int argc, char** argv) {
               Fixed(fullAfterZoom.median / emptyAfterZoom.median).c_str());
   std::printf("  %-44s %8s\n", "ratio whole map full / without terrain",
               Fixed(fullOut.median / emptyOut.median).c_str());
+  std::printf("  %-44s %8s\n", "ratio threat rings / without (median)",
+              Fixed(fullRings.median / fullPlain.median).c_str());
   std::printf("  %-44s %8llu\n", "terrain uploads during the zoom steps",
               static_cast<unsigned long long>(zoomUploads));
   // The figure lines, each "name: value", for scripts that collect the results.
@@ -304,6 +333,7 @@ int main(int argc, char** argv) {
               Fixed(fullAfterZoom.median / emptyAfterZoom.median, 3).c_str());
   std::printf("zoom step cache-miss ratio to direct redraw: %s\n",
               Fixed(fullZoom.median / fullZoomDirect.median, 3).c_str());
+  std::printf("threat rings ratio to without: %s\n", Fixed(fullRings.median / fullPlain.median, 3).c_str());
   std::printf("map layer cache: %s\n", cacheOn ? "on" : "off");
   target.release();
   renderer.Release();

@@ -4,6 +4,9 @@
 // shows it, and resident memory at 10 s (a sixth of a shorter run), half-way and at the end. With
 // --tools the window draws 180 s trails and threat rings (the bundled unit type table gives the
 // ranges); with --unit-list it shows the unit list panel. Every figure line says which were on.
+// With --tools the run alternates phases of that length without and with the tools (--rounds N
+// pairs, 2 unless given), each in a fresh window, so that both meet the same load of the machine,
+// and ends with the figures of each kind over its phases and the ratio of their redraw rates.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,38 +53,28 @@ double Percentile(const std::vector<double>& sorted, double percent) {
   return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
-}  // namespace
+// What one phase measured.
+struct Phase {
+  bool tools = false;
+  bool ok = false;
+  double redrawsPerSecond = 0;
+  std::vector<double> latenciesMs;  // sorted
+};
 
-int main(int argc, char** argv) {
-  int seconds = 60;
-  bool tools = false, unitList = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--tools") {
-      tools = true;
-    } else if (std::string_view(argv[i]) == "--unit-list") {
-      unitList = true;
-    } else {
-      seconds = std::atoi(argv[i]);
-    }
-  }
+// One soak phase of `seconds` in a fresh window on settings written into `work`.
+Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::path& work) {
   // Added to every figure line, so runs with and without the tools can be told apart.
   std::string suffixText;
   if (tools) suffixText += ", trails 180 s, threat rings";
   if (unitList) suffixText += ", unit list";
   const std::string suffixLine = suffixText.empty() ? "" : " (" + suffixText.substr(2) + ")";
   const char* suffix = suffixLine.c_str();
-  QApplication app(argc, argv);
-  const std::filesystem::path source = VOSTRELL_SOURCE_DIR;
-  const std::filesystem::path work = std::filesystem::temp_directory_path() / "vostrell-soak";
-  std::filesystem::remove_all(work);
-  std::filesystem::create_directories(work);
-  for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"})
-    std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
+  Phase phase;
+  phase.tools = tools;
   std::ofstream(work / "vostrell.ini")
       << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
       << (tools || unitList ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
       << (unitList ? "UnitList=1\n" : "");
-  std::filesystem::current_path(work);
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
   form.show();
@@ -90,7 +83,7 @@ int main(int argc, char** argv) {
   while (!form.FirstResizeDone() && wait.elapsed() < 10000) QApplication::processEvents();
   if (!form.Viewer()) {
     std::fprintf(stderr, "soak: needs a display (run under xvfb-run)\n");
-    return 1;
+    return phase;
   }
 
   // Every completed frame waits for the next swap; frames coalesced into one redraw each count from
@@ -127,7 +120,7 @@ int main(int argc, char** argv) {
   feed.start();
   if (!feed.waitForStarted()) {
     std::fprintf(stderr, "soak: cannot start %s\n", feed.program().toStdString().c_str());
-    return 1;
+    return phase;
   }
   // The early memory sample: at 10 s, or at a sixth of a run shorter than a minute.
   const int earlySampleMs = std::min(10000, std::max(seconds, 0) * 1000 / 6);
@@ -181,6 +174,71 @@ int main(int argc, char** argv) {
       "memory growth percent over the second half%s: %s\n", suffix,
       Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0.0)
           .c_str());
+  phase.ok = true;
+  phase.redrawsPerSecond = runSeconds > 0 ? static_cast<double>(runSwaps) / runSeconds : 0.0;
+  phase.latenciesMs = std::move(latenciesMs);
   form.close();
+  return phase;
+}
+
+// The mean redraw rate and the pooled latencies of the phases of one kind.
+Phase Pooled(const std::vector<Phase>& phases, bool tools) {
+  Phase pooled;
+  pooled.tools = tools;
+  int count = 0;
+  for (const Phase& p : phases) {
+    if (p.tools != tools || !p.ok) continue;
+    ++count;
+    pooled.redrawsPerSecond += p.redrawsPerSecond;
+    pooled.latenciesMs.insert(pooled.latenciesMs.end(), p.latenciesMs.begin(), p.latenciesMs.end());
+  }
+  pooled.ok = count > 0;
+  if (count > 0) pooled.redrawsPerSecond /= count;
+  std::sort(pooled.latenciesMs.begin(), pooled.latenciesMs.end());
+  return pooled;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 60, rounds = 2;
+  bool tools = false, unitList = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--tools") {
+      tools = true;
+    } else if (arg == "--unit-list") {
+      unitList = true;
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      seconds = std::atoi(argv[i]);
+    }
+  }
+  QApplication app(argc, argv);
+  const std::filesystem::path source = VOSTRELL_SOURCE_DIR;
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / "vostrell-soak";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
+  for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"})
+    std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
+  std::filesystem::current_path(work);
+
+  if (!tools) return RunPhase(seconds, false, unitList, work).ok ? 0 : 1;
+  std::vector<Phase> phases;
+  for (int round = 0; round < rounds; ++round) {
+    for (const bool on : {false, true}) {
+      phases.push_back(RunPhase(seconds, on, unitList, work));
+      if (!phases.back().ok) return 1;
+    }
+  }
+  const Phase plain = Pooled(phases, false), withTools = Pooled(phases, true);
+  const double ratio = plain.redrawsPerSecond > 0 ? withTools.redrawsPerSecond / plain.redrawsPerSecond : 0.0;
+  std::printf("over %d phases of %d s each without and with the tools, alternating:\n", rounds, seconds);
+  std::printf("redraws per second, plain: %s\n", Fixed(plain.redrawsPerSecond).c_str());
+  std::printf("redraws per second, tools: %s\n", Fixed(withTools.redrawsPerSecond).c_str());
+  std::printf("frame latency p99 ms, plain: %s\n", Fixed(Percentile(plain.latenciesMs, 99)).c_str());
+  std::printf("frame latency p99 ms, tools: %s\n", Fixed(Percentile(withTools.latenciesMs, 99)).c_str());
+  std::printf("tools redraw ratio to plain: %s\n", Fixed(ratio, 3).c_str());
   return 0;
 }

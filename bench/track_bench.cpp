@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "session/map_session.h"
@@ -44,6 +46,21 @@ std::vector<telemetry::UnitRecord> Frame(double seconds, float viewScale) {
   return units;
 }
 
+// The frame's records as the datagrams that carry them: coalition digit, north, heading, east, type.
+std::vector<std::string> Datagrams(const std::vector<telemetry::UnitRecord>& units) {
+  std::vector<std::string> texts;
+  for (const telemetry::UnitRecord& r : units) {
+    const char coalition = r.coalitionColour == telemetry::kOwnColour   ? '0'
+                           : r.coalitionColour == telemetry::kRedColour ? '1'
+                                                                        : '2';
+    char text[128];
+    std::snprintf(text, sizeof text, "%c;%.4f;%.0f;%.4f;%d;%d;%d;", coalition, r.north, r.heading, r.east,
+                  r.type.l2, r.type.l3, r.type.l4);
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
 }  // namespace
 
 int main() {
@@ -52,24 +69,29 @@ int main() {
   const std::vector<telemetry::UnitRecord> frames[2] = {Frame(0, kViewScale),
                                                         Frame(kFrameSeconds, kViewScale)};
 
+  const std::vector<std::string> datagrams[2] = {Datagrams(frames[0]), Datagrams(frames[1])};
+
+  // The session with a loaded (empty) terrain, so its icon pool exists; the frames come in as
+  // datagrams, and only the end of each frame is timed.
   session::MapSession mapSession;
-  mapSession.unitTypes.SetDefaults();
-  mapSession.viewScale = kViewScale;
+  telemetry::UnitTypeTable types;
+  types.SetDefaults();
+  mapSession.SetUnitTypes(types, {});
   mapSession.SetViewSize(813, 590);
-  view::MakeUnitPool(mapSession.scene, mapSession.unitIcons, 16);
-  // The same picture on a session of its own, updated as the session does it but without tracking.
-  session::MapSession pictureSession;
-  pictureSession.unitTypes.SetDefaults();
-  pictureSession.viewScale = kViewScale;
-  pictureSession.SetViewSize(813, 590);
-  view::MakeUnitPool(pictureSession.scene, pictureSession.unitIcons, 16);
+  std::ostringstream diagnostics;
+  mapSession.LoadTerrain(maps::Terrain::Caucasus, {}, diagnostics);
+  // The same picture on objects of its own, updated as the session does it but without tracking.
+  view::Scene pictureScene;
+  view::UnitPool pictureIcons;
+  view::Route pictureRoute;
+  const session::Settings pictureSettings;
+  view::MakeUnitPool(pictureScene, pictureIcons, 16);
   auto updatePicture = [&](const std::vector<telemetry::UnitRecord>& records) {
-    session::MapSession& s = pictureSession;
     const std::size_t last =
-        view::UpdateUnitPicture(records, s.settings.ViewFilter, s.unitTypes, s.unitIcons);
-    const view::SceneObject& own = *s.unitIcons.sprites[view::kOwnSlot];
-    view::AdvanceRoute(s.scene, s.route, own, s.viewScale);
-    if (s.settings.TrackOwn == 1) view::CentreOnOwnUnit(s.scene, own, 813, 590);
+        view::UpdateUnitPicture(records, pictureSettings.viewFilter, types, pictureIcons);
+    const view::SceneObject& own = *pictureIcons.sprites[view::kOwnSlot];
+    view::AdvanceRoute(pictureScene, pictureRoute, own, kViewScale);
+    if (pictureSettings.trackOwn == 1) view::CentreOnOwnUnit(pictureScene, own, 813, 590);
     return last;
   };
 
@@ -90,8 +112,7 @@ int main() {
   std::size_t unitsMatched = 0, sameIndexLinks = 0;
   for (int r = 0; r < rounds; ++r) {
     const auto& records = frames[(r + 1) % 2];
-    mapSession.frame.FrameUnits = records;
-    mapSession.frame.FrameUnitCount = static_cast<std::uint16_t>(records.size());
+    for (const std::string& text : datagrams[(r + 1) % 2]) mapSession.OnDatagram(text);
     const auto a = Clock::now();
     const session::Effects effects = mapSession.OnDatagram("*");
     const auto b = Clock::now();

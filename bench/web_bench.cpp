@@ -35,7 +35,6 @@
 #include "feed/repo_files.h"
 #include "feed/scenario.h"
 #include "feed/unit_catalog.h"
-#include "support/shown_units.h"
 #include "view/gl/scene_viewer.h"
 #include "web/frame_message.h"
 #include "web/qt/chromium_driver.h"
@@ -146,10 +145,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "web_bench: needs a display (run under xvfb-run) and the web view\n");
     return 1;
   }
-  vostrell::session::MapSession& session = form.Session();
-  // Until the session publishes to its observers, what it would publish is handed over here.
-  web->MapLoaded(session, vostrell::maps::Terrain::Caucasus,
-                 vostrell::session::ReadTerrainFiles(vostrell::maps::Terrain::Caucasus));
 
   // The demo sender, in this process so the time of each "*" is known.
   std::vector<std::string> warnings;
@@ -167,12 +162,11 @@ int main(int argc, char** argv) {
   std::thread sender(
       [&] { vostrell::feed::SendScenario(scenario, 60, totalSeconds, sink, nullptr, stop, stats); });
 
-  // Each completed frame: handed to the web view, and the web frame's number tied to its "*".
+  // Each completed frame (the session has handed it to the web view already): the web frame's
+  // number tied to the time its "*" was sent.
   long frames = 0;
   std::map<std::uint32_t, double> sentOfSequence;
   QObject::connect(&form, &vostrell::app::MainWindow::FrameCompleted, [&] {
-    const auto units = vostrell::testing::ShownUnitsOf(session);
-    web->FrameCompleted(session, {units, units.size(), {}});
     const auto k = static_cast<std::size_t>(frames++);
     if (k < sink.Count()) sentOfSequence[web->FrameSequence()] = sink.SentAt(k);
   });

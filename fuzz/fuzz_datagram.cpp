@@ -36,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vostrell;
   MapSession& session = Session();
   session.OnDatagram("quit");
-  session.scene.camera.SetXY(0, 0);
+  session.PlaceCamera(0, 0);
   const std::uint8_t control = size > 0 ? data[0] : 0;
-  session.settings.ViewFilter = control & 3;
-  session.settings.TrackOwn = (control >> 2) & 1;
+  session::Settings settings = session.CurrentSettings();
+  settings.viewFilter = control & 3;
+  settings.trackOwn = (control >> 2) & 1;
+  session.ApplySettings(settings);
   const int zoomSteps = (control >> 3) - 16;  // -16 .. 15
   for (int i = 0; i < std::abs(zoomSteps); ++i) zoomSteps > 0 ? session.ZoomIn() : session.ZoomOut();
 
@@ -59,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A double-click now and then lays waypoints for the route update of the next frame.
     if (i % 7 == 3) session.DoubleClick();
     session.OnDatagram(text);
-    if (session.frame.FrameUnitCount != session.frame.FrameUnits.size()) std::abort();
+    if (session.Frame().frameUnitCount != session.Frame().frameUnits.size()) std::abort();
   }
   // Whatever came in, every shown icon, the camera and the route stay finite.
-  for (const auto* icon : session.unitIcons.sprites)
+  for (const auto* icon : session.UnitIcons().sprites)
     if (icon->Visible() && !Finite(icon->Position())) std::abort();
-  if (!Finite(session.scene.camera.Position())) std::abort();
-  for (const auto& node : session.scene.routeLine.Nodes())
+  if (!Finite(session.Scene().camera.Position())) std::abort();
+  for (const auto& node : session.Scene().routeLine.Nodes())
     if (!Finite(node)) std::abort();
 
   for (int i = 0; i < std::abs(zoomSteps); ++i) zoomSteps > 0 ? session.ZoomOut() : session.ZoomIn();

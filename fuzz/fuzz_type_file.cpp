@@ -13,6 +13,7 @@
 
 namespace {
 
+using vostrell::telemetry::TypeCode;
 using vostrell::telemetry::UnitTypeEntry;
 using vostrell::telemetry::UnitTypeTable;
 
@@ -25,14 +26,8 @@ const UnitTypeTable& Defaults() {
   return defaults;
 }
 
-struct Code {
-  int l2, l3, l4;
-};
-
-Code CodeAt(const std::uint8_t* record) {
-  auto int16At = [record](int at) {
-    return static_cast<int>(static_cast<std::int16_t>(record[at] | (record[at + 1] << 8)));
-  };
+TypeCode CodeAt(const std::uint8_t* record) {
+  auto int16At = [record](int at) { return static_cast<std::int16_t>(record[at] | (record[at + 1] << 8)); };
   return {int16At(0), int16At(2), int16At(4)};
 }
 
@@ -43,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t applied = table.ApplyRecords(std::string_view(reinterpret_cast<const char*>(data), size));
   if (applied > size / UnitTypeTable::kRecordSize) std::abort();
   for (std::size_t at = 0; at + UnitTypeTable::kRecordSize <= size; at += UnitTypeTable::kRecordSize) {
-    const Code c = CodeAt(data + at);
-    if (!table.InRange(c.l2, c.l3, c.l4)) continue;
-    const UnitTypeEntry& e = table.At(c.l2, c.l3, c.l4);
+    const TypeCode c = CodeAt(data + at);
+    if (!table.InRange(c)) continue;
+    const UnitTypeEntry& e = table.At(c);
     for (int m : {e.own, e.red, e.blue})
       if (m < 0 || m >= vostrell::telemetry::kMaterialCount) std::abort();
   }
   // Back to the defaults for the next run.
   for (std::size_t at = 0; at + UnitTypeTable::kRecordSize <= size; at += UnitTypeTable::kRecordSize) {
-    const Code c = CodeAt(data + at);
-    if (table.InRange(c.l2, c.l3, c.l4)) table.Set(c.l2, c.l3, c.l4, Defaults().At(c.l2, c.l3, c.l4));
+    const TypeCode c = CodeAt(data + at);
+    if (table.InRange(c)) table.Set(c, Defaults().At(c));
   }
   return 0;
 }

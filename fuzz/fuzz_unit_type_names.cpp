@@ -22,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int l2 = 1; l2 <= 17; ++l2)
     for (int l3 = 1; l3 <= 12; ++l3)
       for (int l4 = 1; l4 <= 12; ++l4) {
-        const double range = names.RangeKm(l2, l3, l4);
+        const vostrell::telemetry::TypeCode code{static_cast<std::int16_t>(l2), static_cast<std::int16_t>(l3),
+                                                 static_cast<std::int16_t>(l4)};
+        const double range = names.RangeKm(code);
         if (!(range >= 0 && range <= vostrell::telemetry::kMaxUnitRangeKm)) std::abort();
-        if (names.Find(l2, l3, l4) && names.Name(l2, l3, l4).empty()) std::abort();
-        if (!vostrell::base::IsValidUtf8(names.Name(l2, l3, l4))) std::abort();
+        if (names.Find(code) && names.Name(code).empty()) std::abort();
+        if (!vostrell::base::IsValidUtf8(names.Name(code))) std::abort();
       }
   return 0;
 }

@@ -29,3 +29,26 @@ target_link_libraries(vostrell_maps PUBLIC vostrell_base vostrell_telemetry)
 target_compile_definitions(vostrell_maps PRIVATE
   VOSTRELL_MAP_KEY="${VOSTRELL_MAP_KEY}"
   VOSTRELL_MAP_FALLBACK_SHIFT=${VOSTRELL_MAP_FALLBACK_SHIFT})
+
+# Recordings of the telemetry a session takes in: zstd-compressed chunks. zstd from its CMake
+# package where one is installed (vcpkg), else its pkg-config file (Debian's libzstd-dev); a
+# cross build without zstd for its target leaves recordings out and says so.
+find_package(zstd CONFIG QUIET)
+if(TARGET zstd::libzstd_static)
+  set(vostrell_zstd_target zstd::libzstd_static)
+elseif(TARGET zstd::libzstd_shared)
+  set(vostrell_zstd_target zstd::libzstd_shared)
+elseif(NOT CMAKE_CROSSCOMPILING)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+  set(vostrell_zstd_target PkgConfig::ZSTD)
+endif()
+if(vostrell_zstd_target)
+  # Seen from every folder (the imported target is only seen here), for the benchmark's baseline.
+  add_library(vostrell_zstd INTERFACE)
+  target_link_libraries(vostrell_zstd INTERFACE ${vostrell_zstd_target})
+  vostrell_core_library(vostrell_recording recording)
+  target_link_libraries(vostrell_recording PUBLIC vostrell_telemetry vostrell_base PRIVATE vostrell_zstd)
+else()
+  message(STATUS "zstd not found for this target: recordings are left out")
+endif()

@@ -1,6 +1,6 @@
 // The main window: a shell around the map session. It builds the widgets and the menu from the menu
-// table, turns Qt events into session calls, shows message boxes and the caption, owns the
-// telemetry listener's hand-over and the GL viewer. The map's behaviour lives in the session.
+// table, turns Qt events into session calls and does what their effects say (redraw, clocks, the
+// unit list, message boxes, the caption). The map's behaviour lives in the session.
 #pragma once
 
 #include <QMainWindow>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/map_view_input.h"
 #include "session/life_cycle.h"
 #include "session/map_session.h"
 #include "telemetry/udp_listener.h"
@@ -22,13 +23,14 @@ class QTimer;
 
 namespace vostrell::view {
 class SceneViewer;
-class OverlayPainter;
 }  // namespace vostrell::view
 
 namespace vostrell::app {
 
 class MenuBar;
 class NetSetupPanel;
+class TelemetryInbox;
+class UnitListDock;
 class UnitListPanel;
 class WebViewControl;
 
@@ -43,13 +45,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Options options, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The session, told the view's current size.
-  session::MapSession& Session();
-  telemetry::UdpListener& Listener() { return listener_; }
+  // The session; it knows the view's size from the view's resizes.
+  session::MapSession& Session() { return session_; }
+  telemetry::UdpListener& Listener();
   view::SceneViewer* Viewer() const { return viewer_; }  // null where GL cannot run (offscreen platform)
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
-  UnitListPanel* UnitList() const { return unitList_; }
+  UnitListPanel* UnitList() const;
   WebViewControl* WebView() const { return webView_; }
 
   bool StartupEnded() const { return startupEnded_; }
@@ -80,32 +82,26 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void customEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildWidgets();
   void Start();
   void FirstResize();
   bool LoadMap(maps::Terrain terrain);
-  void DrainTelemetry();
   void Apply(const session::Effects& effects);
-  void SyncMenu();
   void ShowError(const QString& text);
   void RunPendingCloseLater();
   void SetOuterHeight(int height);
-  void DrawOverlay(view::OverlayPainter& painter);
   void WatchData();
-  void RefreshUnitList();
-  void ShowUnitList();
-  void HideUnitList();
+  void TellViewSize();
   session::Clock::time_point Now() const;
 
   Options options_;
   session::MapSession session_;
   session::CloseGate closeGate_;
-  telemetry::UdpListener listener_;
-  telemetry::DatagramBatch batch_;
+  TelemetryInbox* inbox_;
   view::SceneViewer* viewer_ = nullptr;
   QWidget* viewArea_ = nullptr;  // the viewer, or a plain stand-in without GL
   app::NetSetupPanel* netSetupPanel_ = nullptr;
@@ -115,16 +111,11 @@ class MainWindow : public QMainWindow {
   bool settingsRead_ = false;
   bool firstResizeDone_ = false;
   bool resizeHandled_ = false;  // a resize reached the first-resize work after start-up
-  bool loading_ = false;
-  bool telemetryDeferred_ = false;
   int outerHeight_ = 0;
-  int wheelRemainder_ = 0;
+  WheelZoom wheel_;
   QTimer* dataWatchTimer_ = nullptr;
-  UnitListPanel* unitList_ = nullptr;
+  UnitListDock* unitList_ = nullptr;
   WebViewControl* webView_ = nullptr;
-  QTimer* unitListTimer_ = nullptr;  // hands the rows to the list at most 4 times a second
-  bool unitListStale_ = false;       // the session's rows changed since the last hand-over
-  int unitListWidened_ = 0;          // the width the window gained when the docked list opened
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -24,9 +24,13 @@ session::UnitListColumn ColumnOf(int column) { return static_cast<session::UnitL
 
 // The coalition cell's text colour: the map's own, red and blue, darkened to read on white.
 QVariant CoalitionForeground(std::uint32_t colour) {
-  if (colour == telemetry::kRedColour) return QColor(190, 0, 0);
-  if (colour == telemetry::kBlueColour) return QColor(0, 60, 200);
-  if (colour == telemetry::kOwnColour) return QColor(150, 110, 0);
+  const std::optional<telemetry::Coalition> coalition = telemetry::CoalitionOf(colour);
+  if (!coalition) return {};
+  switch (*coalition) {
+    case telemetry::Coalition::Own: return QColor(150, 110, 0);
+    case telemetry::Coalition::Red: return QColor(190, 0, 0);
+    case telemetry::Coalition::Blue: return QColor(0, 60, 200);
+  }
   return {};
 }
 

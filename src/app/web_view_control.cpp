@@ -1,9 +1,7 @@
 #include "app/web_view_control.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -14,6 +12,7 @@
 
 #include "base/user_error.h"
 #include "session/map_session.h"
+#include "session/roles.h"
 #include "web/qr_code.h"
 #include "web/web_view.h"
 
@@ -26,10 +25,6 @@ WebViewControl::WebViewControl(QWidget* window, session::MapSession& session,
 WebViewControl::~WebViewControl() { StopView(); }
 
 bool WebViewControl::On() const { return view_ && view_->Running(); }
-
-void WebViewControl::SyncMark(QAction* item) const {
-  if (item) item->setChecked(On());
-}
 
 void WebViewControl::StartFromSettings() {
   settings_ = web::ReadWebSettings(settingsFile_);
@@ -48,6 +43,14 @@ bool WebViewControl::StartView(QString& error) {
     view_.reset();
     return false;
   }
+  session_.AddObserver(view_.get());
+  // Turned on with a map shown: the web view gets the map as a load would give it.
+  // (A load makes the icon pool and sets the map index to its terrain.)
+  const auto terrain = session::TerrainOf(session_.CurrentSettings().mapIndex);
+  if (session_.UnitIcons().Exists() && terrain) {
+    view_->MapLoaded(session_, *terrain, session::ReadTerrainFiles(*terrain));
+    view_->ViewChanged(session_, session_.Placement());
+  }
   // The address itself carries the key, which stays out of every output: only the port is told.
   std::printf("Vostrell: web view on TCP port %u\n", static_cast<unsigned>(view_->Port()));
   std::fflush(stdout);
@@ -56,6 +59,7 @@ bool WebViewControl::StartView(QString& error) {
 
 void WebViewControl::StopView() {
   if (!view_) return;
+  session_.RemoveObserver(view_.get());
   view_->Stop();
   view_.reset();
 }
@@ -91,7 +95,7 @@ void WebViewControl::Save() {
 
 void WebViewControl::ShowPanel() {
   if (!panel_) {
-    panel_ = new QDialog(window_);
+    panel_ = new QWidget(window_, Qt::Tool);
     panel_->setObjectName(QStringLiteral("WebViewPanel"));
     panel_->setWindowTitle(QStringLiteral("Vostrell"));
     auto* layout = new QVBoxLayout(panel_);

@@ -10,8 +10,6 @@
 
 #include "web/web_settings.h"
 
-class QAction;
-class QDialog;
 class QLabel;
 class QListWidget;
 class QWidget;
@@ -38,11 +36,10 @@ class WebViewControl : public QObject {
   // The menu command: on (with its panel) or off; the choice and the key are kept in the file.
   void Toggle();
   bool On() const;
-  // Checks the menu item while the web view is on.
-  void SyncMark(QAction* item) const;
 
   web::WebView* View() const { return view_.get(); }
-  QDialog* Panel() const { return panel_; }
+  // A window of its own beside the map (not a dialog: nothing waits for it).
+  QWidget* Panel() const { return panel_; }
 
  private:
   bool StartView(QString& error);
@@ -55,7 +52,7 @@ class WebViewControl : public QObject {
   std::filesystem::path settingsFile_;
   web::WebSettings settings_;
   std::unique_ptr<web::WebView> view_;
-  QDialog* panel_ = nullptr;
+  QWidget* panel_ = nullptr;
   QListWidget* addresses_ = nullptr;
   QLabel* qr_ = nullptr;
 };

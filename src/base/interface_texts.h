@@ -51,5 +51,20 @@ inline constexpr Text16 kOwnCoalition{u">I<", u">Я<"};
 inline constexpr Text16 kRedCoalition{u"RED", u"КРАСНЫЙ"};
 inline constexpr Text16 kBlueCoalition{u"BLUE", u"СИНИЙ"};
 
+// The replay's timeline bar: its buttons, the bookmark text's prompt, and the speed's sign.
+inline constexpr Text16 kReplayPlay{u"PLAY", u"ПУСК"};
+inline constexpr Text16 kReplayPause{u"PAUSE", u"ПАУЗА"};
+inline constexpr Text16 kReplayReverse{u"REVERSE", u"НАЗАД"};
+inline constexpr Text16 kReplayFrameBack{u"< FRAME", u"< КАДР"};
+inline constexpr Text16 kReplayFrameForward{u"FRAME >", u"КАДР >"};
+inline constexpr Text16 kReplayBookmark{u"BOOKMARK", u"ЗАКЛАДКА"};
+inline constexpr Text16 kReplayBookmarks{u"BOOKMARKS", u"ЗАКЛАДКИ"};
+inline constexpr Text16 kReplayBookmarkPrompt{u"BOOKMARK TEXT, ENTER TO ADD",
+                                              u"ТЕКСТ ЗАКЛАДКИ, ENTER — ДОБАВИТЬ"};
+inline constexpr Text16 kReplayExport{u"EXPORT", u"ЭКСПОРТ"};
+inline constexpr Text16 kReplayLive{u"LIVE", u"ЭФИР"};
+inline constexpr Text16 kReplaySpeedSign{u"×", u"×"};
+inline constexpr Text16 kReplayUtc{u" UTC", u" UTC"};
+
 }  // namespace texts
 }  // namespace vostrell::base

@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text_encoding.h"
+
 namespace vostrell::geo {
 namespace {
 
 GeographicLib::TransverseMercator ProjectionOf(const maps::MapFrame& frame) {
   return {GeographicLib::Constants::WGS84_a(), GeographicLib::Constants::WGS84_f(), frame.scaleFactor};
 }
-
-std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // Whole degrees and hundredths of a minute of |value|, rounded together.
 void SplitDegrees(double value, long& degrees, long& hundredths) {
@@ -105,7 +105,7 @@ std::u16string HemisphereText(double value, char positive, char negative, int de
   std::snprintf(text, sizeof text, "%c %0*ld", value < 0 ? negative : positive, degreeDigits, degrees);
   char minutes[48];
   std::snprintf(minutes, sizeof minutes, "%02ld.%02ld'", hundredths / 100, hundredths % 100);
-  return Utf16(text) + u"\u00B0" + Utf16(minutes);
+  return base::AsciiToUtf16(text) + u"\u00B0" + base::AsciiToUtf16(minutes);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ std::u16string BearingText(double bearing) {
   if (whole >= 360) whole -= 360;
   char text[24];
   std::snprintf(text, sizeof text, "%03ld", whole);
-  return Utf16(text) + u"\u00B0";
+  return base::AsciiToUtf16(text) + u"\u00B0";
 }
 
 namespace {
@@ -166,14 +166,14 @@ bool IsDistance(double km) { return km >= 0 && km <= kLongestDistanceKm; }
 
 std::u16string DistanceKmText(double km, base::Language language) {
   if (!IsDistance(km)) return kNoValue;
-  return Utf16(Tenths(km)) + std::u16string(base::texts::kKm.Pick(language));
+  return base::AsciiToUtf16(Tenths(km)) + std::u16string(base::texts::kKm.Pick(language));
 }
 
 std::u16string BearingDistanceText(const Geodesic& g, base::Language language) {
   const std::u16string none = kNoValue;
   if (!IsDistance(g.distanceKm)) return none + u" " + none + u" " + none;
   const std::u16string distance = DistanceKmText(g.distanceKm, language) + u" " +
-                                  Utf16(Tenths(g.distanceKm / kKmPerNauticalMile)) +
+                                  base::AsciiToUtf16(Tenths(g.distanceKm / kKmPerNauticalMile)) +
                                   std::u16string(base::texts::kNauticalMiles.Pick(language));
   if (ReadsAsZeroRange(g.distanceKm)) return distance;
   return BearingText(g.initialBearing) + u" " + distance;

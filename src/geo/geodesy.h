@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/interface_texts.h"
+#include "maps/map_point.h"
 #include "maps/terrain_profile.h"
 
 namespace vostrell::geo {
@@ -17,11 +18,7 @@ struct LatLon {
   bool operator==(const LatLon&) const = default;
 };
 
-struct MapPoint {
-  double x = 0;  // km east in the terrain's frame (no map offset)
-  double y = 0;  // km north
-  bool operator==(const MapPoint&) const = default;
-};
+using maps::MapPoint;
 
 LatLon ToLatLon(const maps::MapFrame& frame, MapPoint point);
 MapPoint ToMapPoint(const maps::MapFrame& frame, LatLon position);

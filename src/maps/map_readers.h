@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maps/map_point.h"
 #include "maps/terrain_profile.h"
 
 namespace vostrell::maps {
@@ -18,10 +19,10 @@ namespace vostrell::maps {
 // Written by the scene builders, read by the telemetry intake, the markers and the language commands.
 struct MapState {
   // Added to every map x / y of the loaded terrain; 0 until the first terrain is loaded.
-  std::int16_t MapOffsetX = 0;
-  std::int16_t MapOffsetY = 0;
-  // The first MapLabelCount children of mapLabels are the two-language labels.
-  std::int16_t MapLabelCount = 0;
+  std::int16_t mapOffsetX = 0;
+  std::int16_t mapOffsetY = 0;
+  // The first mapLabelCount children of mapLabels are the two-language labels.
+  std::int16_t mapLabelCount = 0;
 };
 
 inline constexpr std::string_view kPolygonFileName = "allpolygons.dat";
@@ -44,15 +45,8 @@ struct ReadError {
   bool operator==(const ReadError&) const = default;
 };
 
-// A point in map units (the terrain's offsets not added).
-struct MapPoint {
-  double x = 0;
-  double y = 0;
-  bool operator==(const MapPoint&) const = default;
-};
-
 struct AreaLayerData {
-  AreaLayer layer = AreaLayer::Area1;
+  AreaLayer layer = AreaLayer::Lowland;
   float depth = 0;
   std::optional<Colour> colour;   // none: the layer keeps the colour it has
   std::vector<MapPoint> corners;  // four per quad, in file order

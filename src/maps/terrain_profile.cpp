@@ -8,9 +8,9 @@ constexpr Colour kBlack{0, 0, 0, 1};
 constexpr Colour kBlue{0, 0, 1, 1};
 
 constexpr std::array<PolygonKindRow, 5> kCaucasusPolygons = {{
-    {1.0, AreaLayer::Area1, 0.005f, Colour{0.137255f, 0.556863f, 0.137255f, 1}},
-    {2.0, AreaLayer::Area2, 0.01f, Colour{1, 0.3f, 0.1529f, 1}},
-    {3.0, AreaLayer::Area3, 0.015f, kWhite},
+    {1.0, AreaLayer::Lowland, 0.005f, Colour{0.137255f, 0.556863f, 0.137255f, 1}},
+    {2.0, AreaLayer::Upland, 0.01f, Colour{1, 0.3f, 0.1529f, 1}},
+    {3.0, AreaLayer::Mountain, 0.015f, kWhite},
     // The sea is the background colour; Caucasus has no city or water areas.
     {std::nullopt, AreaLayer::City, 0, kBlack},
     {std::nullopt, AreaLayer::Water, 0, std::nullopt},
@@ -19,9 +19,9 @@ constexpr std::array<PolygonKindRow, 5> kCaucasusPolygons = {{
 constexpr std::array<PolygonKindRow, 5> kNttrPolygons = {{
     {11.0, AreaLayer::City, 0.001f, Colour{0.8588f, 0.6156f, 0.2745f, 1}},
     {8.0, AreaLayer::Water, 0.0011f, Colour{0.066f, 0.5333f, 1, 1}},
-    {1.0, AreaLayer::Area1, 0.0012f, Colour{0.58f, 0.5647f, 0.5176f, 1}},
-    {2.0, AreaLayer::Area2, 0.0013f, kBlack},
-    {3.0, AreaLayer::Area3, 0.014f, Colour{0.3529f, 0.345f, 0.2941f, 1}},
+    {1.0, AreaLayer::Lowland, 0.0012f, Colour{0.58f, 0.5647f, 0.5176f, 1}},
+    {2.0, AreaLayer::Upland, 0.0013f, kBlack},
+    {3.0, AreaLayer::Mountain, 0.014f, Colour{0.3529f, 0.345f, 0.2941f, 1}},
 }};
 
 constexpr std::array<PolylineKindRow, 6> kCaucasusPolylines = {{

@@ -11,30 +11,21 @@
 #include <span>
 #include <string_view>
 
+#include "maps/colour.h"
+
 namespace vostrell::maps {
 
 enum class Terrain { Caucasus = 0, Nttr = 1 };
 
-// Red, green, blue and alpha, each 0..1.
-struct Colour {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Colour&) const = default;
-};
-
-// A background colour, each component 0..255.
-struct Rgb8 {
-  int r = 0, g = 0, b = 0;
-  bool operator==(const Rgb8&) const = default;
-};
-
-// The five layers of filled quads a terrain draws: three kinds of ground, water and cities.
-enum class AreaLayer { Area1, Area2, Area3, Water, City };
+// The five layers of filled quads a terrain draws: three height classes of ground (lowland, upland,
+// mountain), water and cities.
+enum class AreaLayer { Lowland, Upland, Mountain, Water, City };
 inline constexpr std::size_t kAreaLayerCount = 5;
 
 // One of the five area layers. A row without a kind takes no corners; it only colours its layer.
 struct PolygonKindRow {
   std::optional<double> kind;
-  AreaLayer layer = AreaLayer::Area1;
+  AreaLayer layer = AreaLayer::Lowland;
   float depth = 0;
   std::optional<Colour> colour;  // none: the layer keeps the colour it has
 };

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "session/map_session.h"
+#include "telemetry/sender_filter.h"
 
 namespace vostrell::session {
 
@@ -22,11 +25,26 @@ struct StartupResult {
   bool settingsRead = false;
   bool listening = false;
   std::optional<std::string> error;  // the failing step's text; the steps after it did not run
+  Effects effects;                   // what the settings read start (the data watch, the unit list)
 };
 
 // Unit types, settings (with the TOOLS menu's marks), the caption set and view filter they name, the listener
 // on their port, and TRACK's mark. A failing step ends the sequence there; the window is usable all the same.
 StartupResult RunStartup(MapSession& session, const StartupSteps& steps);
+
+// The unit-type step: the type table (throws base::UserError when it is missing or bad; what was
+// read before the fault stays) and the type names with their weapon ranges, which are optional:
+// without them there are no threat rings, and what is wrong with the list goes to `messages`.
+void LoadUnitTypes(MapSession& session, const std::filesystem::path& typeFile,
+                   const std::filesystem::path& namesFile, std::ostream& messages);
+
+// The settings step: the settings file (after removing the stray temporaries of an interrupted
+// write) and the sender filter it names, if it names one. Never fails; its notes go to `messages`.
+struct SettingsFile {
+  Settings settings;
+  std::optional<telemetry::SenderFilter> senders;
+};
+SettingsFile ReadSettingsFile(const std::filesystem::path& file, std::ostream& messages);
 
 struct CloseSteps {
   std::function<bool()> stopListener;     // returns whether it was listening
@@ -64,6 +82,7 @@ class CloseGate {
   void BoxClosed() { --boxes_; }
   bool Pending() const { return pending_; }
   bool BySignal() const { return bySignal_; }
+  bool Loading() const { return loading_; }
   bool Busy() const { return loading_ || boxes_ > 0 || !startupEnded_; }
   // A pending close that may run now.
   bool Due() const { return pending_ && !Busy(); }

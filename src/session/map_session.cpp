@@ -1,10 +1,13 @@
 #include "session/map_session.h"
 
+#include "session/tool_drawing.h"
+
 #include <algorithm>
 #include <system_error>
 
 #include "base/atomic_file.h"
 #include "base/numbers.h"
+#include "base/text_encoding.h"
 #include "base/user_error.h"
 #include "maps/map_format.h"
 #include "view/hover_info.h"
@@ -19,8 +22,6 @@ Effects RedrawOnly() {
   return effects;
 }
 
-std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 }  // namespace
 
 void Effects::Merge(const Effects& other) {
@@ -28,6 +29,8 @@ void Effects::Merge(const Effects& other) {
   frameCompleted = frameCompleted || other.frameCompleted;
   unitsCleared = unitsCleared || other.unitsCleared;
   if (other.error) error = other.error;
+  if (other.dataWatchClock) dataWatchClock = other.dataWatchClock;
+  if (other.unitListShown) unitListShown = other.unitListShown;
 }
 
 TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
@@ -49,103 +52,125 @@ TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
   return files;
 }
 
-MapSession::MapSession() : mapDataKey(maps::BuildMapDataKey()) {
-  for (const MenuItemDef& def : kMenuTree)
-    if (def.initiallyMarked) marks_[def.command] = {true, true};
+MapSession::MapSession() { SyncToolMarks(); }
+
+MenuMark MapSession::MarkOf(MenuCommand command) const { return marks_.Of(command); }
+
+void MapSession::SyncToolMarks() {
+  marks_.SyncTools(settings_.tools, tools_.MeasureOn());
+  tracks_.SetTrailSeconds(settings_.tools.trailSeconds);
+}
+
+Effects MapSession::ApplySettings(const Settings& settings) {
+  settings_ = settings;
   SyncToolMarks();
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
+  Effects effects;
+  effects.dataWatchClock = settings_.tools.dataWatch;
+  effects.unitListShown = settings_.tools.unitList;
+  return effects;
 }
 
-MenuMark MapSession::MarkOf(MenuCommand command) const {
-  const auto it = marks_.find(command);
-  return it == marks_.end() ? MenuMark{} : it->second;
-}
-
-void MapSession::SetMark(MenuCommand command, bool marked, bool isDefault) {
-  marks_[command] = {marked, isDefault};
-}
-
-void MapSession::MarkChoice(MenuGroup group, int chosen, bool asDefault) {
-  for (const MenuItemDef& def : kMenuTree)
-    if (def.group == group) SetMark(def.command, def.value == chosen, asDefault && def.value == chosen);
+void MapSession::SetUnitTypes(telemetry::UnitTypeTable types, telemetry::UnitTypeNames names) {
+  unitTypes_ = std::move(types);
+  unitNames_ = std::move(names);
 }
 
 void MapSession::SetViewSize(int width, int height) {
+  if (width == viewWidth_ && height == viewHeight_) return;
   viewWidth_ = width;
   viewHeight_ = height;
+  PublishView();
+}
+
+void MapSession::PlaceCamera(float x, float y) {
+  scene_.camera.SetXY(x, y);
+  PublishView();
+}
+
+// ---- observers ----
+
+void MapSession::AddObserver(SessionObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+
+void MapSession::RemoveObserver(SessionObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+template <class Call>
+void MapSession::Publish(Call call) const {
+  for (SessionObserver* observer : observers_) call(*observer);
+}
+
+ViewPlacement MapSession::Placement() const {
+  const view::Vec3 cam = scene_.camera.Position();
+  return {cam.x, cam.y, viewScale_, viewWidth_, viewHeight_, mapState_.mapOffsetX, mapState_.mapOffsetY};
+}
+
+void MapSession::PublishView() const {
+  if (observers_.empty()) return;
+  const ViewPlacement placement = Placement();
+  Publish([&](SessionObserver& o) { o.ViewChanged(*this, placement); });
+}
+
+// The completed frame's units with an icon, as the icons show them: the same slot choice, the
+// materials and rotations the sprites were given.
+void MapSession::PublishFrame() {
+  if (observers_.empty()) return;
+  const std::span<const telemetry::UnitRecord> records = intake_.Records();
+  shown_.clear();
+  view::ForEachIconSlot(records, settings_.viewFilter, [&](std::size_t i, std::size_t slot) {
+    const telemetry::UnitRecord& r = records[i];
+    const TrackInput at = TrackInputFromRecord(r, mapState_.mapOffsetX, mapState_.mapOffsetY);
+    const view::SceneObject& sprite = *intake_.Icons().sprites[slot];
+    shown_.push_back({r.coalitionColour, at.xKm, at.yKm, r.heading, r.type, sprite.Material(),
+                      sprite.Rotation(), tracks_.TrackOf(i)});
+  });
+  const CompletedFrame completed{shown_, records.size(), tools_.Now()};
+  Publish([&](SessionObserver& o) { o.FrameCompleted(*this, completed); });
 }
 
 // ---- telemetry ----
 
-Effects MapSession::OnDatagram(std::string_view text) {
+Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arrival) {
   using telemetry::DatagramKind;
+  tools_.SetNow(arrival);
+  Publish([&](SessionObserver& o) { o.DatagramTaken(*this, text, arrival); });
   Effects effects;
   switch (telemetry::ClassifyDatagram(text)) {
     case DatagramKind::Reset:
-      lastFrame_.reset();
-      view::HideAllUnits(unitIcons);
-      frame.FrameUnitCount = 0;
-      effects.Merge(ClearRoute());
-      ClearTracks();
-      frame.Clear();
+      tools_.FramesDropped();
+      intake_.Reset(scene_);
+      tracks_.Clear();
       effects.redraw = true;
       effects.unitsCleared = true;
+      Publish([&](SessionObserver& o) { o.UnitsCleared(*this); });
       break;
     case DatagramKind::EndOfFrame:
-      if (frame.FrameUnitCount > 0) UpdateUnitPicture(effects);
+      if (intake_.Frame().frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
-      KeepPlacedFrame();
-      frame.Clear();
+      if (effects.frameCompleted) PublishFrame();
+      intake_.EndFrame(settings_.viewFilter);
       break;
     case DatagramKind::UnitRecord:
-      frame.AddUnitDatagram(text, {mapState.MapOffsetX, mapState.MapOffsetY, viewScale});
+      intake_.AddRecord(text, {mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_});
       break;
   }
   return effects;
 }
 
 void MapSession::UpdateUnitPicture(Effects& effects) {
+  const bool centre = TrackingOf(settings_.trackOwn) == Tracking::On;
   // Before the first map load there are no icons: the frame is dropped.
-  if (!unitIcons.Exists()) return;
-  view::UpdateUnitPicture(frame.FrameUnits, settings.ViewFilter, unitTypes, unitIcons);
-  const view::SceneObject& own = *unitIcons.sprites[view::kOwnSlot];
-  view::AdvanceRoute(scene, route, own, viewScale);
+  if (!intake_.PlaceFrame(scene_, settings_.viewFilter, unitTypes_, viewScale_, centre, viewWidth_,
+                          viewHeight_))
+    return;
   effects.redraw = true;
-  if (TrackingOf(settings.TrackOwn) == Tracking::On)
-    view::CentreOnOwnUnit(scene, own, viewWidth_, viewHeight_);
+  if (centre) PublishView();
   effects.frameCompleted = true;
-  lastFrame_ = now_;
-}
-
-void MapSession::KeepPlacedFrame() {
-  if (!unitIcons.Exists() || frame.FrameUnitCount == 0) return;
-  // The frame's records are not needed once it is placed and tracked: taken over, not copied.
-  placedUnits_.swap(frame.FrameUnits);
-  placedViewFilter_ = settings.ViewFilter;
-  for (auto it = placedUnits_.rbegin(); it != placedUnits_.rend(); ++it) {
-    if (it->coalitionColour == telemetry::kOwnColour) {
-      ownIconUnit_ = *it;
-      break;
-    }
-  }
-}
-
-// The icons of the frame they show, placed at the present scale by the frame's own placement rule
-// (slots, materials, rotations and the view filter the frame was placed with), so that they land
-// where the same frame arriving now would put them. The route and tracking wait for the next frame.
-void MapSession::PlaceIconsAnew() {
-  if (!unitIcons.Exists()) return;
-  const telemetry::PositionContext context{mapState.MapOffsetX, mapState.MapOffsetY, viewScale};
-  if (ownIconUnit_) {
-    telemetry::UnitRecord own = *ownIconUnit_;
-    if (telemetry::PlaceRecordAt(own, context))
-      unitIcons.sprites[view::kOwnSlot]->SetXY(static_cast<float>(own.sceneX),
-                                               static_cast<float>(own.sceneY));
-  }
-  if (placedUnits_.empty()) return;
-  replaced_.clear();
-  for (telemetry::UnitRecord unit : placedUnits_)
-    if (telemetry::PlaceRecordAt(unit, context)) replaced_.push_back(unit);
-  view::UpdateUnitPicture(replaced_, placedViewFilter_, unitTypes, unitIcons);
+  tools_.FrameShown();
 }
 
 // ---- menu commands ----
@@ -170,8 +195,9 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::ClearRoute: return ClearRoute();
     case MenuCommand::ToggleTracking: {
       const bool marked = MarkOf(MenuCommand::ToggleTracking).marked;
-      SetMark(MenuCommand::ToggleTracking, !marked, false);
-      settings.TrackOwn = Raw(marked ? Tracking::Off : Tracking::On);
+      marks_.Set(MenuCommand::ToggleTracking, !marked, false);
+      settings_.trackOwn = Raw(marked ? Tracking::Off : Tracking::On);
+      Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
       break;
     }
     case MenuCommand::ZoomOut: return ZoomOut();
@@ -189,54 +215,55 @@ Effects MapSession::Run(MenuCommand command) {
   return {};
 }
 
-void MapSession::ApplyCaptionSet(Language language) {
-  MarkChoice(MenuGroup::Language, Raw(language), true);
-  captionLanguage_ = language;
-}
+void MapSession::ApplyCaptionSet(Language language) { marks_.ApplyCaptionSet(language); }
 
 void MapSession::LanguageCommand(Language language) {
-  const bool changed = settings.UiLanguage != Raw(language);
-  settings.UiLanguage = Raw(language);
+  const bool changed = settings_.uiLanguage != Raw(language);
+  settings_.uiLanguage = Raw(language);
   ApplyCaptionSet(language);
   // The Caucasus labels come in pairs, one per language, exactly one of them visible.
-  if (changed && TerrainOf(settings.MapIndex) == maps::Terrain::Caucasus) {
-    view::SceneObject& labels = scene.mapLabels;
-    const auto count = static_cast<std::size_t>(std::max<int>(0, mapState.MapLabelCount));
+  if (changed && Loaded() == maps::Terrain::Caucasus) {
+    view::SceneObject& labels = scene_.mapLabels;
+    const auto count = static_cast<std::size_t>(std::max<int>(0, mapState_.mapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
   }
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::ViewFilterCommand(ViewFilter filter) {
-  settings.ViewFilter = Raw(filter);
-  MarkChoice(MenuGroup::ViewFilter, Raw(filter), true);
+  settings_.viewFilter = Raw(filter);
+  marks_.Choose(MenuGroup::ViewFilter, Raw(filter), true);
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::IconSizeCommand(IconSize size) {
-  MarkChoice(MenuGroup::IconSize, Raw(size), true);
-  settings.IconScale = Raw(size);
-  view::SetUnitIconSize(unitIcons, view::IconEdge(settings.IconScale, settings.IconBaseSize));
+  marks_.Choose(MenuGroup::IconSize, Raw(size), true);
+  settings_.iconScale = Raw(size);
+  intake_.SetIconSize(view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 void MapSession::ApplyNetSetup(std::string_view portText) {
   const auto value = base::ParseInt32(portText);
-  settings.UdpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
+  settings_.udpPort = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value.value_or(0)) & 0xFFFF);
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
 }
 
 Effects MapSession::ClearRoute() {
-  view::ClearRoute(scene, route);
+  intake_.ClearRoute(scene_);
   return RedrawOnly();
 }
 
-std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings.MapIndex); }
+std::optional<maps::Terrain> MapSession::StartupTerrain() const { return TerrainOf(settings_.mapIndex); }
 
 std::optional<MenuCommand> MapSession::StartupIconCommand() const {
-  if (const auto size = IconSizeOf(settings.IconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
+  if (const auto size = IconSizeOf(settings_.iconScale)) return CommandOf(MenuGroup::IconSize, Raw(*size));
   return std::nullopt;
 }
 
 std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
-  if (const auto filter = ViewFilterOf(settings.ViewFilter))
+  if (const auto filter = ViewFilterOf(settings_.viewFilter))
     return CommandOf(MenuGroup::ViewFilter, Raw(*filter));
   return std::nullopt;
 }
@@ -244,54 +271,47 @@ std::optional<MenuCommand> MapSession::StartupViewFilterCommand() const {
 // ---- zoom ----
 
 view::ZoomTargets MapSession::ZoomTargetsNow() {
-  return {scene, viewScale,
-          std::span<view::SceneObject* const>(markers.MarkerSprites.data(), markers.MarkerCount)};
+  return {scene_, viewScale_,
+          std::span<view::SceneObject* const>(markers_.markerSprites.data(), markers_.markerCount)};
 }
 
 Effects MapSession::ZoomIn() {
   view::ZoomIn(ZoomTargetsNow());
-  PlaceIconsAnew();
+  intake_.PlaceAnew({mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_}, unitTypes_);
+  PublishView();
   return RedrawOnly();
 }
 
 Effects MapSession::ZoomOut() {
   view::ZoomOut(ZoomTargetsNow());
-  PlaceIconsAnew();
+  intake_.PlaceAnew({mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_}, unitTypes_);
+  PublishView();
   return RedrawOnly();
-}
-
-MapSession::Overlay MapSession::OverlayTexts() const {
-  return {Ascii16(view::ScaleText(viewScale) + " km"),
-          Ascii16("NObjects: " + std::to_string(frame.FrameUnitCount))};
 }
 
 // ---- map loading ----
 
 void MapSession::ResetMapLayers(maps::Terrain terrain) {
   // The map items are marked by the load but keep whatever default state they had.
-  for (const MenuItemDef& def : kMenuTree)
-    if (def.group == MenuGroup::Map)
-      SetMark(def.command, def.value == Raw(terrain), MarkOf(def.command).isDefault);
-  settings.MapIndex = Raw(terrain);
+  marks_.ChooseMap(terrain);
+  settings_.mapIndex = Raw(terrain);
+  mapLoaded_ = true;
   // Measurements and an armed click belong to the map they were made on.
-  loadedTerrain_ = terrain;
-  measurement_.reset();
-  measuring_ = false;
-  referenceArmed_ = false;
+  tools_.MapLoaded();
   ClearTracks();
-  scene.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
+  scene_.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
-  scene.camera.SetXY(0, 0);
+  scene_.camera.SetXY(0, 0);
   for (view::SceneObject* mesh :
-       {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
+       {&scene_.lowlandMesh, &scene_.uplandMesh, &scene_.mountainMesh, &scene_.waterMesh, &scene_.cityMesh})
     mesh->ClearVertices();
-  scene.mapLines.DeleteChildren();
-  scene.routeLine.DeleteChildren();
-  scene.iconSprites.DeleteChildren();
-  scene.mapLabels.DeleteChildren();
-  unitIcons.sprites.clear();
-  markers.MarkerCount = 0;
-  markers.MarkerSprites.fill(nullptr);
+  scene_.mapLines.DeleteChildren();
+  scene_.routeLine.DeleteChildren();
+  scene_.iconSprites.DeleteChildren();
+  scene_.mapLabels.DeleteChildren();
+  intake_.DropPool();
+  markers_.markerCount = 0;
+  markers_.markerSprites.fill(nullptr);
   pickedObject_ = nullptr;
 }
 
@@ -299,84 +319,214 @@ Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files
   Effects effects = RedrawOnly();
   effects.unitsCleared = true;
   try {
-    frame.Clear();
+    intake_.ClearFrame();
     ResetMapLayers(terrain);
     // The pool comes before the map files: a load that fails on a broken file still shows the
     // units. It stays the first children of iconSprites, before the markers.
-    view::MakeUnitPool(scene, unitIcons, view::IconEdge(settings.IconScale, settings.IconBaseSize));
+    intake_.MakePool(scene_, view::IconEdge(settings_.iconScale, settings_.iconBaseSize));
     ClearRoute();
     const maps::TerrainProfile& profile = maps::ProfileOf(terrain);
-    scene.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
+    scene_.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
     if (profile.offsetsBeforeRead) {
-      mapState.MapOffsetX = profile.offsetX;
-      mapState.MapOffsetY = profile.offsetY;
+      mapState_.mapOffsetX = profile.offsetX;
+      mapState_.mapOffsetY = profile.offsetY;
     }
     // A file that could not be read fails at its reader's place in the order.
     if (files.mapErrors[0]) std::rethrow_exception(files.mapErrors[0]);
-    view::ReadPolygonsFromBytes(terrain, files.mapBytes[0], scene, mapState);
+    view::ReadPolygonsFromBytes(terrain, files.mapBytes[0], scene_, mapState_);
     if (files.mapErrors[1]) std::rethrow_exception(files.mapErrors[1]);
-    view::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene, mapState);
+    view::ReadPolylinesFromBytes(terrain, files.mapBytes[1], scene_, mapState_);
     if (files.mapErrors[2]) std::rethrow_exception(files.mapErrors[2]);
-    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene, mapState, settings.UiLanguage, diagnostics);
+    view::ReadLabelsFromBytes(terrain, files.mapBytes[2], scene_, mapState_, settings_.uiLanguage,
+                              diagnostics);
     // Markers are placed at the scale the zoom reset ended on.
-    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene, markers, mapState.MapOffsetX,
-                               mapState.MapOffsetY, viewScale);
+    view::LoadMarkersFromBytes(files.markerBytes.value_or(std::string()), scene_, markers_,
+                               mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_);
   } catch (const base::UserError& e) {
     effects.error = e.what();
   }
+  Publish([&](SessionObserver& o) { o.MapLoaded(*this, terrain, files); });
+  PublishView();
   return effects;
 }
 
 // ---- pointer ----
 
 void MapSession::PointerDown(float x, float y) {
-  dragAnchorX = x;
-  dragAnchorY = y;
-  panning = true;
+  dragAnchorX_ = x;
+  dragAnchorY_ = y;
+  panning_ = true;
 }
 
 void MapSession::PointerUp() {
-  panning = false;
-  measuring_ = false;
+  panning_ = false;
+  tools_.PointerUp();
 }
 
 Effects MapSession::PointerMove(float x, float y) {
   Effects effects;
-  pointerX = x;
-  pointerY = y;
-  effects.Merge(ToolsPointerMove(x, y));
-  if (panning) {
+  pointerX_ = x;
+  pointerY_ = y;
+  const auto measured = tools_.Measurement();
+  if (tools_.PointerMove(x, y, ToolContextNow(), settings_.tools)) effects.redraw = true;
+  if (measured != tools_.Measurement()) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
+  if (panning_) {
     // The map follows the pointer pixel for pixel.
-    const float dx = x - dragAnchorX, dy = y - dragAnchorY;
-    const view::Vec3 cam = scene.camera.Position();
-    scene.camera.SetXY(cam.x - dx, cam.y + dy);
+    const float dx = x - dragAnchorX_, dy = y - dragAnchorY_;
+    const view::Vec3 cam = scene_.camera.Position();
+    scene_.camera.SetXY(cam.x - dx, cam.y + dy);
     effects.redraw = true;
-    dragAnchorX = x;
-    dragAnchorY = y;
+    dragAnchorX_ = x;
+    dragAnchorY_ = y;
+    PublishView();
   }
   const auto h = static_cast<float>(viewHeight_);
-  pickedObject_ = view::PickObject(scene, x, y, h);
-  const view::Inspection look = view::Inspect(scene, pickedObject_);
+  pickedObject_ = view::PickObject(scene_, x, y, h);
+  const view::Inspection look = view::Inspect(scene_, pickedObject_);
   if (look.action == view::InfoAction::Hide) {
-    if (scene.hoverText.Visible()) {
-      scene.hoverText.SetVisible(false);
+    if (scene_.hoverText.Visible()) {
+      scene_.hoverText.SetVisible(false);
       effects.redraw = true;
     }
   } else if (look.action == view::InfoAction::Show &&
              look.markerNumber <= static_cast<int>(maps::kMaxMarkers)) {
-    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings.UiLanguage));
+    const auto lang = static_cast<std::size_t>(TextLanguageOf(settings_.uiLanguage));
     const auto marker = static_cast<std::size_t>(look.markerNumber);
     view::ShowInfoText(
-        scene, view::InfoText(markers.MarkerTextLine1[marker][lang], markers.MarkerTextLine2[marker][lang]),
-        x, y, h);
+        scene_, view::InfoText(markers_.markerTitles[marker][lang], markers_.markerDetails[marker][lang]), x,
+        y, h);
     effects.redraw = true;
   }
   return effects;
 }
 
 Effects MapSession::DoubleClick() {
-  view::AppendWaypoint(scene, route, pointerX, pointerY, static_cast<float>(viewHeight_), viewScale);
+  intake_.AppendWaypoint(scene_, pointerX_, pointerY_, static_cast<float>(viewHeight_), viewScale_);
   return RedrawOnly();
+}
+
+// ---- controller tools ----
+
+Effects MapSession::RunToolCommand(MenuCommand command) {
+  Effects effects;
+  effects.redraw = tools_.Command(command, settings_.tools, Loaded(), TextLanguageOf(settings_.uiLanguage),
+                                  AnyUnitShown());
+  if (command == MenuCommand::ToggleDataWatch) effects.dataWatchClock = settings_.tools.dataWatch;
+  if (command == MenuCommand::ToggleUnitList) effects.unitListShown = settings_.tools.unitList;
+  SyncToolMarks();
+  Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
+  if (command != MenuCommand::ToggleMeasure && command != MenuCommand::SetReferencePoint)
+    Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
+  return effects;
+}
+
+Effects MapSession::PointerDown(float x, float y, PointerButton button) {
+  Effects effects;
+  const bool armed = tools_.ReferenceArmed();
+  if (tools_.PointerDown(x, y, button == PointerButton::Left, ToolContextNow(), settings_.tools,
+                         effects.redraw)) {
+    if (armed) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
+    return effects;
+  }
+  PointerDown(x, y);
+  return effects;
+}
+
+Effects MapSession::PointerLeave() {
+  Effects effects;
+  effects.redraw = tools_.PointerLeave(settings_.tools);
+  return effects;
+}
+
+Effects MapSession::Tick(Clock::time_point now) {
+  tools_.SetNow(now);
+  Effects effects;
+  effects.redraw = tools_.TakeWarning(DataWatchWarning());
+  return effects;
+}
+
+std::optional<std::u16string> MapSession::DataWatchWarning() const {
+  return tools_.Warning(settings_.tools, TextLanguageOf(settings_.uiLanguage), AnyUnitShown());
+}
+
+std::u16string MapSession::PositionReadout() const {
+  return tools_.Readout(ToolContextNow(), settings_.tools, pointerX_, pointerY_);
+}
+
+view::ToolsPicture MapSession::ToolsDrawing() const {
+  view::ToolsPicture picture;
+  picture.scaleBar =
+      view::ScaleBarPicture(viewScale_, intake_.Frame().frameUnitCount, static_cast<float>(viewHeight_));
+  DrawMapDim(settings_.tools, picture);
+  DrawDataWatch(DataWatchWarning(), picture);
+  const ToolContext context = ToolContextNow();
+  if (!context.terrain) return picture;
+  DrawRangeRings(context, settings_.tools, picture);
+  if (settings_.tools.threats) DrawThreatRings(context, tracks_, settings_.viewFilter, unitNames_, picture);
+  DrawTrails(context, tracks_.Trails(), tracks_.LastFrameSeconds(), settings_.viewFilter, picture);
+  DrawReferencePoint(context, settings_.tools, picture);
+  if (const auto line = tools_.Measurement(); tools_.MeasureOn() && line)
+    DrawMeasurement(context, *line, picture);
+  DrawReadout(context, PositionReadout(), picture);
+  return picture;
+}
+
+MapView MapSession::ViewNow() const {
+  const view::Vec3 cam = scene_.camera.Position();
+  return {cam.x, cam.y, viewScale_, viewWidth_, viewHeight_, mapState_.mapOffsetX, mapState_.mapOffsetY};
+}
+
+std::optional<maps::Terrain> MapSession::Loaded() const {
+  if (!mapLoaded_) return std::nullopt;
+  return TerrainOf(settings_.mapIndex);
+}
+
+ToolContext MapSession::ToolContextNow() const {
+  return {ViewNow(), Loaded(), TextLanguageOf(settings_.uiLanguage),
+          tracks_.OwnPosition(mapState_.mapOffsetX, mapState_.mapOffsetY)};
+}
+
+bool MapSession::AnyUnitShown() const { return intake_.AnyIconShown(); }
+
+// ---- tracks and the unit list ----
+
+void MapSession::TrackFrame(Effects& effects) {
+  // Before the first map load there are no icons, and the frame is dropped.
+  if (!intake_.HasIcons()) return;
+  const double seconds = std::chrono::duration<double>(tools_.Now().time_since_epoch()).count();
+  if (tracks_.AddFrame(intake_.Records(), mapState_.mapOffsetX, mapState_.mapOffsetY, seconds,
+                       settings_.viewFilter))
+    effects.redraw = true;
+}
+
+void MapSession::ClearTracks() {
+  tracks_.Clear();
+  intake_.DropPlaced();
+}
+
+std::vector<UnitListRow> MapSession::UnitList() const {
+  const auto terrain = Loaded();
+  if (!terrain || !intake_.HasIcons()) return {};
+  return tracks_.Rows(unitNames_, maps::ProfileOf(*terrain).frame, ViewNow(), settings_.viewFilter);
+}
+
+std::size_t MapSession::UnitListTotal() const {
+  if (!Loaded() || !intake_.HasIcons()) return 0;
+  return tracks_.RowsTotal(settings_.viewFilter);
+}
+
+Effects MapSession::CentreOnUnit(const UnitListRow& row) {
+  Effects effects;
+  if (!intake_.HasIcons()) return effects;
+  const auto centre = tracks_.CentreOf(row);
+  if (!centre) return effects;
+  const view::Vec3 cam = scene_.camera.Position();
+  scene_.camera.SetPosition(
+      {static_cast<float>(centre->x * viewScale_) - static_cast<float>(viewWidth_) / 2.0f,
+       static_cast<float>(centre->y * viewScale_) - static_cast<float>(viewHeight_) / 2.0f, cam.z});
+  effects.redraw = true;
+  PublishView();
+  return effects;
 }
 
 }  // namespace vostrell::session

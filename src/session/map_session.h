@@ -1,7 +1,7 @@
-// The map session: all state of a running map (scene, unit types, the frame under assembly, the icon
-// pool, route, loaded terrain and its markers, settings values, scale, pointer and pan state) and
-// the operations that change it. Plain C++ without a window: the shell turns its events into these
-// calls and does what the returned effects say (redraw, show an error, set the caption).
+// The map session: the scene, scale, pan, hover, map loading and command dispatch of a running map,
+// over owners of their own state (the menu marks, the tracks and unit list, the controller tools).
+// Plain C++ without a window: the shell turns its events into these calls and does what the
+// returned effects say (redraw, show an error, start a clock); observers hear what changed.
 #pragma once
 
 #include <array>
@@ -12,17 +12,23 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "maps/map_readers.h"
 #include "maps/markers.h"
 #include "maps/terrain_profile.h"
+#include "session/controller_tools.h"
+#include "session/frame_intake.h"
+#include "session/menu_mark_set.h"
 #include "session/menu_table.h"
 #include "session/roles.h"
+#include "session/session_observer.h"
 #include "session/settings.h"
 #include "session/tools.h"
 #include "session/tracker.h"
 #include "session/trails.h"
 #include "session/unit_list.h"
+#include "session/unit_tracks.h"
 #include "telemetry/datagram.h"
 #include "telemetry/unit_type_names.h"
 #include "telemetry/unit_type_table.h"
@@ -38,9 +44,11 @@ namespace vostrell::session {
 // What the shell must do after an operation.
 struct Effects {
   bool redraw = false;
-  bool frameCompleted = false;       // a telemetry frame with units was placed
-  bool unitsCleared = false;         // "quit" or a map load dropped every unit: the unit list empties now
-  std::optional<std::string> error;  // text for a message box
+  bool frameCompleted = false;         // a telemetry frame with units was placed
+  bool unitsCleared = false;           // "quit" or a map load dropped every unit: the unit list empties now
+  std::optional<std::string> error;    // text for a message box
+  std::optional<bool> dataWatchClock;  // the data watch's clock starts (true) or stops (false)
+  std::optional<bool> unitListShown;   // the unit list shows (true) or hides (false)
   void Merge(const Effects& other);
 };
 
@@ -55,54 +63,59 @@ struct TerrainFiles {
 // Reads and unscrambles the files of `terrain` relative to the working folder; never throws.
 TerrainFiles ReadTerrainFiles(maps::Terrain terrain);
 
-// The mark of a menu item: checked, and drawn as its group's default (bold).
-struct MenuMark {
-  bool marked = false;
-  bool isDefault = false;
-  bool operator==(const MenuMark&) const = default;
-};
-
 enum class PointerButton { Left, Right, Middle };
 
 class MapSession {
  public:
   MapSession();
 
-  // ---- state, readable by the shell and by tests ----
-  view::Scene scene;
-  telemetry::UnitTypeTable unitTypes;
+  // ---- state, read by the shell, the observers and tests ----
+  const view::Scene& Scene() const { return scene_; }
+  const telemetry::UnitTypeTable& UnitTypes() const { return unitTypes_; }
   // Type names and weapon ranges (threat rings); empty when the list is missing or bad.
-  telemetry::UnitTypeNames unitNames;
-  telemetry::FrameAssembly frame;
-  Settings settings;
-  maps::MapState mapState;
-  view::MarkerTables markers;
-  view::UnitPool unitIcons;
-  view::Route route;
-  float viewScale = 1.0f;
-  std::string mapDataKey;
-  bool panning = false;
-  float dragAnchorX = 0, dragAnchorY = 0;
-  float pointerX = 0, pointerY = 0;
+  const telemetry::UnitTypeNames& UnitNames() const { return unitNames_; }
+  const telemetry::FrameAssembly& Frame() const { return intake_.Frame(); }
+  const Settings& CurrentSettings() const { return settings_; }
+  const maps::MapState& LoadedMap() const { return mapState_; }
+  const view::MarkerTables& Markers() const { return markers_; }
+  const view::UnitPool& UnitIcons() const { return intake_.Icons(); }
+  const view::Route& Route() const { return intake_.Route(); }
+  float ViewScale() const { return viewScale_; }
+
+  // ---- start-up ----
+  // The settings read at start-up (or in a test); the TOOLS menu's marks and the trail time follow.
+  // Says whether the data watch's clock runs and the unit list shows.
+  Effects ApplySettings(const Settings& settings);
+  void SetUnitTypes(telemetry::UnitTypeTable types, telemetry::UnitTypeNames names);
 
   // The caption set applied to the menu, none while the initial captions stand.
-  std::optional<Language> CaptionLanguage() const { return captionLanguage_; }
+  std::optional<Language> CaptionLanguage() const { return marks_.CaptionLanguage(); }
   // The mark of the item that runs `command` (none for an item that has never been marked).
   MenuMark MarkOf(MenuCommand command) const;
 
   // ---- view ----
   void SetViewSize(int width, int height);
   int ViewWidth() const { return viewWidth_; }
+  // Puts the camera (the scene point at the view's bottom-left corner) at (x, y).
+  void PlaceCamera(float x, float y);
   int ViewHeight() const { return viewHeight_; }
 
-  // ---- telemetry: one datagram's text, in arrival order ----
-  Effects OnDatagram(std::string_view text);
+  // ---- observers: told of every datagram, frame, map load, view, tool and settings change ----
+  void AddObserver(SessionObserver* observer);
+  void RemoveObserver(SessionObserver* observer);
+  // Where the view lies now (camera, scale, size, the terrain's offsets).
+  ViewPlacement Placement() const;
+
+  // ---- telemetry: the one entry for datagrams, whatever their source, in arrival order ----
+  Effects TakeDatagram(std::string_view text, Clock::time_point arrival);
+  // A datagram at the session's present time.
+  Effects OnDatagram(std::string_view text) { return TakeDatagram(text, tools_.Now()); }
 
   // ---- menu commands (ShowNetSetup is the shell's own: it only shows a panel) ----
   Effects Run(MenuCommand command);
   void ApplyCaptionSet(Language language);
   // TRACK shows its mark (start-up does this once the listener is open and tracking is on).
-  void ShowTrackingMark() { SetMark(MenuCommand::ToggleTracking, true, false); }
+  void ShowTrackingMark() { marks_.Set(MenuCommand::ToggleTracking, true, false); }
   // Takes the port typed into the network panel: the low 16 bits of an integer, 0 when it is none.
   void ApplyNetSetup(std::string_view portText);
 
@@ -133,35 +146,23 @@ class MapSession {
   // A left-button double-click lays a waypoint where the pointer last moved to.
   Effects DoubleClick();
 
-  // ---- overlay: the scale label, the record count and the scale bar's corners, in view pixels ----
-  struct Overlay {
-    std::u16string scaleText;
-    std::u16string countText;
-  };
-  Overlay OverlayTexts() const;
-
-  // ---- controller tools (map_session_tools.cpp) ----
+  // ---- controller tools ----
   // The time that the next operations see; frames are stamped with it.
-  void SetNow(Clock::time_point now) { now_ = now; }
+  void SetNow(Clock::time_point now) { tools_.SetNow(now); }
   // Sets the time; a redraw when the data watch's warning changes.
   Effects Tick(Clock::time_point now);
-  // What the tools draw in the current view, in window pixels.
+  // What the tools and the scale bar draw in the current view, in window pixels.
   view::ToolsPicture ToolsDrawing() const;
   // The position readout's lines (carriage returns between them), empty when it is not shown.
   std::u16string PositionReadout() const;
   // The data watch's warning, if it shows now.
   std::optional<std::u16string> DataWatchWarning() const;
   // The measured line, start and end, in map units.
-  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> Measurement() const { return measurement_; }
-  bool ReferenceArmed() const { return referenceArmed_; }
-  // The terrain of the last map load, if any.
-  std::optional<maps::Terrain> LoadedTerrain() const { return loadedTerrain_; }
-  // Sets the marks of the TOOLS menu and the trail time from the settings (start-up does this once
-  // they are read).
-  void SyncToolMarks();
+  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> Measurement() const { return tools_.Measurement(); }
+  bool ReferenceArmed() const { return tools_.ReferenceArmed(); }
   // The tracks and trails of the completed frames; both are cleared by "quit" and a map load.
-  const Tracker& UnitTracker() const { return tracker_; }
-  const TrailStore& Trails() const { return trails_; }
+  const Tracker& UnitTracker() const { return tracks_.Tracks(); }
+  const TrailStore& Trails() const { return tracks_.Trails(); }
   // The unit list's rows: the units of the latest frame with units that have an icon: the frame's
   // own unit first, then the red and blue units the view filter shows in frame order. Empty before
   // a map load.
@@ -174,18 +175,28 @@ class MapSession {
   // dropped the units.
   Effects CentreOnUnit(const UnitListRow& row);
 
-  // The terrain that the first resize after start-up loads, if any (MapIndex 0 or 1).
+  // The terrain that the first resize after start-up loads, if any (mapIndex 0 or 1).
   std::optional<maps::Terrain> StartupTerrain() const;
-  // The icon-size command that the first resize runs, if any (IconScale 1, 2 or 3).
+  // The icon-size command that the first resize runs, if any (iconScale 1, 2 or 3).
   std::optional<MenuCommand> StartupIconCommand() const;
   // The view filter command that start-up runs for the settings read, if any.
   std::optional<MenuCommand> StartupViewFilterCommand() const;
 
  private:
-  void SetMark(MenuCommand command, bool marked, bool isDefault);
-  // Marks the item of `group` that stands for `chosen` and unmarks the others; the marked item is
-  // also the default where `asDefault`.
-  void MarkChoice(MenuGroup group, int chosen, bool asDefault);
+  // The marks of the TOOLS menu and the trail time from the settings.
+  void SyncToolMarks();
+
+  view::Scene scene_;
+  telemetry::UnitTypeTable unitTypes_;
+  telemetry::UnitTypeNames unitNames_;
+  Settings settings_;
+  maps::MapState mapState_;
+  view::MarkerTables markers_;
+  float viewScale_ = 1.0f;
+  bool panning_ = false;
+  float dragAnchorX_ = 0, dragAnchorY_ = 0;
+  float pointerX_ = 0, pointerY_ = 0;
+
   void LanguageCommand(Language language);
   void ViewFilterCommand(ViewFilter filter);
   void IconSizeCommand(IconSize size);
@@ -195,51 +206,26 @@ class MapSession {
   void ResetMapLayers(maps::Terrain terrain);
   Effects RunToolCommand(MenuCommand command);
   MapView ViewNow() const;
-  // The own unit of the latest frame with units, in map km; none when that frame had none.
-  std::optional<geo::MapPoint> OwnPosition() const;
-  void KeepPlacedFrame();
-  void PlaceIconsAnew();
+  // The loaded terrain (none before the first load): the map item the settings name once a load ran.
+  std::optional<maps::Terrain> Loaded() const;
+  ToolContext ToolContextNow() const;
   bool AnyUnitShown() const;
-  Effects ToolsPointerMove(float x, float y);
   void TrackFrame(Effects& effects);
   void ClearTracks();
-  bool ShownByFilter(std::uint32_t coalitionColour) const;
-  template <class Visit>
-  void ForEachUnitWithIcon(Visit visit) const;
+  void PublishFrame();
+  template <class Call>
+  void Publish(Call call) const;
+  void PublishView() const;
 
-  std::optional<Language> captionLanguage_;
-  std::map<MenuCommand, MenuMark> marks_;
+  MenuMarks marks_;
+  FrameIntake intake_;
+  ControllerTools tools_;
+  UnitTracks tracks_;
   int viewWidth_ = 0, viewHeight_ = 0;
   const view::SceneObject* pickedObject_ = nullptr;
-
-  // Controller tools.
-  std::optional<maps::Terrain> loadedTerrain_;
-  bool measureOn_ = false;
-  bool measuring_ = false;  // a measuring drag is under way
-  float measurePressX_ = 0, measurePressY_ = 0;
-  geo::MapPoint measureStart_;
-  std::optional<std::pair<geo::MapPoint, geo::MapPoint>> measurement_;
-  bool referenceArmed_ = false;
-  bool referenceRefused_ = false;  // the last reference click lay outside the frame's valid area
-  bool pointerInside_ = false;
-  Clock::time_point now_{};
-  std::optional<Clock::time_point> lastFrame_;
-  std::optional<std::u16string> shownWarning_;
-  // Tracks and trails: frame times are the session's clock in seconds.
-  Tracker tracker_;
-  TrailStore trails_;
-  double lastFrameSeconds_ = 0;
-  std::vector<TrackInput> frameInputs_;        // the frame being tracked (memory reused)
-  std::vector<TrailStore::Position> tracked_;  // its tracked units (memory reused)
-  std::vector<TrackInput> shownUnits_;         // the units of the frame the icons show
-  std::vector<TrackId> shownTracks_;           // and their tracks
-  // The records of the frame the icons show, as they came, with the view filter they were placed
-  // by, and the own unit's record that slot 0 shows (it may be of an earlier frame): a zoom step
-  // places the icons anew from them.
-  std::vector<telemetry::UnitRecord> placedUnits_;
-  std::uint8_t placedViewFilter_ = 0;
-  std::optional<telemetry::UnitRecord> ownIconUnit_;
-  std::vector<telemetry::UnitRecord> replaced_;  // placedUnits_ at the new scale (memory reused)
+  bool mapLoaded_ = false;  // a load has run: settings.mapIndex names the loaded terrain
+  std::vector<SessionObserver*> observers_;
+  std::vector<ShownUnit> shown_;  // the published frame's units (memory reused)
 };
 
 }  // namespace vostrell::session

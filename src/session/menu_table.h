@@ -21,10 +21,10 @@ enum class MenuCheck : std::uint8_t { None, Check, Radio };
 // The setting a choice item sets to its value; the group's items are marked by which value is set.
 enum class MenuGroup : std::uint8_t {
   None,
-  Language,    // UiLanguage: 0 English, 1 Russian
-  ViewFilter,  // ViewFilter: the ViewFilter role's value
-  IconSize,    // IconScale: 1, 2 or 3
-  Map,         // MapIndex: the terrain's value (0 Caucasus, 1 NTTR)
+  Language,    // uiLanguage: 0 English, 1 Russian
+  ViewFilter,  // viewFilter: the ViewFilter role's value
+  IconSize,    // iconScale: 1, 2 or 3
+  Map,         // mapIndex: the terrain's value (0 Caucasus, 1 NTTR)
   RingsKm,     // the range ring step in kilometres (0: no rings)
   RingsNm,     // the range ring step in nautical miles
   Trails,      // the trail time in seconds (0: off)

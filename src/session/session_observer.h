@@ -20,12 +20,12 @@ struct TerrainFiles;
 
 // One unit of a completed frame as the window's icons show it.
 struct ShownUnit {
-  std::uint32_t coalitionColour = 0;    // 0xFFFFFF own, 0x0000FF red, 0xFF0000 blue (0x00BBGGRR)
-  double xKm = 0, yKm = 0;              // map position with the terrain's offset, as tracks hold it
-  double heading = 0;                   // degrees, clockwise from north
-  std::int16_t l2 = 0, l3 = 0, l4 = 0;  // the type code
-  int material = -1;                    // the icon material its coalition chose; -1 none
-  float rotation = 0;                   // the icon's rotation in degrees, counter-clockwise (0: upright)
+  std::uint32_t coalitionColour = 0;  // as telemetry::kCoalitionColours names them (0x00BBGGRR)
+  double xKm = 0, yKm = 0;            // map position with the terrain's offset, as tracks hold it
+  double heading = 0;                 // degrees, clockwise from north
+  telemetry::TypeCode type;
+  int material = -1;   // the icon material its coalition chose; -1 none
+  float rotation = 0;  // the icon's rotation in degrees, counter-clockwise (0: upright)
   TrackId track = kNoTrack;
 };
 

@@ -106,13 +106,13 @@ Settings ReadSettings(const std::filesystem::path& file, std::optional<std::stri
     return static_cast<std::uint32_t>(ini.GetInt(kSettingsSection, key, 0));
   };
   Settings s;
-  s.UdpPort = static_cast<std::uint16_t>(get("Port") & 0xFFFF);
-  s.UiLanguage = static_cast<std::uint8_t>(get("Lang") & 0xFF);
-  s.ViewFilter = static_cast<std::uint8_t>(get("Mark") & 0xFF);
-  s.TrackOwn = static_cast<std::uint8_t>(get("Sled") & 0xFF);
-  s.MapIndex = static_cast<std::uint8_t>(get("Map") & 0xFF);
-  s.IconBaseSize = static_cast<std::int32_t>(get("Icons_width0"));
-  s.IconScale = static_cast<std::uint8_t>(get("Icons_scale") & 0xFF);
+  s.udpPort = static_cast<std::uint16_t>(get("Port") & 0xFFFF);
+  s.uiLanguage = static_cast<std::uint8_t>(get("Lang") & 0xFF);
+  s.viewFilter = static_cast<std::uint8_t>(get("Mark") & 0xFF);
+  s.trackOwn = static_cast<std::uint8_t>(get("Sled") & 0xFF);
+  s.mapIndex = static_cast<std::uint8_t>(get("Map") & 0xFF);
+  s.iconBaseSize = static_cast<std::int32_t>(get("Icons_width0"));
+  s.iconScale = static_cast<std::uint8_t>(get("Icons_scale") & 0xFF);
   s.tools = ReadTools(ini, notices);
   if (senders) *senders = ini.Get(kSettingsSection, "Senders");
   return s;
@@ -129,13 +129,13 @@ void WriteSettings(const std::filesystem::path& file, const Settings& s) {
       throw base::UserError("Unable to write to " + base::PathText(file));
     }
   }
-  ini.Set(kSettingsSection, "Port", std::to_string(s.UdpPort));
-  ini.Set(kSettingsSection, "Lang", std::to_string(s.UiLanguage));
-  ini.Set(kSettingsSection, "Mark", std::to_string(s.ViewFilter));
-  ini.Set(kSettingsSection, "Sled", std::to_string(s.TrackOwn));
-  ini.Set(kSettingsSection, "Map", std::to_string(s.MapIndex));
-  ini.Set(kSettingsSection, "Icons_width0", std::to_string(s.IconBaseSize));
-  ini.Set(kSettingsSection, "Icons_scale", std::to_string(s.IconScale));
+  ini.Set(kSettingsSection, "Port", std::to_string(s.udpPort));
+  ini.Set(kSettingsSection, "Lang", std::to_string(s.uiLanguage));
+  ini.Set(kSettingsSection, "Mark", std::to_string(s.viewFilter));
+  ini.Set(kSettingsSection, "Sled", std::to_string(s.trackOwn));
+  ini.Set(kSettingsSection, "Map", std::to_string(s.mapIndex));
+  ini.Set(kSettingsSection, "Icons_width0", std::to_string(s.iconBaseSize));
+  ini.Set(kSettingsSection, "Icons_scale", std::to_string(s.iconScale));
   // A user who never turns a tool on keeps a file of the seven keys alone.
   if (s.tools != ToolSettings{} || ini.HasSection(kToolsSection)) WriteTools(ini, s.tools);
   try {

@@ -34,13 +34,13 @@ struct ToolSettings {
 };
 
 struct Settings {
-  std::uint16_t UdpPort = 0;
-  std::uint8_t UiLanguage = 0;
-  std::uint8_t ViewFilter = 0;
-  std::uint8_t TrackOwn = 0;
-  std::uint8_t MapIndex = 0;
-  std::int32_t IconBaseSize = 0;
-  std::uint8_t IconScale = 0;
+  std::uint16_t udpPort = 0;
+  std::uint8_t uiLanguage = 0;
+  std::uint8_t viewFilter = 0;
+  std::uint8_t trackOwn = 0;
+  std::uint8_t mapIndex = 0;
+  std::int32_t iconBaseSize = 0;
+  std::uint8_t iconScale = 0;
   ToolSettings tools{};
   bool operator==(const Settings&) const = default;
 };

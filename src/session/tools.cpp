@@ -4,13 +4,9 @@
 #include <cmath>
 
 #include "base/numbers.h"
+#include "base/text_encoding.h"
 
 namespace vostrell::session {
-namespace {
-
-std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-}  // namespace
 
 geo::MapPoint MapView::FromWindow(float px, float py) const {
   const double sceneX = static_cast<double>(cameraX) + px;
@@ -62,7 +58,7 @@ std::vector<RangeRing> RingRadii(double stepKm, float viewScale, float centreX, 
 }
 
 std::u16string RingLabel(double step, RingsUnit unit, int multiple, base::Language language) {
-  const std::u16string number = Ascii16(base::FormatGeneral15(step * multiple));
+  const std::u16string number = base::AsciiToUtf16(base::FormatGeneral15(step * multiple));
   return number +
          std::u16string(
              (unit == RingsUnit::Nm ? base::texts::kNauticalMiles : base::texts::kKm).Pick(language));
@@ -71,7 +67,7 @@ std::u16string RingLabel(double step, RingsUnit unit, int multiple, base::Langua
 std::optional<std::u16string> DataWatchText(Clock::duration since, base::Language language) {
   if (since < kDataWatchDelay) return std::nullopt;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  const std::u16string count = Ascii16(std::to_string(seconds));
+  const std::u16string count = base::AsciiToUtf16(std::to_string(seconds));
   return std::u16string(base::texts::kNoData.Pick(language)) + count +
          std::u16string(base::texts::kSeconds.Pick(language));
 }

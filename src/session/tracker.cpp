@@ -14,8 +14,7 @@ using namespace tracker_rules;
 
 TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, std::int16_t mapOffsetX,
                                 std::int16_t mapOffsetY) {
-  return {record.coalitionColour,   record.l2, record.l3, record.l4, record.east + mapOffsetX,
-          record.north + mapOffsetY};
+  return {record.coalitionColour, record.type, record.east + mapOffsetX, record.north + mapOffsetY};
 }
 
 const Track* Tracker::Find(TrackId id) const {
@@ -120,9 +119,7 @@ const std::vector<TrackId>& Tracker::Update(std::span<const TrackInput> units, d
     Track track;
     track.id = nextId_++;
     track.coalitionColour = unit.coalitionColour;
-    track.l2 = unit.l2;
-    track.l3 = unit.l3;
-    track.l4 = unit.l4;
+    track.type = unit.type;
     track.xKm = unit.xKm;
     track.yKm = unit.yKm;
     track.lastSeen = track.firstSeen = t;

@@ -20,7 +20,7 @@ inline constexpr TrackId kNoTrack = 0;
 // offset included), so that a zoom between frames does not move anything.
 struct TrackInput {
   std::uint32_t coalitionColour = 0;
-  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  telemetry::TypeCode type;
   double xKm = 0;  // east
   double yKm = 0;  // north
 };
@@ -34,7 +34,7 @@ TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, std::int16_
 struct Track {
   TrackId id = kNoTrack;
   std::uint32_t coalitionColour = 0;
-  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  telemetry::TypeCode type;
   double xKm = 0, yKm = 0;              // last seen position
   double velocityX = 0, velocityY = 0;  // km per second, from the last two positions
   double lastSeen = 0;                  // frame time of the last match, seconds

@@ -12,10 +12,10 @@
 namespace vostrell::session::tracker_rules {
 
 // The three levels of a type code in one number, so that a key compares in one step.
-inline std::uint64_t Levels(std::int16_t l2, std::int16_t l3, std::int16_t l4) {
-  return (std::uint64_t{static_cast<std::uint16_t>(l2)} << 32) |
-         (std::uint64_t{static_cast<std::uint16_t>(l3)} << 16) |
-         std::uint64_t{static_cast<std::uint16_t>(l4)};
+inline std::uint64_t Levels(telemetry::TypeCode type) {
+  return (std::uint64_t{static_cast<std::uint16_t>(type.l2)} << 32) |
+         (std::uint64_t{static_cast<std::uint16_t>(type.l3)} << 16) |
+         std::uint64_t{static_cast<std::uint16_t>(type.l4)};
 }
 
 // Grid cell of a coordinate; far-off positions share the outermost cells instead of overflowing.
@@ -47,13 +47,12 @@ inline bool WithinGate(double unitX, double unitY, double trackX, double trackY,
   return !(dx * dx + dy * dy > gate * gate);
 }
 
-inline std::uint64_t TypeKey(std::uint32_t colour, std::int16_t l2, std::int16_t l3, std::int16_t l4) {
-  return (std::uint64_t{colour} << 48) ^ Levels(l2, l3, l4);
+inline std::uint64_t TypeKey(std::uint32_t colour, telemetry::TypeCode type) {
+  return (std::uint64_t{colour} << 48) ^ Levels(type);
 }
 
 inline bool SameType(const TrackInput& unit, const Track& track) {
-  return unit.coalitionColour == track.coalitionColour && unit.l2 == track.l2 && unit.l3 == track.l3 &&
-         unit.l4 == track.l4;
+  return unit.coalitionColour == track.coalitionColour && unit.type == track.type;
 }
 
 }  // namespace vostrell::session::tracker_rules

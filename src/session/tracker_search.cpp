@@ -80,7 +80,7 @@ void Tracker::CollectPairs(std::span<const TrackInput> units, double now) {
   for (std::size_t u = 0; u < units.size(); ++u) {
     const TrackInput& unit = units[u];
     if (unitMatch_[u] >= 0 || !Finite(unit)) continue;
-    cells_.push_back({TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4), CellOf(unit.xKm, cellKm),
+    cells_.push_back({TypeKey(unit.coalitionColour, unit.type), CellOf(unit.xKm, cellKm),
                       CellOf(unit.yKm, cellKm), static_cast<std::uint32_t>(u)});
   }
   if (cells_.empty()) return;
@@ -99,7 +99,7 @@ void Tracker::CollectPairs(std::span<const TrackInput> units, double now) {
     // Where the track's unit would be now at its last velocity; only the links' costs need it.
     const double dt = now - track.lastSeen;
     const double predictedX = track.xKm + track.velocityX * dt, predictedY = track.yKm + track.velocityY * dt;
-    const std::uint64_t key = TypeKey(track.coalitionColour, track.l2, track.l3, track.l4);
+    const std::uint64_t key = TypeKey(track.coalitionColour, track.type);
     const std::int64_t cy0 = CellOf(track.yKm - gate, cellKm), cy1 = CellOf(track.yKm + gate, cellKm);
     const std::int64_t cx1 = CellOf(track.xKm + gate, cellKm);
     for (std::int64_t cx = CellOf(track.xKm - gate, cellKm); cx <= cx1; ++cx) {

@@ -94,8 +94,7 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, 
     const TrackInput& unit = units[u];
     if (!Finite(unit)) continue;
     if (!nearOrigin(unit.xKm, unit.yKm)) return;
-    grid_.Add(TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4), unit.xKm, unit.yKm,
-              static_cast<std::uint32_t>(u));
+    grid_.Add(TypeKey(unit.coalitionColour, unit.type), unit.xKm, unit.yKm, static_cast<std::uint32_t>(u));
   }
   bool linkable = toLink;
   if (withTracks) {
@@ -106,7 +105,7 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, 
         break;
       }
       if (gate_[i] > cellGate) continue;
-      grid_.Add(TypeKey(track.coalitionColour, track.l2, track.l3, track.l4), track.xKm, track.yKm,
+      grid_.Add(TypeKey(track.coalitionColour, track.type), track.xKm, track.yKm,
                 kTrackCode | static_cast<std::uint32_t>(i));
     }
   }
@@ -117,8 +116,8 @@ void Tracker::LinkSameIndex(std::span<const TrackInput> units, double cellGate, 
   fresh_.resize(units.size());
   for (std::size_t u = 0; u < units.size(); ++u) {
     const TrackInput& unit = units[u];
-    fresh_[u] = Finite(unit) ? Apart(TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4), unit.xKm,
-                                     unit.yKm, static_cast<std::uint32_t>(u), radius)
+    fresh_[u] = Finite(unit) ? Apart(TypeKey(unit.coalitionColour, unit.type), unit.xKm, unit.yKm,
+                                     static_cast<std::uint32_t>(u), radius)
                              : 0;
   }
   if (linkable) {
@@ -203,7 +202,7 @@ bool Tracker::MarkContested(std::span<const TrackInput> units, double cellGate, 
     if (!(std::abs(track.xKm) <= kGridLimitKm && std::abs(track.yKm) <= kGridLimitKm &&
           gate <= kMaxGridGateKm))
       return false;
-    const std::uint64_t key = TypeKey(track.coalitionColour, track.l2, track.l3, track.l4);
+    const std::uint64_t key = TypeKey(track.coalitionColour, track.type);
     auto mark = [&](const GridEntry& e) {
       if (!(e.code & kTrackCode) && e.typeKey == key && WithinGate(e.x, e.y, track.xKm, track.yKm, gate))
         contested_[e.code] = 1;
@@ -277,7 +276,7 @@ bool Tracker::LinkFromGrid(std::span<const TrackInput> units, double cellGate) {
         !WithinGate(unit.xKm, unit.yKm, track.xKm, track.yKm, gate)) {
       continue;
     }
-    const std::uint64_t key = TypeKey(unit.coalitionColour, unit.l2, unit.l3, unit.l4);
+    const std::uint64_t key = TypeKey(unit.coalitionColour, unit.type);
     const double midX = (unit.xKm + track.xKm) / 2, midY = (unit.yKm + track.yKm) / 2;
     const std::int64_t cx0 = grid_.CellOf(midX - reach), cx1 = grid_.CellOf(midX + reach);
     const std::int64_t cy0 = grid_.CellOf(midY - reach), cy1 = grid_.CellOf(midY + reach);

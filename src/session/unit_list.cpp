@@ -12,9 +12,13 @@ namespace {
 static_assert(std::size(base::texts::kUnitListHeaders) == kUnitListColumns);
 
 std::u16string CoalitionText(std::uint32_t colour, base::Language language) {
-  if (colour == telemetry::kOwnColour) return std::u16string(base::texts::kOwnCoalition.Pick(language));
-  if (colour == telemetry::kRedColour) return std::u16string(base::texts::kRedCoalition.Pick(language));
-  if (colour == telemetry::kBlueColour) return std::u16string(base::texts::kBlueCoalition.Pick(language));
+  const std::optional<telemetry::Coalition> coalition = telemetry::CoalitionOf(colour);
+  if (!coalition) return u"?";
+  switch (*coalition) {
+    case telemetry::Coalition::Own: return std::u16string(base::texts::kOwnCoalition.Pick(language));
+    case telemetry::Coalition::Red: return std::u16string(base::texts::kRedCoalition.Pick(language));
+    case telemetry::Coalition::Blue: return std::u16string(base::texts::kBlueCoalition.Pick(language));
+  }
   return u"?";
 }
 

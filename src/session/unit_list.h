@@ -16,7 +16,7 @@ namespace vostrell::session {
 struct UnitListRow {
   TrackId track = kNoTrack;  // the unit's track, to find its newest position
   std::uint32_t coalitionColour = 0;
-  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  telemetry::TypeCode type;
   std::u16string typeName;  // the type list's name, or the type code where the list has none
   // The type list's category of the type ("sam", "ship", ...), empty where the list has none; the
   // filter finds it though no column shows it.

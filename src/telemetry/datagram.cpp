@@ -151,8 +151,8 @@ double SceneCoordinate(double mapKm, std::int16_t mapOffset, float viewScale) {
 }
 
 bool PlaceRecordAt(UnitRecord& record, const PositionContext& context) {
-  record.sceneX = SceneCoordinate(record.east, context.MapOffsetX, context.ViewScale);
-  record.sceneY = SceneCoordinate(record.north, context.MapOffsetY, context.ViewScale);
+  record.sceneX = SceneCoordinate(record.east, context.mapOffsetX, context.viewScale);
+  record.sceneY = SceneCoordinate(record.north, context.mapOffsetY, context.viewScale);
   return FiniteAsSingle(record.sceneX) && FiniteAsSingle(record.sceneY);
 }
 
@@ -168,29 +168,30 @@ bool ParseUnitRecord(std::string_view text, const PositionContext& context, Unit
   if (text.size() < 2) return false;
   std::string_view rest = text.substr(2);
   if (!RealField(rest, record.north)) return false;
-  record.sceneY = SceneCoordinate(record.north, context.MapOffsetY, context.ViewScale);
+  record.sceneY = SceneCoordinate(record.north, context.mapOffsetY, context.viewScale);
   if (!RealField(rest, record.heading)) return false;
   if (!RealField(rest, record.east)) return false;
-  record.sceneX = SceneCoordinate(record.east, context.MapOffsetX, context.ViewScale);
-  return IntegerField(rest, record.l2) && IntegerField(rest, record.l3) && IntegerField(rest, record.l4);
+  record.sceneX = SceneCoordinate(record.east, context.mapOffsetX, context.viewScale);
+  return IntegerField(rest, record.type.l2) && IntegerField(rest, record.type.l3) &&
+         IntegerField(rest, record.type.l4);
 }
 
 bool FrameAssembly::AddUnitDatagram(std::string_view text, const PositionContext& context) {
-  if (FrameUnits.size() >= kMaxRecords) return false;
+  if (frameUnits.size() >= kMaxRecords) return false;
   UnitRecord record;
   if (!ParseUnitRecord(text, context, record)) return false;
   // A position or heading that would be infinite where it is drawn, in single precision, is no
   // unit: the icon, a tracking camera and the route readout would all go to infinity.
   if (!FiniteAsSingle(record.sceneX) || !FiniteAsSingle(record.sceneY) || !FiniteAsSingle(record.heading))
     return false;
-  FrameUnits.push_back(record);
-  FrameUnitCount = static_cast<std::uint16_t>(FrameUnits.size());
+  frameUnits.push_back(record);
+  frameUnitCount = static_cast<std::uint16_t>(frameUnits.size());
   return true;
 }
 
 void FrameAssembly::Clear() {
-  FrameUnits.clear();
-  FrameUnitCount = 0;
+  frameUnits.clear();
+  frameUnitCount = 0;
 }
 
 }  // namespace vostrell::telemetry

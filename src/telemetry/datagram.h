@@ -7,35 +7,31 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry/coalition.h"
+#include "telemetry/type_code.h"
+
 namespace vostrell::telemetry {
 
-// Coalition colours, byte order 0x00BBGGRR.
-constexpr std::uint32_t kOwnColour = 0xFFFFFF;
-constexpr std::uint32_t kRedColour = 0x0000FF;
-constexpr std::uint32_t kBlueColour = 0xFF0000;
-
-// One unit of a frame. Scene positions are scene units: (map km + map offset) x ViewScale at
+// One unit of a frame. Scene positions are scene units: (map km + map offset) x viewScale at
 // arrival; north and east are kept as sent, so the unit can be placed again at another scale.
 struct UnitRecord {
   std::uint32_t coalitionColour = 0;  // kOwnColour, kRedColour, kBlueColour, or 0 for another value
   double sceneX = 0;                  // from the record's east
   double sceneY = 0;                  // from the record's north
   double heading = 0;                 // degrees, clockwise from north
-  std::int16_t l2 = 0;                // the type code's three levels, as the unit type file names them
-  std::int16_t l3 = 0;
-  std::int16_t l4 = 0;
-  double north = 0;  // map km, as sent
+  TypeCode type;                      // as the unit type file names it
+  double north = 0;                   // map km, as sent
   double east = 0;
 };
 
 // What a record's position conversion reads at the moment the record arrives.
 struct PositionContext {
-  std::int16_t MapOffsetX = 0;
-  std::int16_t MapOffsetY = 0;
-  float ViewScale = 1.0f;
+  std::int16_t mapOffsetX = 0;
+  std::int16_t mapOffsetY = 0;
+  float viewScale = 1.0f;
 };
 
-// A scene coordinate from a map one: (map km + map offset) x ViewScale, taken at extended precision.
+// A scene coordinate from a map one: (map km + map offset) x viewScale, taken at extended precision.
 double SceneCoordinate(double mapKm, std::int16_t mapOffset, float viewScale);
 
 // Sets the record's scene position for `context` from its north and east, as a record arriving
@@ -53,8 +49,8 @@ bool ParseUnitRecord(std::string_view text, const PositionContext& context, Unit
 
 // The frame under assembly.
 struct FrameAssembly {
-  std::vector<UnitRecord> FrameUnits;
-  std::uint16_t FrameUnitCount = 0;
+  std::vector<UnitRecord> frameUnits;
+  std::uint16_t frameUnitCount = 0;
 
   // At most this many records per frame: the count is 16 bits wide, and a sender that never
   // ends its frame must not grow the list without bound. Further records wait for the next frame.

@@ -136,9 +136,9 @@ std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_vi
     if (f.size() < 5) FailAt(fileName, number, "expected 'l2 l3 l4 stem category description'");
     UnitTypeRow row;
     row.line = number;
-    row.l2 = Level(fileName, number, f[0], "l2", UnitTypeTable::kLevel2);
-    row.l3 = Level(fileName, number, f[1], "l3", UnitTypeTable::kLevel3);
-    row.l4 = Level(fileName, number, f[2], "l4", UnitTypeTable::kLevel4);
+    row.type.l2 = Level(fileName, number, f[0], "l2", UnitTypeTable::kLevel2);
+    row.type.l3 = Level(fileName, number, f[1], "l3", UnitTypeTable::kLevel3);
+    row.type.l4 = Level(fileName, number, f[2], "l4", UnitTypeTable::kLevel4);
     row.material = OwnMaterial(fileName, number, f[3]);
     row.stem = std::string(f[3]);
     const auto category = ParseUnitCategory(f[4]);
@@ -151,7 +151,7 @@ std::vector<UnitTypeRow> ParseUnitTypeList(std::string_view text, std::string_vi
       row.description =
           std::string(t.substr(static_cast<std::size_t>(f[descriptionField].data() - t.data())));
     }
-    const auto [it, fresh] = seen.emplace(std::make_tuple(row.l2, row.l3, row.l4), number);
+    const auto [it, fresh] = seen.emplace(std::make_tuple(row.type.l2, row.type.l3, row.type.l4), number);
     if (!fresh) {
       FailAt(fileName, number,
              "type code " + std::string(f[0]) + " " + std::string(f[1]) + " " + std::string(f[2]) +

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry/type_code.h"
+
 namespace vostrell::telemetry {
 
 // The kinds of unit a row names; the order is the order of kAllUnitCategories and of the names.
@@ -27,7 +29,7 @@ std::optional<UnitCategory> ParseUnitCategory(std::string_view name);
 // One row of the list.
 struct UnitTypeRow {
   std::size_t line = 0;  // 1-based line of the text
-  std::int16_t l2 = 0, l3 = 0, l4 = 0;
+  TypeCode type;
   std::string stem;
   // The stem's own material; the red and the blue one follow at +1 and +2.
   std::int16_t material = 0;

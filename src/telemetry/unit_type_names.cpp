@@ -18,10 +18,10 @@ std::filesystem::path UnitTypeNames::FilePath() {
   return std::filesystem::path("QEL_NTTR") / "unit_types.txt";
 }
 
-std::uint64_t UnitTypeNames::Key(int l2, int l3, int l4) {
-  return (std::uint64_t{static_cast<std::uint32_t>(l2) & 0xFFFFu} << 32) |
-         (std::uint64_t{static_cast<std::uint32_t>(l3) & 0xFFFFu} << 16) |
-         std::uint64_t{static_cast<std::uint32_t>(l4) & 0xFFFFu};
+std::uint64_t UnitTypeNames::Key(TypeCode code) {
+  return (std::uint64_t{static_cast<std::uint32_t>(code.l2) & 0xFFFFu} << 32) |
+         (std::uint64_t{static_cast<std::uint32_t>(code.l3) & 0xFFFFu} << 16) |
+         std::uint64_t{static_cast<std::uint32_t>(code.l4) & 0xFFFFu};
 }
 
 UnitTypeNames UnitTypeNames::FromText(std::string_view text, std::string_view fileName,
@@ -34,7 +34,7 @@ UnitTypeNames UnitTypeNames::FromText(std::string_view text, std::string_view fi
           row.description.empty() ? std::string(UnitCategoryName(row.category)) : std::move(row.description);
       info.rangeKm = row.rangeKm;
       info.category = row.category;
-      names.entries_.emplace(Key(row.l2, row.l3, row.l4), std::move(info));
+      names.entries_.emplace(Key(row.type), std::move(info));
     }
   } catch (const base::UserError& e) {
     names.entries_.clear();
@@ -55,21 +55,21 @@ UnitTypeNames UnitTypeNames::Load(const std::filesystem::path& file, std::string
   return FromText(text, base::PathText(file), message);
 }
 
-const UnitTypeInfo* UnitTypeNames::Find(int l2, int l3, int l4) const {
-  // Levels outside 16 bits cannot be in the list; they must not alias a listed code.
-  for (int level : {l2, l3, l4})
-    if (level < 0 || level > 0xFFFF) return nullptr;
-  const auto it = entries_.find(Key(l2, l3, l4));
+const UnitTypeInfo* UnitTypeNames::Find(TypeCode code) const {
+  // Negative levels cannot be in the list; they must not alias a listed code.
+  for (int level : {code.l2, code.l3, code.l4})
+    if (level < 0) return nullptr;
+  const auto it = entries_.find(Key(code));
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-std::string_view UnitTypeNames::Name(int l2, int l3, int l4) const {
-  const UnitTypeInfo* info = Find(l2, l3, l4);
+std::string_view UnitTypeNames::Name(TypeCode code) const {
+  const UnitTypeInfo* info = Find(code);
   return info ? std::string_view(info->name) : std::string_view();
 }
 
-double UnitTypeNames::RangeKm(int l2, int l3, int l4) const {
-  const UnitTypeInfo* info = Find(l2, l3, l4);
+double UnitTypeNames::RangeKm(TypeCode code) const {
+  const UnitTypeInfo* info = Find(code);
   return info ? info->rangeKm : 0;
 }
 

@@ -31,15 +31,15 @@ class UnitTypeNames {
   static UnitTypeNames Load(const std::filesystem::path& file, std::string& message);
 
   // The entry of a type code, or none when the list does not name it.
-  const UnitTypeInfo* Find(int l2, int l3, int l4) const;
-  std::string_view Name(int l2, int l3, int l4) const;
-  double RangeKm(int l2, int l3, int l4) const;
+  const UnitTypeInfo* Find(TypeCode code) const;
+  std::string_view Name(TypeCode code) const;
+  double RangeKm(TypeCode code) const;
 
   std::size_t Size() const { return entries_.size(); }
   bool Empty() const { return entries_.empty(); }
 
  private:
-  static std::uint64_t Key(int l2, int l3, int l4);
+  static std::uint64_t Key(TypeCode code);
   std::unordered_map<std::uint64_t, UnitTypeInfo> entries_;
 };
 

@@ -38,10 +38,10 @@ std::int16_t Int16At(std::string_view bytes, std::size_t at) {
 std::size_t UnitTypeTable::ApplyRecords(std::string_view bytes) {
   std::size_t applied = 0;
   for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-    const int l2 = Int16At(bytes, at), l3 = Int16At(bytes, at + 2), l4 = Int16At(bytes, at + 4);
+    const TypeCode code{Int16At(bytes, at), Int16At(bytes, at + 2), Int16At(bytes, at + 4)};
     const int m = Int16At(bytes, at + 6);
-    if (!InRange(l2, l3, l4) || m < 0 || m + 2 >= kMaterialCount) continue;
-    Set(l2, l3, l4,
+    if (!InRange(code) || m < 0 || m + 2 >= kMaterialCount) continue;
+    Set(code,
         {static_cast<std::int16_t>(m), static_cast<std::int16_t>(m + 1), static_cast<std::int16_t>(m + 2)});
     ++applied;
   }

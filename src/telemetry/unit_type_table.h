@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 #include "base/user_error.h"
+#include "telemetry/type_code.h"
 
 namespace vostrell::telemetry {
 
@@ -37,12 +38,12 @@ class UnitTypeTable {
   UnitTypeTable();  // all entries zero until SetDefaults
 
   void SetDefaults();
-  bool InRange(int l2, int l3, int l4) const {
-    return l2 >= 1 && l2 <= kLevel2 && l3 >= 1 && l3 <= kLevel3 && l4 >= 1 && l4 <= kLevel4;
+  bool InRange(TypeCode c) const {
+    return c.l2 >= 1 && c.l2 <= kLevel2 && c.l3 >= 1 && c.l3 <= kLevel3 && c.l4 >= 1 && c.l4 <= kLevel4;
   }
   // The entry of a code inside the table; callers check InRange first.
-  const UnitTypeEntry& At(int l2, int l3, int l4) const { return entries_[Index(l2, l3, l4)]; }
-  void Set(int l2, int l3, int l4, UnitTypeEntry e) { entries_[Index(l2, l3, l4)] = e; }
+  const UnitTypeEntry& At(TypeCode c) const { return entries_[Index(c.l2, c.l3, c.l4)]; }
+  void Set(TypeCode c, UnitTypeEntry e) { entries_[Index(c.l2, c.l3, c.l4)] = e; }
 
   // Applies the whole 8-byte records of `bytes` in order; a trailing partial record is ignored.
   // A record whose code lies outside the table, or whose three materials do not all exist

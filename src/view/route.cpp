@@ -3,32 +3,32 @@
 #include <cmath>
 
 #include "base/numbers.h"
+#include "base/text_encoding.h"
 
 namespace vostrell::view {
 namespace {
 
 using base::Extended;
 
-std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 }  // namespace
 
 std::u16string LegText(const Vec3& from, const Vec3& to) {
   const Extended dx = static_cast<Extended>(to.x) - from.x;
   const Extended dy = static_cast<Extended>(to.y) - from.y;
-  return Ascii(base::FormatFixed2(std::sqrt(dx * dx + dy * dy)));
+  return base::AsciiToUtf16(base::FormatFixed2(std::sqrt(dx * dx + dy * dy)));
 }
 
 void AppendWaypoint(Scene& scene, Route& route, float px, float py, float height, float viewScale) {
   const Vec3 cam = scene.camera.Position();
   const Extended scale = viewScale;
   const Vec3 node{static_cast<float>((static_cast<Extended>(cam.x) + px) / scale),
-                  static_cast<float>((static_cast<Extended>(cam.y) + height - py) / scale), 0.22f};
+                  static_cast<float>((static_cast<Extended>(cam.y) + height - py) / scale), depth::kWaypoint};
   scene.routeLine.AddNode(node);
-  ++route.WaypointCount;
+  ++route.waypointCount;
   SceneObject& label = scene.legLabels.AddChild(ObjectKind::FlatText);
-  route.WaypointLabels.push_back(&label);
-  label.SetPosition({static_cast<float>(node.x * scale), static_cast<float>(node.y * scale), 0.22f});
+  route.waypointLabels.push_back(&label);
+  label.SetPosition(
+      {static_cast<float>(node.x * scale), static_cast<float>(node.y * scale), depth::kWaypoint});
   label.SetLayout(TextLayout::Centre);
   label.SetHasFont(true);
   const auto& nodes = scene.routeLine.Nodes();
@@ -44,28 +44,28 @@ void AdvanceRoute(Scene& scene, Route& route, const SceneObject& ownIcon, float 
   line.SetNode(0, own);
   if (line.Nodes().size() < 2) return;
   const Vec3 next = line.Nodes()[1];
-  if (!route.WaypointLabels.empty()) route.WaypointLabels[0]->SetText(LegText(own, next));
+  if (!route.waypointLabels.empty()) route.waypointLabels[0]->SetText(LegText(own, next));
   const Extended t = 10.0L / scale;
   const bool reached =
       next.x - t <= own.x && own.x <= next.x + t && next.y - t <= own.y && own.y <= next.y + t;
   if (!reached) return;
   // The reached waypoint becomes node 0 until the next frame moves it to the own unit.
   line.DeleteNode(0);
-  if (route.WaypointCount > 1) {
+  if (route.waypointCount > 1) {
     scene.legLabels.DeleteChild(0);
-    route.WaypointLabels.erase(route.WaypointLabels.begin());
-    --route.WaypointCount;
+    route.waypointLabels.erase(route.waypointLabels.begin());
+    --route.waypointCount;
   } else {
-    route.WaypointLabels.clear();
-    route.WaypointCount = 0;
+    route.waypointLabels.clear();
+    route.waypointCount = 0;
     scene.legLabels.DeleteChildren();
   }
 }
 
 void ClearRoute(Scene& scene, Route& route) {
   scene.legLabels.DeleteChildren();
-  route.WaypointCount = 0;
-  route.WaypointLabels.clear();
+  route.waypointCount = 0;
+  route.waypointLabels.clear();
   while (scene.routeLine.Nodes().size() > 1) scene.routeLine.DeleteNode(1);
 }
 

@@ -12,8 +12,8 @@
 namespace vostrell::view {
 
 struct Route {
-  std::uint16_t WaypointCount = 0;
-  std::vector<SceneObject*> WaypointLabels;  // children of legLabels, in the same order
+  std::uint16_t waypointCount = 0;
+  std::vector<SceneObject*> waypointLabels;  // children of legLabels, in the same order
 };
 
 // A leg's length in map units, at extended precision from the stored coordinates, as "%f" text

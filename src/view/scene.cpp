@@ -58,9 +58,9 @@ Scene::Scene()
     : camera(Make(ObjectKind::Camera, "GLCamera1")),
       sceneLight(Make(ObjectKind::Light, "GLLightSource1")),
       mapLight(Make(ObjectKind::Light, "GLLightSource2")),
-      areaMesh1(Make(ObjectKind::Mesh, "GLMesh1")),
-      areaMesh2(Make(ObjectKind::Mesh, "GLMesh2")),
-      areaMesh3(Make(ObjectKind::Mesh, "GLMesh3")),
+      lowlandMesh(Make(ObjectKind::Mesh, "GLMesh1")),
+      uplandMesh(Make(ObjectKind::Mesh, "GLMesh2")),
+      mountainMesh(Make(ObjectKind::Mesh, "GLMesh3")),
       waterMesh(Make(ObjectKind::Mesh, "GLMeshWater")),
       cityMesh(Make(ObjectKind::Mesh, "GLMeshCity")),
       mapLines(Make(ObjectKind::Lines, "GLLines1")),
@@ -76,12 +76,12 @@ Scene::Scene()
   mapLight.SetPosition({0, 0, 500000});
   mapLight.SetConstantAttenuation(1.0f);
   mapLight.SetLinearAttenuation(1.0f);
-  for (SceneObject* o : {&areaMesh1, &areaMesh2, &areaMesh3, &waterMesh, &cityMesh, &mapLines, &mapLabels,
-                         &overlay, &hoverText, &legLabels})
+  for (SceneObject* o : {&lowlandMesh, &uplandMesh, &mountainMesh, &waterMesh, &cityMesh, &mapLines,
+                         &mapLabels, &overlay, &hoverText, &legLabels})
     o->SetPickable(false);
-  mapLabels.SetPosition({0, 0, 0.15f});
+  mapLabels.SetPosition({0, 0, depth::kMapLabels});
   mapLabels.SetHasFont(true);
-  iconSprites.SetPosition({0, 0, 0.205f});
+  iconSprites.SetPosition({0, 0, depth::kIconLayer});
   iconSprites.SetSize(0.01f, 0.01f);
   iconSprites.SetMaterial(0);  // "airfield"
   routeLine.SetAntialiased(true);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maps/colour.h"
+
 namespace vostrell::view {
 
 struct Vec3 {
@@ -17,10 +19,7 @@ struct Vec3 {
   bool operator==(const Vec3&) const = default;
 };
 
-struct Colour {
-  float r = 1, g = 1, b = 1, a = 1;
-  bool operator==(const Colour&) const = default;
-};
+using maps::Colour;
 
 enum class ObjectKind { Camera, Light, Mesh, Lines, FlatText, Sprite, DirectOpenGL };
 
@@ -229,6 +228,20 @@ class SceneObject {
   float linearAttenuation_ = 0, constantAttenuation_ = 1;
 };
 
+// The depths the scene's objects are placed at (a larger depth is nearer; between equal depths the
+// later object in scene order wins). Depths add up along the tree. The renderer's drawing order
+// (gl/scene_renderer.cpp) relies on them: the tools' trails lie over the route line and below the
+// icons, wherever their step falls.
+namespace depth {
+inline constexpr float kMapLine = 0.01f;     // each line object under the map lines
+inline constexpr float kMapLabels = 0.15f;   // the map labels' layer
+inline constexpr float kIconLayer = 0.205f;  // the icons' layer, and each airfield marker in it
+inline constexpr float kUnitIcon = 0.21f;    // a unit's icon in the icons' layer
+inline constexpr float kOwnIcon = 0.22f;     // the own unit's icon, over the others
+inline constexpr float kWaypoint = 0.22f;    // a route node and its leg label
+inline constexpr float kTrails = 0.1f;       // the tools' trails: over the route line, below the icons
+}  // namespace depth
+
 // The object tree of the map view, in scene (drawing) order.
 class Scene {
   // Declared first: the named references below are bound to objects made under it.
@@ -241,9 +254,9 @@ class Scene {
   SceneObject& camera;
   SceneObject& sceneLight;
   SceneObject& mapLight;
-  SceneObject& areaMesh1;
-  SceneObject& areaMesh2;
-  SceneObject& areaMesh3;
+  SceneObject& lowlandMesh;
+  SceneObject& uplandMesh;
+  SceneObject& mountainMesh;
   SceneObject& waterMesh;
   SceneObject& cityMesh;
   SceneObject& mapLines;
@@ -259,13 +272,9 @@ class Scene {
   SceneObject* Find(std::string_view name);
 
   // The viewer's background colour (0..255 components); the button face until a map load.
-  struct Rgb8 {
-    int r = 240, g = 240, b = 240;
-    bool operator==(const Rgb8&) const = default;
-  };
-  Rgb8 background;
+  maps::Rgb8 background{240, 240, 240};
   std::uint64_t backgroundVersion = 0;
-  void SetBackground(Rgb8 c) {
+  void SetBackground(maps::Rgb8 c) {
     background = c;
     ++backgroundVersion;
   }

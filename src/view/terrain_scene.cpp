@@ -10,13 +10,11 @@ namespace {
 
 using maps::ToSingle;
 
-constexpr float kLineDepth = 0.01f;  // z of every line object under mapLines
 constexpr float kMarkerSize = 25;
-constexpr float kMarkerDepth = 0.205f;
 
 void StoreOffsets(const maps::TerrainProfile& profile, maps::MapState& state) {
-  state.MapOffsetX = profile.offsetX;
-  state.MapOffsetY = profile.offsetY;
+  state.mapOffsetX = profile.offsetX;
+  state.mapOffsetY = profile.offsetY;
 }
 
 // The polygon and polyline readers fail with the error's text; the label reader reports it.
@@ -28,39 +26,37 @@ void ThrowIfStopped(const std::optional<maps::ReadError>& error) {
 
 SceneObject& AreaMesh(Scene& scene, maps::AreaLayer layer) {
   switch (layer) {
-    case maps::AreaLayer::Area1: return scene.areaMesh1;
-    case maps::AreaLayer::Area2: return scene.areaMesh2;
-    case maps::AreaLayer::Area3: return scene.areaMesh3;
+    case maps::AreaLayer::Lowland: return scene.lowlandMesh;
+    case maps::AreaLayer::Upland: return scene.uplandMesh;
+    case maps::AreaLayer::Mountain: return scene.mountainMesh;
     case maps::AreaLayer::Water: return scene.waterMesh;
     case maps::AreaLayer::City: return scene.cityMesh;
   }
-  return scene.areaMesh1;
+  return scene.lowlandMesh;
 }
 
-Colour SceneColour(maps::Colour colour) { return {colour.r, colour.g, colour.b, colour.a}; }
-
 void BuildAreaMeshes(const maps::TerrainData& data, Scene& scene) {
-  if (data.background) scene.SetBackground({data.background->r, data.background->g, data.background->b});
+  if (data.background) scene.SetBackground(*data.background);
   for (SceneObject* mesh :
-       {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh})
+       {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh, &scene.cityMesh})
     mesh->ClearVertices();
   const double offsetX = data.offsetX;
   const double offsetY = data.offsetY;
   for (const maps::AreaLayerData& area : data.areas) {
     SceneObject& mesh = AreaMesh(scene, area.layer);
-    if (area.colour) mesh.SetMeshColour(SceneColour(*area.colour));
+    if (area.colour) mesh.SetMeshColour(*area.colour);
     for (const maps::MapPoint& corner : area.corners)
       mesh.AddVertex({ToSingle(corner.x + offsetX), ToSingle(corner.y + offsetY), area.depth});
   }
 }
 
 void BuildMapLines(const maps::TerrainData& data, Scene& scene, const maps::MapState& state) {
-  const double offsetX = state.MapOffsetX;
-  const double offsetY = state.MapOffsetY;
+  const double offsetX = state.mapOffsetX;
+  const double offsetY = state.mapOffsetY;
   for (const maps::PolylineData& source : data.polylines) {
     SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
-    line.SetPosition({0, 0, kLineDepth});
-    line.SetLineColour(SceneColour(source.colour));
+    line.SetPosition({0, 0, depth::kMapLine});
+    line.SetLineColour(source.colour);
     line.SetNodeDepth(source.nodeDepth);
     line.SetAntialiased(source.antialiased);
     line.SetLineWidth(ToSingle(source.width));
@@ -74,7 +70,7 @@ void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState&
   using maps::LabelRead;
   SceneObject& parent = scene.mapLabels;
   parent.DeleteChildren();
-  if (data.twoLanguageLabels) state.MapLabelCount = data.twoLanguageLabelCount;
+  if (data.twoLanguageLabels) state.mapLabelCount = data.twoLanguageLabelCount;
   for (const maps::LabelData& source : data.labels) {
     SceneObject& label = parent.AddChild(ObjectKind::FlatText);
     // Each field is set only when it was read, so an unfinished label keeps what it got.
@@ -82,14 +78,14 @@ void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState&
     const float scale = ToSingle(source.size * data.labelScale);
     label.SetScale(scale, scale);
     if (source.read < LabelRead::X) continue;
-    const float x = ToSingle(source.position.x + state.MapOffsetX);
+    const float x = ToSingle(source.position.x + state.mapOffsetX);
     label.SetXY(x, label.Position().y);
     if (source.read < LabelRead::Y) continue;
-    const float y = ToSingle(source.position.y + state.MapOffsetY);
+    const float y = ToSingle(source.position.y + state.mapOffsetY);
     label.SetPosition({x, y, data.labelDepth});
     if (source.read < LabelRead::Kind) continue;
     if (const maps::LabelStyle* style = maps::StyleUnder(data, source, uiLanguage)) {
-      label.SetTextColour(SceneColour(style->colour));
+      label.SetTextColour(style->colour);
       label.SetVisible(maps::VisibleUnder(data, source, uiLanguage));
       if (style->scaleFactor != 1)
         label.SetScale(ToSingle(label.ScaleX() * style->scaleFactor),
@@ -104,9 +100,9 @@ void BuildMapLabels(const maps::TerrainData& data, Scene& scene, maps::MapState&
 
 void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables& tables,
                         std::int16_t mapOffsetX, std::int16_t mapOffsetY, float viewScale) {
-  tables.MarkerCount = 0;
-  tables.MarkerSprites.fill(nullptr);
-  for (auto* lines : {&tables.MarkerTextLine1, &tables.MarkerTextLine2})
+  tables.markerCount = 0;
+  tables.markerSprites.fill(nullptr);
+  for (auto* lines : {&tables.markerTitles, &tables.markerDetails})
     for (auto& pair : *lines)
       for (std::u16string& text : pair) text.clear();
 
@@ -114,13 +110,13 @@ void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables
   for (std::size_t i = 0; i < count; ++i) {
     const maps::MarkerData::Marker& marker = data.markers[i];
     SceneObject& sprite = scene.iconSprites.AddChild(ObjectKind::Sprite, "metki" + std::to_string(i));
-    tables.MarkerSprites[i] = &sprite;
+    tables.markerSprites[i] = &sprite;
     // Counted as soon as the sprite exists, so a marker that stopped the load never leaves a
     // counted slot empty.
-    tables.MarkerCount = static_cast<std::uint8_t>(i + 1);
+    tables.markerCount = static_cast<std::uint8_t>(i + 1);
     sprite.SetSize(kMarkerSize, kMarkerSize);
     sprite.SetMaterial(telemetry::FindMaterial(marker.material));
-    sprite.SetPosition({0, 0, kMarkerDepth});
+    sprite.SetPosition({0, 0, depth::kIconLayer});
     if (!marker.x) continue;
     sprite.SetXY(ToSingle((*marker.x + mapOffsetX) * viewScale), sprite.Position().y);
     if (!marker.y) continue;
@@ -128,8 +124,8 @@ void BuildMarkerSprites(const maps::MarkerData& data, Scene& scene, MarkerTables
     sprite.SetRotation(static_cast<float>(marker.rotation));
   }
   for (std::size_t i = 0; i < count; ++i) {
-    tables.MarkerTextLine1[i + 1] = data.markers[i].line1;
-    tables.MarkerTextLine2[i + 1] = data.markers[i].line2;
+    tables.markerTitles[i + 1] = data.markers[i].line1;
+    tables.markerDetails[i + 1] = data.markers[i].line2;
   }
 }
 

@@ -19,16 +19,18 @@
 namespace vostrell::view {
 
 struct MarkerTables {
-  // Slots 0 .. MarkerCount - 1 of MarkerSprites hold a sprite; the rest are null.
-  std::uint8_t MarkerCount = 0;
-  std::array<SceneObject*, maps::kMaxMarkers + 1> MarkerSprites{};
-  // Pair k describes marker number k (section 1000 + k), indexed by interface language
-  // (0 English, 1 Russian); pair 0 belongs to no marker. The strings start empty without a "{}",
+  // Slots 0 .. markerCount - 1 of markerSprites hold a sprite; the rest are null.
+  std::uint8_t markerCount = 0;
+  std::array<SceneObject*, maps::kMaxMarkers + 1> markerSprites{};
+  // Pair k holds marker number k's (section 1000 + k) first description line, its title (an
+  // airfield's name), and its second, the details, indexed by interface language (0 English,
+  // 1 Russian); pair 0 belongs to no marker. The strings start empty without a "{}",
   // which clang 14 cannot compile for nested arrays of strings (the compiler crashes).
-  std::array<std::array<std::u16string, 2>, maps::kMaxMarkers + 1> MarkerTextLine1, MarkerTextLine2;
+  std::array<std::array<std::u16string, 2>, maps::kMaxMarkers + 1> markerTitles, markerDetails;
 };
 
-// The scene mesh of an area layer: areaMesh1/2/3 ("GLMesh1" ...), waterMesh, cityMesh.
+// The scene mesh of an area layer: lowlandMesh, uplandMesh, mountainMesh ("GLMesh1" .. "GLMesh3"), waterMesh,
+// cityMesh.
 SceneObject& AreaMesh(Scene& scene, maps::AreaLayer layer);
 Colour SceneColour(maps::Colour colour);
 
@@ -77,7 +79,7 @@ void ReadLabelsFromBytes(maps::Terrain terrain, std::string_view plain, Scene& s
 // The markers of <baseFolder>/<terrain folder>/AFB.ini as sprites (see BuildMarkerSprites). A missing
 // or unreadable file gives no markers and no error. An "x" or "y" that is no number throws
 // base::UserError "'<text>' is not a valid floating point value"; the markers made before it stay,
-// no texts are loaded, and MarkerCount counts the sprites that were made.
+// no texts are loaded, and markerCount counts the sprites that were made.
 void LoadMarkers(maps::Terrain terrain, Scene& scene, MarkerTables& tables, std::int16_t mapOffsetX,
                  std::int16_t mapOffsetY, float viewScale, const std::filesystem::path& baseFolder = {});
 // The same on the bytes of the file, in any encoding base::DecodeTextFile reads.

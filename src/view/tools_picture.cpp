@@ -4,10 +4,24 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 
+#include "base/text_encoding.h"
+#include "view/zoom.h"
+
 namespace vostrell::view {
+
+ToolsPicture::Level ScaleBarPicture(float viewScale, int unitCount, float viewHeight) {
+  const Colour black{0, 0, 0, 1};
+  const float h = viewHeight;
+  ToolsPicture::Level level;
+  level.texts.push_back({30, h - 23, base::AsciiToUtf16(ScaleText(viewScale) + " km"), black});
+  level.texts.push_back({120, h - 23, base::AsciiToUtf16("NObjects: " + std::to_string(unitCount)), black});
+  level.strokes.push_back({{{5, h - 10}, {5, h - 5}, {105, h - 5}, {105, h - 10}}, 2, black});
+  return level;
+}
 
 float TextWidth(std::u16string_view text, const GlyphMetrics& metrics) {
   float widest = 0, line = 0;

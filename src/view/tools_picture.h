@@ -1,9 +1,10 @@
-// What the controller tools draw, in window pixels (origin top-left, y down): rings, strokes, dots, texts and
-// text panels on a filled box, in three levels, and a darkening of the map. The session fills it for
-// each frame; the renderer darkens the map layers first, then draws one level over the map layers
-// and below everything that moves (range rings, threat rings, the reference point), one over the
-// route line and below the icons (trails), and one over everything, the overlay included
-// (measuring, position readout, data watch).
+// The picture in window pixels (origin top-left, y down) that the session lays out for each frame:
+// the controller tools and the scale bar, as rings, strokes, dots, texts and text panels on a filled
+// box in four levels, and a darkening of the map. The renderer draws each level at its step of the
+// drawing order (gl/scene_renderer.cpp): the darkening over the map layers, then one level over the
+// map layers and below everything that moves (range and threat rings, the reference point), one
+// over the route line and below the icons (trails), the scale bar over the scene and the hover
+// text, and one over everything (measuring, position readout, data watch).
 #pragma once
 
 #include <string>
@@ -69,11 +70,19 @@ struct ToolsPicture {
   Level underRoute;
   // Over the route line and below the icons (trails).
   Level underIcons;
+  // The scale label, the unit count and the scale bar (ScaleBarPicture).
+  Level scaleBar;
   Level onTop;
   // How much the map layers and the background are darkened: 0 none, up to 1 black.
   float mapDim = 0;
+  // Whether no tool draws anything: the scale bar, there in every frame, does not count.
   bool Empty() const { return underRoute.Empty() && underIcons.Empty() && onTop.Empty() && mapDim <= 0; }
 };
+
+// The scale bar in the view's bottom-left corner: the scale label ("<number> km", the view's scale
+// written as ScaleText does), the frame's unit count ("NObjects: n") and the bar, a 2-pixel line
+// with ticks up at both ends, 100 pixels long; all black.
+ToolsPicture::Level ScaleBarPicture(float viewScale, int unitCount, float viewHeight);
 
 // The width of the widest line of a text in the map font (pen advances of the drawn characters).
 float TextWidth(std::u16string_view text, const GlyphMetrics& metrics);

@@ -5,18 +5,17 @@
 namespace vostrell::view {
 namespace {
 
-using telemetry::kBlueColour;
-using telemetry::kOwnColour;
-using telemetry::kRedColour;
+using telemetry::Coalition;
 
 // The "unknown" materials: own, red, blue.
 constexpr std::int16_t kUnknown[3] = {1, 2, 3};
 
-int MaterialFor(const telemetry::UnitRecord& r, int coalition, const telemetry::UnitTypeTable& table) {
-  if (!table.InRange(r.l2, r.l3, r.l4)) return kUnknown[coalition];
-  const telemetry::UnitTypeEntry& e = table.At(r.l2, r.l3, r.l4);
-  const int m = coalition == 0 ? e.own : coalition == 1 ? e.red : e.blue;
-  return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[coalition] : m;
+int MaterialFor(const telemetry::UnitRecord& r, Coalition coalition, const telemetry::UnitTypeTable& table) {
+  const std::size_t k = telemetry::IndexOf(coalition);
+  if (!table.InRange(r.type)) return kUnknown[k];
+  const telemetry::UnitTypeEntry& e = table.At(r.type);
+  const int m = coalition == Coalition::Own ? e.own : coalition == Coalition::Red ? e.red : e.blue;
+  return (m < 0 || m >= telemetry::kMaterialCount) ? kUnknown[k] : m;
 }
 
 void Place(SceneObject& sprite, const telemetry::UnitRecord& r, int material) {
@@ -39,7 +38,7 @@ void MakeUnitPool(Scene& scene, UnitPool& pool, float edge) {
   scene.iconSprites.ReserveChildren(kUnitSlots + 101);
   for (std::size_t slot = 0; slot < kUnitSlots; ++slot) {
     SceneObject& s = scene.iconSprites.AddChild(ObjectKind::Sprite);
-    s.SetPosition({0, 0, slot == kOwnSlot ? 0.22f : 0.21f});
+    s.SetPosition({0, 0, slot == kOwnSlot ? depth::kOwnIcon : depth::kUnitIcon});
     s.SetSize(edge, edge);
     s.SetVisible(false);
     pool.sprites.push_back(&s);
@@ -57,19 +56,10 @@ void HideAllUnits(UnitPool& pool) {
 std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std::uint8_t viewFilter,
                               const telemetry::UnitTypeTable& table, UnitPool& pool) {
   if (!pool.Exists()) return 0;
-  std::size_t last = 0;
-  const bool showRed = viewFilter == 0 || viewFilter == 1;
-  const bool showBlue = viewFilter == 0 || viewFilter == 2;
-  for (const telemetry::UnitRecord& r : units) {
-    if (r.coalitionColour == kOwnColour) {
-      Place(*pool.sprites[kOwnSlot], r, MaterialFor(r, 0, table));
-    } else if ((r.coalitionColour == kRedColour && showRed) ||
-               (r.coalitionColour == kBlueColour && showBlue)) {
-      if (last + 1 >= kUnitSlots) continue;
-      ++last;
-      Place(*pool.sprites[last], r, MaterialFor(r, r.coalitionColour == kRedColour ? 1 : 2, table));
-    }
-  }
+  const std::size_t last = ForEachIconSlot(units, viewFilter, [&](std::size_t i, std::size_t slot) {
+    const telemetry::UnitRecord& r = units[i];
+    Place(*pool.sprites[slot], r, MaterialFor(r, *telemetry::CoalitionOf(r.coalitionColour), table));
+  });
   for (std::size_t slot = last + 1; slot < kUnitSlots; ++slot) pool.sprites[slot]->SetVisible(false);
   return last;
 }

@@ -22,7 +22,7 @@ struct UnitPool {
   bool Exists() const { return sprites.size() == kUnitSlots; }
 };
 
-// The icon edge: IconScale x IconBaseSize as a 32-bit integer product, then a float.
+// The icon edge: iconScale x iconBaseSize as a 32-bit integer product, then a float.
 float IconEdge(std::uint8_t iconScale, std::int32_t iconBaseSize);
 
 // Creates the 1001 sprites as the first children of iconSprites (which must have none): invisible,
@@ -40,6 +40,33 @@ void HideAllUnits(UnitPool& pool);
 //    its type is not known.
 //  - A material index outside the library (a table entry set by hand) falls back the same way.
 //  - Past slot 1000, further red and blue units of the frame are not drawn.
+// The view filter rule: the own unit always, red units under filter 0 (all) and 1 (own and red),
+// blue units under 0 and 2 (own and blue); any other filter value shows the own unit only.
+constexpr bool ShownByFilter(std::uint8_t viewFilter, std::uint32_t coalitionColour) {
+  if (coalitionColour == telemetry::kOwnColour) return true;
+  if (coalitionColour == telemetry::kRedColour) return viewFilter == 0 || viewFilter == 1;
+  if (coalitionColour == telemetry::kBlueColour) return viewFilter == 0 || viewFilter == 2;
+  return false;
+}
+
+// The icon-slot choice for a frame's units (anything with a coalitionColour): `visit(index, slot)`
+// for the frame's last own unit (slot 0) first, then for the red and blue units the view filter
+// shows, in frame order, into slots 1 upward as far as the pool has slots. Returns the last slot
+// used for a red or blue unit (0 when none).
+template <class Unit, class Visit>
+std::size_t ForEachIconSlot(std::span<const Unit> units, std::uint8_t viewFilter, Visit visit) {
+  std::size_t own = units.size();
+  for (std::size_t i = 0; i < units.size(); ++i)
+    if (units[i].coalitionColour == telemetry::kOwnColour) own = i;
+  if (own < units.size()) visit(own, kOwnSlot);
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < units.size() && last + 1 < kUnitSlots; ++i) {
+    const std::uint32_t colour = units[i].coalitionColour;
+    if (colour != telemetry::kOwnColour && ShownByFilter(viewFilter, colour)) visit(i, ++last);
+  }
+  return last;
+}
+
 std::size_t UpdateUnitPicture(std::span<const telemetry::UnitRecord> units, std::uint8_t viewFilter,
                               const telemetry::UnitTypeTable& table, UnitPool& pool);
 

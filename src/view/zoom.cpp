@@ -10,13 +10,14 @@ namespace {
 
 template <typename F>
 void Step(ZoomTargets t, F f) {
-  const float next = f(t.ViewScale);
+  const float next = f(t.viewScale);
   // Below the normal range steps lose their precision (and at the smallest values stop changing
   // the scale at all), so a zoom-out could not be undone step for step: such a step is not made.
   if (!std::isnormal(next)) return;
   Scene& s = t.scene;
-  t.ViewScale = next;
-  for (SceneObject* o : {&s.areaMesh1, &s.areaMesh2, &s.areaMesh3, &s.waterMesh, &s.cityMesh, &s.mapLines})
+  t.viewScale = next;
+  for (SceneObject* o :
+       {&s.lowlandMesh, &s.uplandMesh, &s.mountainMesh, &s.waterMesh, &s.cityMesh, &s.mapLines})
     o->SetScale(next, next);
   s.mapLabels.SetScale(f(s.mapLabels.ScaleX()), f(s.mapLabels.ScaleY()));
   const Vec3 cam = s.camera.Position();
@@ -51,18 +52,18 @@ double ScaleReading(float viewScale) {
 }
 
 void ResetZoom(ZoomTargets t) {
-  const double r = ScaleReading(t.ViewScale);
+  const double r = ScaleReading(t.viewScale);
   if (r < 100) {
-    while (ScaleReading(t.ViewScale) < 100) {
-      const float before = t.ViewScale;
+    while (ScaleReading(t.viewScale) < 100) {
+      const float before = t.viewScale;
       ZoomOut(t);
-      if (t.ViewScale == before) break;
+      if (t.viewScale == before) break;
     }
   } else if (r > 100) {
-    while (ScaleReading(t.ViewScale) > 100) {
-      const float before = t.ViewScale;
+    while (ScaleReading(t.viewScale) > 100) {
+      const float before = t.viewScale;
       ZoomIn(t);
-      if (t.ViewScale == before) break;
+      if (t.viewScale == before) break;
     }
   }
 }

@@ -1,4 +1,4 @@
-// Zoom: ViewScale (scene units per map unit) times or divided by 1.2 per step, carried to every
+// Zoom: viewScale (scene units per map unit) times or divided by 1.2 per step, carried to every
 // object that depends on it, about the bottom-left corner of the view; and the scale bar reading.
 #pragma once
 
@@ -12,8 +12,8 @@ namespace vostrell::view {
 // What a zoom step changes besides the scene's fixed objects: the airfield markers.
 struct ZoomTargets {
   Scene& scene;
-  float& ViewScale;
-  std::span<SceneObject* const> markers;  // MarkerSprites slots 0 .. MarkerCount - 1
+  float& viewScale;
+  std::span<SceneObject* const> markers;  // markerSprites slots 0 .. markerCount - 1
 };
 
 // One step in (x 1.2) or out (/ 1.2). A step whose scale would leave the normal float range (reach
@@ -23,7 +23,7 @@ void ZoomIn(ZoomTargets t);
 void ZoomOut(ZoomTargets t);
 
 // The scale label's number: the first five characters of the 15-digit general text of
-// 100 / ViewScale (taken at extended precision), as they stand ("1069." for a quotient just under
+// 100 / viewScale (taken at extended precision), as they stand ("1069." for a quotient just under
 // 1070, "100" at a scale of 1).
 std::string ScaleText(float viewScale);
 // The number those characters write; where they cut a scientific text ("1.164E15" to "1.164"),

@@ -37,8 +37,8 @@ ScaleState CaptureScale(const view::Scene& scene, const view::MarkerTables& mark
   state.viewScale = viewScale;
   state.labelScaleX = scene.mapLabels.ScaleX();
   state.labelScaleY = scene.mapLabels.ScaleY();
-  for (std::size_t i = 0; i < markers.MarkerCount; ++i) {
-    const view::SceneObject* sprite = markers.MarkerSprites[i];
+  for (std::size_t i = 0; i < markers.markerCount; ++i) {
+    const view::SceneObject* sprite = markers.markerSprites[i];
     state.markers.emplace_back(sprite ? sprite->Position().x : 0.0f, sprite ? sprite->Position().y : 0.0f);
   }
   return state;
@@ -60,12 +60,12 @@ std::optional<ScaleState> StepFrom(const ScaleState& state, bool in) {
 
 void ApplyScale(const ScaleState& state, view::Scene& scene, view::MarkerTables& markers) {
   const float s = state.viewScale;
-  for (view::SceneObject* o : {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh,
+  for (view::SceneObject* o : {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh,
                                &scene.cityMesh, &scene.mapLines})
     o->SetScale(s, s);
   scene.mapLabels.SetScale(state.labelScaleX, state.labelScaleY);
-  for (std::size_t i = 0; i < markers.MarkerCount && i < state.markers.size(); ++i)
-    if (view::SceneObject* sprite = markers.MarkerSprites[i])
+  for (std::size_t i = 0; i < markers.markerCount && i < state.markers.size(); ++i)
+    if (view::SceneObject* sprite = markers.markerSprites[i])
       sprite->SetXY(state.markers[i].first, state.markers[i].second);
 }
 

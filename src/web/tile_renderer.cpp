@@ -40,8 +40,8 @@ class TileWorker : public QObject {
     scene.mapLight.SetLinearAttenuation(profile.iconLightAttenuation);
     scene.SetBackground({profile.loadBackground.r, profile.loadBackground.g, profile.loadBackground.b});
     if (profile.offsetsBeforeRead) {
-      state_.MapOffsetX = profile.offsetX;
-      state_.MapOffsetY = profile.offsetY;
+      state_.mapOffsetX = profile.offsetX;
+      state_.mapOffsetY = profile.offsetY;
     }
     // The same readers in the same order as the window's load, stopping where it stopped.
     std::ostringstream ignored;
@@ -54,7 +54,7 @@ class TileWorker : public QObject {
       view::ReadLabelsFromBytes(bytes.terrain, bytes.mapBytes[2], scene, state_,
                                 static_cast<std::uint8_t>(bytes.buildLanguage), ignored);
       view::LoadMarkersFromBytes(bytes.markerBytes.value_or(std::string()), scene, markers_,
-                                 state_.MapOffsetX, state_.MapOffsetY, bytes.buildScale);
+                                 state_.mapOffsetX, state_.mapOffsetY, bytes.buildScale);
     } catch (const std::exception&) {
       // The window's load stopped at the same place with the same error: what was read stays.
     }
@@ -73,7 +73,7 @@ class TileWorker : public QObject {
     ApplyScale(job.scale, *scene_, markers_);
     scene_->camera.SetXY(static_cast<float>(job.cameraX), static_cast<float>(job.cameraY));
     framebuffer_->bind();
-    renderer_.Render(*scene_, kTileSize, kTileSize, 1.0, {});
+    renderer_.Render(*scene_, kTileSize, kTileSize, 1.0);
     const QImage picture = framebuffer_->toImage(true).convertToFormat(QImage::Format_RGB888);
     framebuffer_->release();
     QByteArray png;
@@ -116,7 +116,7 @@ class TileWorker : public QObject {
   void ShowLanguage(int language) {
     if (language == shownLanguage_ || terrain_ != maps::Terrain::Caucasus) return;
     view::SceneObject& labels = scene_->mapLabels;
-    const auto count = static_cast<std::size_t>(std::max<int>(0, state_.MapLabelCount));
+    const auto count = static_cast<std::size_t>(std::max<int>(0, state_.mapLabelCount));
     for (std::size_t i = 0; i < count && i < labels.ChildCount(); ++i)
       labels.Child(i).SetVisible(!labels.Child(i).Visible());
     shownLanguage_ = language;

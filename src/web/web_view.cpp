@@ -141,11 +141,11 @@ QStringList WebView::Addresses() const {
 
 int WebView::Filter() const {
   if (settings_.show) return *settings_.show;
-  return session_ ? session_->settings.ViewFilter : 0;
+  return session_ ? session_->CurrentSettings().viewFilter : 0;
 }
 
 int WebView::LanguageNow() const {
-  return session_ ? static_cast<int>(session::TextLanguageOf(session_->settings.UiLanguage)) : 0;
+  return session_ ? static_cast<int>(session::TextLanguageOf(session_->CurrentSettings().uiLanguage)) : 0;
 }
 
 // ---- observer ----
@@ -176,13 +176,13 @@ void WebView::DatagramTaken(const session::MapSession& session, std::string_view
     case telemetry::DatagramKind::Reset: filterFrame_.Clear(); return;
     case telemetry::DatagramKind::EndOfFrame: break;
   }
-  if (filterFrame_.FrameUnitCount == 0 || filterFrame_.FrameUnits.empty()) {
+  if (filterFrame_.frameUnitCount == 0 || filterFrame_.frameUnits.empty()) {
     filterFrame_.Clear();
     return;
   }
   const auto filter = static_cast<std::uint8_t>(*settings_.show);
   const std::size_t last =
-      view::UpdateUnitPicture(filterFrame_.FrameUnits, filter, session.unitTypes, filterPool_);
+      view::UpdateUnitPicture(filterFrame_.frameUnits, filter, session.UnitTypes(), filterPool_);
   // The slots hold the own unit, then the shown red and blue units in record order.
   wire_.clear();
   const auto wireOf = [](const view::SceneObject& sprite, Coalition coalition) {
@@ -198,7 +198,7 @@ void WebView::DatagramTaken(const session::MapSession& session, std::string_view
   if (filterPool_.sprites[view::kOwnSlot]->Visible())
     wire_.push_back(wireOf(*filterPool_.sprites[view::kOwnSlot], Coalition::Own));
   std::size_t slot = 0;
-  for (const telemetry::UnitRecord& record : filterFrame_.FrameUnits) {
+  for (const telemetry::UnitRecord& record : filterFrame_.frameUnits) {
     const Coalition coalition = CoalitionOf(record.coalitionColour);
     if (coalition == Coalition::Own || coalition == Coalition::Other || !FilterShows(filter, coalition))
       continue;
@@ -228,15 +228,15 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
   session_ = &session;
   ++generation_;
   terrain_ = terrain;
-  offsetX_ = session.mapState.MapOffsetX;
-  offsetY_ = session.mapState.MapOffsetY;
+  offsetX_ = session.LoadedMap().mapOffsetX;
+  offsetY_ = session.LoadedMap().mapOffsetY;
   TerrainBytes bytes;
   bytes.terrain = terrain;
   bytes.mapBytes = files.mapBytes;
   for (std::size_t i = 0; i < 3; ++i) bytes.mapRead[i] = !files.mapErrors[i];
   bytes.markerBytes = files.markerBytes;
-  bytes.buildLanguage = static_cast<int>(session::TextLanguageOf(session.settings.UiLanguage));
-  bytes.buildScale = session.viewScale;
+  bytes.buildLanguage = static_cast<int>(session::TextLanguageOf(session.CurrentSettings().uiLanguage));
+  bytes.buildScale = session.ViewScale();
   bytes.generation = generation_;
   if (tiles_) tiles_->LoadTerrain(std::move(bytes));
   if (settings_.show) {
@@ -244,8 +244,8 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
     view::MakeUnitPool(*filterScene_, filterPool_, 1);
     filterFrame_.Clear();
   }
-  const ScaleState loaded = CaptureScale(session.scene, session.markers, session.viewScale);
-  const view::Vec3 camera = session.scene.camera.Position();
+  const ScaleState loaded = CaptureScale(session.Scene(), session.Markers(), session.ViewScale());
+  const view::Vec3 camera = session.Scene().camera.Position();
   ladder_.Reset(loaded, camera.x, camera.y);
   phases_.clear();
   phases_[0].push_back({Bits(PhaseOf(camera.x)), Bits(PhaseOf(camera.y))});
@@ -253,26 +253,26 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
   cacheOrder_.clear();
   cacheBytes_ = 0;
   markers_.clear();
-  for (std::size_t slot = 0; slot < session.markers.MarkerCount; ++slot) {
-    const view::SceneObject* sprite = session.markers.MarkerSprites[slot];
+  for (std::size_t slot = 0; slot < session.Markers().markerCount; ++slot) {
+    const view::SceneObject* sprite = session.Markers().markerSprites[slot];
     if (!sprite) continue;
     MarkerInfo info;
-    info.xKm = sprite->Position().x / static_cast<double>(session.viewScale);
-    info.yKm = sprite->Position().y / static_cast<double>(session.viewScale);
+    info.xKm = sprite->Position().x / static_cast<double>(session.ViewScale());
+    info.yKm = sprite->Position().y / static_cast<double>(session.ViewScale());
     // The sprite's name carries its marker number ("metki<k>").
     const std::string& name = sprite->Name();
     std::size_t number = 0;
     for (std::size_t i = 5; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
       number = number * 10 + static_cast<std::size_t>(name[i] - '0');
-    if (number < session.markers.MarkerTextLine1.size()) {
+    if (number < session.Markers().markerTitles.size()) {
       for (std::size_t lang = 0; lang < 2; ++lang) {
-        info.text1[lang] = Text(session.markers.MarkerTextLine1[number][lang]);
-        info.text2[lang] = Text(session.markers.MarkerTextLine2[number][lang]);
+        info.text1[lang] = Text(session.Markers().markerTitles[number][lang]);
+        info.text2[lang] = Text(session.Markers().markerDetails[number][lang]);
       }
     }
     markers_.push_back(info);
   }
-  windowView_ = {camera.x, camera.y, session.viewScale, session.ViewWidth(), session.ViewHeight(),
+  windowView_ = {camera.x, camera.y, session.ViewScale(), session.ViewWidth(), session.ViewHeight(),
                  offsetX_, offsetY_};
   wire_.clear();
   own_.reset();
@@ -283,7 +283,7 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
 void WebView::ViewChanged(const session::MapSession& session, const session::ViewPlacement& placement) {
   session_ = &session;
   if (ladder_.Empty()) return;
-  const int step = ladder_.Observe(CaptureScale(session.scene, session.markers, placement.viewScale),
+  const int step = ladder_.Observe(CaptureScale(session.Scene(), session.Markers(), placement.viewScale),
                                    placement.cameraX, placement.cameraY);
   auto& phases = phases_[step];
   const std::pair<std::uint32_t, std::uint32_t> phase{Bits(PhaseOf(placement.cameraX)),
@@ -358,9 +358,9 @@ QJsonObject WebView::StateMessage() const {
   state[QStringLiteral("noData")] = Text(base::texts::kNoData.Pick(lang));
   state[QStringLiteral("seconds")] = Text(base::texts::kSeconds.Pick(lang));
   if (session_) {
-    state[QStringLiteral("iconEdge")] =
-        static_cast<double>(view::IconEdge(session_->settings.IconScale, session_->settings.IconBaseSize));
-    state[QStringLiteral("position")] = session_->settings.tools.position;
+    state[QStringLiteral("iconEdge")] = static_cast<double>(
+        view::IconEdge(session_->CurrentSettings().iconScale, session_->CurrentSettings().iconBaseSize));
+    state[QStringLiteral("position")] = session_->CurrentSettings().tools.position;
   }
   state[QStringLiteral("filter")] = Filter();
   return state;
@@ -558,7 +558,7 @@ QString WebView::Readout(const QJsonObject& request) const {
     text += u'\n';
     text += geo::BearingDistanceText(geo::Inverse(from, here), language);
   }
-  const auto& reference = session_->settings.tools.reference[static_cast<std::size_t>(*terrain_)];
+  const auto& reference = session_->CurrentSettings().tools.reference[static_cast<std::size_t>(*terrain_)];
   if (reference) {
     const geo::LatLon from = geo::PositionOf(frame, *reference);
     text += u'\n';

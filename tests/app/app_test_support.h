@@ -1,5 +1,5 @@
-// Shared pieces of the window tests: a watcher that answers the message boxes the window shows and
-// remembers their texts, an event loop run until a condition holds, a folder with the bundled
+// Shared pieces of the window tests: a watcher of the message boxes a test expects, which keeps
+// their texts, an event loop run until a condition holds, a folder with the bundled
 // terrains, and the main window opened on the fixture terrains.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "support/message_boxes.h"
 #include "support/temp_folder.h"
 #include "support/terrain_fixture.h"
 #include "view/gl/scene_viewer.h"
@@ -24,23 +25,22 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace vostrell::testing {
 
-// Clicks away every modal message box as soon as it shows and keeps its text.
+// Expects message boxes while it lives and keeps their texts; the test main answers each box as
+// soon as it shows (support/message_boxes.h). Without a watcher any box fails the test.
 class MessageBoxWatcher {
  public:
-  MessageBoxWatcher() {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.append(box->text());
-        box->accept();
-      }
-    });
-    timer_.start();
+  MessageBoxWatcher() : sink_([this](const QString& text) { texts.append(text); }) {
+    previous_ = ExpectedMessageBoxes();
+    ExpectedMessageBoxes() = &sink_;
   }
+  ~MessageBoxWatcher() { ExpectedMessageBoxes() = previous_; }
+  MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+  MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
   QStringList texts;
 
  private:
-  QTimer timer_;
+  MessageBoxSink sink_;
+  MessageBoxSink* previous_ = nullptr;
 };
 
 // Runs the event loop until `done` holds or the time runs out.

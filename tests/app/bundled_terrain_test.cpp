@@ -31,9 +31,9 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   MainWindow form({folder.Path() / "vostrell.ini"});
   form.show();
   const bool started = ProcessEventsUntil([&] { return form.FirstResizeDone(); }, 10000);
-  const int caucasusLabels = form.Session().mapState.MapLabelCount;
-  const int caucasusMarkers = form.Session().markers.MarkerCount;
-  const std::size_t caucasusCorners = form.Session().scene.areaMesh1.Vertices().size();
+  const int caucasusLabels = form.Session().LoadedMap().mapLabelCount;
+  const int caucasusMarkers = form.Session().Markers().markerCount;
+  const std::size_t caucasusCorners = form.Session().Scene().lowlandMesh.Vertices().size();
   form.RunCommand(session::MenuCommand::SelectNttrMap);
   std::cout.rdbuf(previous);
   ASSERT_TRUE(started);
@@ -44,9 +44,9 @@ TEST_F(BundledTerrain, BothTerrainsLoadWithoutErrorOrDiagnostic) {
   EXPECT_EQ(caucasusLabels % 2, 0);  // English and Russian pairs
   EXPECT_GT(caucasusMarkers, 10);
   EXPECT_GT(caucasusCorners, 1000u);
-  EXPECT_GT(form.Session().markers.MarkerCount, 5);
-  EXPECT_GT(form.Session().scene.mapLabels.ChildCount(), 50u);
-  EXPECT_TRUE(form.Session().unitTypes.At(1, 1, 1) ==
+  EXPECT_GT(form.Session().Markers().markerCount, 5);
+  EXPECT_GT(form.Session().Scene().mapLabels.ChildCount(), 50u);
+  EXPECT_TRUE(form.Session().UnitTypes().At({1, 1, 1}) ==
               (telemetry::UnitTypeEntry{19, 20, 21}));  // aviaA from techniks.dat
 }
 
@@ -57,8 +57,8 @@ TEST_F(BundledTerrain, CaucasusCoastAndBatumiMarkerSitWhereBatumiIs) {
   // Batumi: east 617.309 km, north -355.740 km -> scene (462.3, 109.3) at the default zoom.
   const float bx = 617.309f - 155, by = -355.740f + 465;
   bool markerThere = false;
-  for (std::size_t i = 1001; i < form.Session().scene.iconSprites.ChildCount(); ++i) {
-    const auto p = form.Session().scene.iconSprites.Child(i).Position();
+  for (std::size_t i = 1001; i < form.Session().Scene().iconSprites.ChildCount(); ++i) {
+    const auto p = form.Session().Scene().iconSprites.Child(i).Position();
     markerThere |= std::abs(p.x - bx) < 2 && std::abs(p.y - by) < 2;
   }
   EXPECT_TRUE(markerThere);

@@ -160,8 +160,8 @@ TEST(MainWindowMenu, ToolMarksFollowTheSettingsAndTheCommands) {
   form.Item("DataWatchItem")->trigger();
   form.Item("MeasureItem")->trigger();
   EXPECT_EQ(checked(), (std::vector<std::string>{"MeasureItem", "DataWatchItem", "Rings50Km"}));
-  EXPECT_EQ(form.Session().settings.tools.ringsStep, 50);
-  EXPECT_EQ(form.Session().settings.tools.ringsUnit, session::RingsUnit::Km);
+  EXPECT_EQ(form.Session().CurrentSettings().tools.ringsStep, 50);
+  EXPECT_EQ(form.Session().CurrentSettings().tools.ringsUnit, session::RingsUnit::Km);
   form.Item("RingsOff")->trigger();
   form.Item("MeasureItem")->trigger();
   EXPECT_EQ(checked(), (std::vector<std::string>{"DataWatchItem", "RingsOff"}));
@@ -205,7 +205,7 @@ TEST(MainWindowMenu, TrailThreatAndDimMarksFollowTheSettingsAndTheCommands) {
     SCOPED_TRACE(step.trigger ? step.trigger : "start-up");
     if (step.trigger) form.Item(step.trigger)->trigger();
     EXPECT_EQ(checked(), step.marked);
-    const session::ToolSettings& t = form.Session().settings.tools;
+    const session::ToolSettings& t = form.Session().CurrentSettings().tools;
     EXPECT_EQ(t.trailSeconds, step.trailSeconds);
     EXPECT_EQ(t.dimPercent, step.dimPercent);
     EXPECT_EQ(t.threats, step.threats);

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
@@ -45,7 +46,7 @@ TEST(MainWindowStartup, NormalStartListensReadsAndWritesTheSettings) {
   EXPECT_TRUE(form.SettingsRead());
   EXPECT_TRUE(form.Listener().Active());
   EXPECT_NE(form.Listener().BoundPort(), 0);  // port 0: the system chose one
-  EXPECT_EQ(form.Session().settings.IconBaseSize, 16);
+  EXPECT_EQ(form.Session().CurrentSettings().iconBaseSize, 16);
   EXPECT_EQ(form.windowTitle(), "Vostrell");
   EXPECT_EQ(form.width(), 813);
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -60,7 +61,9 @@ TEST(MainWindowStartup, NormalStartListensReadsAndWritesTheSettings) {
   EXPECT_TRUE(ProcessEventsUntil([&] { return form.frameGeometry().height() == 613; }))
       << form.frameGeometry().height();
 
-  form.Session().settings.UiLanguage = 1;
+  session::Settings changed = form.Session().CurrentSettings();
+  changed.uiLanguage = 1;
+  form.Session().ApplySettings(changed);
   EXPECT_TRUE(TryClose(form));
   EXPECT_FALSE(form.Listener().Active());
   const std::string written = folder.ReadFile(kSettings);
@@ -77,7 +80,7 @@ TEST(MainWindowStartup, AStoredReferenceOutsideTheMapAreaIsNamedOnStandardOutput
   auto form = std::make_unique<MainWindow>(MainWindow::Options{folder.Path() / kSettings});
   const std::string output = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
-  EXPECT_FALSE(form->Session().settings.tools.reference[0]);
+  EXPECT_FALSE(form->Session().CurrentSettings().tools.reference[0]);
   std::size_t lines = 0;
   for (std::size_t at = output.find("ReferenceCaucasus"); at != std::string::npos;
        at = output.find("ReferenceCaucasus", at + 1))
@@ -100,7 +103,7 @@ TEST(MainWindowStartup, MissingTypeFileStopsStartUpAndLeavesTheSettingsFileAlone
   ASSERT_EQ(boxes.texts, QStringList{"The specified file was not found"});
   EXPECT_FALSE(form.SettingsRead());
   EXPECT_FALSE(form.Listener().Active());
-  EXPECT_EQ(form.Session().settings, session::Settings{});
+  EXPECT_EQ(form.Session().CurrentSettings(), session::Settings{});
   EXPECT_TRUE(form.StartupEnded());
   EXPECT_TRUE(TryClose(form));
   EXPECT_EQ(folder.ReadFile(kSettings), original);
@@ -118,9 +121,31 @@ TEST(MainWindowStartup, PortInUseRunsWithoutTelemetryAndStillWritesTheSettings) 
   ASSERT_EQ(boxes.texts, QStringList{"Could not bind socket. Address and port are already in use."});
   EXPECT_TRUE(form.SettingsRead());
   EXPECT_FALSE(form.Listener().Active());
-  form.Session().settings.ViewFilter = 3;
+  session::Settings changed = form.Session().CurrentSettings();
+  changed.viewFilter = 3;
+  form.Session().ApplySettings(changed);
   EXPECT_TRUE(TryClose(form));
   EXPECT_NE(folder.ReadFile(kSettings).find("Mark=3\r\n"), std::string::npos);
+}
+
+// The start-up of the busy-port case without a watcher: its bind error box is one no test expects.
+std::filesystem::path unexpectedBoxSettings;
+void StartWithoutAWatcher() { MainWindow form({unexpectedBoxSettings}); }
+
+TEST(MainWindowStartup, AnUnexpectedMessageBoxFailsTheTestWithItsTextInsteadOfWaiting) {
+  ScratchFolder folder("startup-unexpectedbox");
+  folder.WriteFile("QEL_NTTR/techniks.dat", "");
+  telemetry::UdpSocket squatter;
+  std::string error;
+  ASSERT_EQ(squatter.Bind(0, error), telemetry::BindResult::Ok);
+  folder.WriteFile(kSettings, SettingsText(squatter.LocalPort()));
+  unexpectedBoxSettings = folder.Path() / kSettings;
+  EXPECT_NONFATAL_FAILURE(StartWithoutAWatcher(),
+                          "Could not bind socket. Address and port are already in use.");
+  // Once a test expects boxes, the same box is answered and kept instead.
+  MessageBoxWatcher boxes;
+  StartWithoutAWatcher();
+  EXPECT_EQ(boxes.texts, QStringList{"Could not bind socket. Address and port are already in use."});
 }
 
 TEST(MainWindowStartup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAgain) {
@@ -145,7 +170,7 @@ TEST(MainWindowStartup, FailedSettingsWriteKeepsTheWindowOpenAndEachCloseTriesAg
   telemetry::UdpSocket sender;
   ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, port));
   sender.Send("1;1;2;3;1;1;1;", 14);
-  EXPECT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 1; }));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return form.Session().Frame().frameUnitCount == 1; }));
 }
 
 TEST(MainWindowStartup, AFailedFirstLoadShowsOneBoxPerResizeTheWindowGets) {
@@ -196,7 +221,9 @@ TEST(MainWindowStartup, ACloseDuringAMapLoadRunsWhenTheLoadEnds) {
   std::thread writer;
   QTimer::singleShot(50, [&] {
     // The window button during the load: refused for now, but kept.
-    form.Session().settings.ViewFilter = 3;
+    session::Settings changed = form.Session().CurrentSettings();
+    changed.viewFilter = 3;
+    form.Session().ApplySettings(changed);
     closeAccepted = TryClose(form);
     writer = std::thread([&] { std::ofstream(polygons, std::ios::binary) << ""; });
   });
@@ -215,16 +242,18 @@ TEST(MainWindowStartup, ThePortFieldUsesTheFixedNumberFormatInAnyLocale) {
   QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
   ScratchFolder folder("startup-portlocale");
   folder.WriteFile("QEL_NTTR/techniks.dat", "");
-  folder.WriteFile(kSettings, "[Program setup]\nPort=6025\nMap=2\n");
+  // Port 0 (any free port): the field's text needs no listener on a port of its own, and 0 differs
+  // from the field's first value, so the text shows the settings reached the field.
+  folder.WriteFile(kSettings, "[Program setup]\nPort=0\nMap=2\n");
   MainWindow form({folder.Path() / kSettings});
   QLocale::setDefault(previous);
-  EXPECT_EQ(form.PortField()->text(), "6025");
+  EXPECT_EQ(form.PortField()->text(), "0");
   form.RunCommand(session::MenuCommand::ShowNetSetup);
   for (const auto& [value, text, stored] : {std::tuple{7025, "7025", 7025}, {-5, "-5", 65531}}) {
     form.PortField()->setValue(value);
     EXPECT_EQ(form.PortField()->text(), text);
     form.ApplyNetSetup();
-    EXPECT_EQ(form.Session().settings.UdpPort, stored);
+    EXPECT_EQ(form.Session().CurrentSettings().udpPort, stored);
   }
 }
 
@@ -237,10 +266,10 @@ TEST(MainWindowStartup, TelemetryFromAnotherSocketIsAssembledInOrder) {
   ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form.Listener().BoundPort()));
   for (const char* t : {"0;100;90;200;1;1;1;", "1;120.5;45;-30,25;2;1;6;", "broken", "2;1;2;3;4;5;6;"})
     sender.Send(t, std::strlen(t));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 3; }));
-  EXPECT_DOUBLE_EQ(form.Session().frame.FrameUnits[1].sceneX, -30.25);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().Frame().frameUnitCount == 3; }));
+  EXPECT_DOUBLE_EQ(form.Session().Frame().frameUnits[1].sceneX, -30.25);
   sender.Send("*", 1);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().frame.FrameUnitCount == 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form.Session().Frame().frameUnitCount == 0; }));
 }
 
 TEST(MainWindowStartup, ResetButtonTakesTheLow16BitsOfThePortField) {
@@ -252,7 +281,7 @@ TEST(MainWindowStartup, ResetButtonTakesTheLow16BitsOfThePortField) {
   EXPECT_FALSE(form.NetSetupPanel()->isHidden());
   form.PortField()->setValue(70000);
   form.ApplyNetSetup();
-  EXPECT_EQ(form.Session().settings.UdpPort, 4464);
+  EXPECT_EQ(form.Session().CurrentSettings().udpPort, 4464);
   EXPECT_TRUE(form.NetSetupPanel()->isHidden());
   EXPECT_EQ(form.Listener().BoundPort(), boundPort);  // the listener keeps its port
 }

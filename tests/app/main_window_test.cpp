@@ -85,15 +85,15 @@ TEST_F(MainWindowTest, LoadedMapDrawsBackgroundQuadMarkerAndScaleBar) {
 
 TEST_F(MainWindowTest, WheelZoomsAboutTheBottomLeftCorner) {
   Wheel(120);  // one notch away from the user
-  EXPECT_FLOAT_EQ(form->Session().viewScale, 1.2f);
+  EXPECT_FLOAT_EQ(form->Session().ViewScale(), 1.2f);
   QImage img = Shot();
   // The square's right edge moves from x 100 to x 120.
   EXPECT_TRUE(Near(img.pixelColor(115, h - 50), kLowland));
   EXPECT_TRUE(Near(img.pixelColor(125, h - 50), kSea));
   Wheel(60);  // half a notch does nothing yet
-  EXPECT_FLOAT_EQ(form->Session().viewScale, 1.2f);
+  EXPECT_FLOAT_EQ(form->Session().ViewScale(), 1.2f);
   Wheel(-180);  // together with the half: one notch towards the user
-  EXPECT_EQ(form->Session().viewScale, 1.0f);
+  EXPECT_EQ(form->Session().ViewScale(), 1.0f);
   form->RunCommand(session::MenuCommand::ZoomOut);
   img = Shot();
   EXPECT_TRUE(Near(img.pixelColor(80, h - 50), kLowland));
@@ -101,54 +101,64 @@ TEST_F(MainWindowTest, WheelZoomsAboutTheBottomLeftCorner) {
 }
 
 TEST_F(MainWindowTest, ASecondResizeNeitherReloadsNorResizesTheIcons) {
+  // A reload would tell the session's observers of a map load, the icon size of a settings change.
+  struct Heard : session::SessionObserver {
+    int loads = 0, settingsChanges = 0;
+    void MapLoaded(const session::MapSession&, maps::Terrain, const session::TerrainFiles&) override {
+      ++loads;
+    }
+    void SettingsChanged(const session::MapSession&) override { ++settingsChanges; }
+  } heard;
   session::MapSession& session = form->Session();
-  ASSERT_FALSE(session.scene.areaMesh1.Vertices().empty());
-  session.scene.areaMesh1.ClearVertices();
-  session.scene.iconSprites.Child(0).SetSize(5, 5);
+  ASSERT_FALSE(session.Scene().lowlandMesh.Vertices().empty());
+  const float edge = session.Scene().iconSprites.Child(0).Width();
+  session.AddObserver(&heard);
   form->resize(900, 700);
   QApplication::processEvents();
-  EXPECT_TRUE(session.scene.areaMesh1.Vertices().empty());
-  EXPECT_EQ(session.scene.iconSprites.Child(0).Width(), 5);
+  session.RemoveObserver(&heard);
+  EXPECT_EQ(heard.loads, 0);
+  EXPECT_EQ(heard.settingsChanges, 0);
+  EXPECT_EQ(session.Scene().iconSprites.Child(0).Width(), edge);
 }
 
 TEST_F(MainWindowTest, AltWheelZoomsLikeTheWheelAlone) {
   // With Alt held the platform may deliver the notch as a horizontal turn.
   Wheel(0, QPoint(120, 0), Qt::AltModifier);
-  EXPECT_FLOAT_EQ(form->Session().viewScale, 1.2f);
+  EXPECT_FLOAT_EQ(form->Session().ViewScale(), 1.2f);
   Wheel(0, QPoint(0, -120), Qt::AltModifier);
-  EXPECT_EQ(form->Session().viewScale, 1.0f);
+  EXPECT_EQ(form->Session().ViewScale(), 1.0f);
   // A horizontal turn without Alt is not a zoom.
   Wheel(0, QPoint(120, 0), Qt::NoModifier);
-  EXPECT_EQ(form->Session().viewScale, 1.0f);
+  EXPECT_EQ(form->Session().ViewScale(), 1.0f);
 }
 
 TEST_F(MainWindowTest, MouseOnTheNetSetupPanelStaysWithThePanel) {
   form->RunCommand(session::MenuCommand::ShowNetSetup);
   ASSERT_TRUE(form->NetSetupPanel()->isVisible());
-  const auto cam = form->Session().scene.camera.Position();
+  const auto cam = form->Session().Scene().camera.Position();
   // The panel's margin, left of the port field.
   const QPoint margin(10, 60);
   QTest::mousePress(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
   MoveTo(form->NetSetupPanel(), margin + QPoint(30, 20));
   QTest::mouseRelease(form->NetSetupPanel(), Qt::LeftButton, {}, margin + QPoint(30, 20));
   QTest::mouseDClick(form->NetSetupPanel(), Qt::LeftButton, {}, margin);
-  EXPECT_EQ(form->Session().scene.camera.Position(), cam);
-  EXPECT_EQ(form->Session().route.WaypointCount, 0);
+  EXPECT_EQ(form->Session().Scene().camera.Position(), cam);
+  EXPECT_EQ(form->Session().Route().waypointCount, 0);
   // The map beside the panel still pans.
   QTest::mousePress(viewer, Qt::LeftButton, {}, QPoint(400, 300));
   MoveTo(viewer, QPoint(410, 300));
   QTest::mouseRelease(viewer, Qt::LeftButton, {}, QPoint(410, 300));
-  EXPECT_EQ(form->Session().scene.camera.Position().x, cam.x - 10);
+  EXPECT_EQ(form->Session().Scene().camera.Position().x, cam.x - 10);
 }
 
 TEST_F(MainWindowTest, DraggingWithAnyButtonPansPixelForPixel) {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-    const auto cam = form->Session().scene.camera.Position();
+    const auto cam = form->Session().Scene().camera.Position();
     QTest::mousePress(viewer, button, {}, QPoint(300, 300));
     MoveTo(viewer, QPoint(310, 310));
     QTest::mouseRelease(viewer, button, {}, QPoint(310, 310));
-    EXPECT_EQ(form->Session().scene.camera.Position().x, cam.x - 10);
-    EXPECT_EQ(form->Session().scene.camera.Position().y, cam.y + 10);
+    EXPECT_EQ(form->Session().Scene().camera.Position().x, cam.x - 10);
+    EXPECT_EQ(form->Session().Scene().camera.Position().y, cam.y + 10);
   }
   // The square moved 30 pixels right and 30 down.
   const QImage img = Shot();
@@ -158,8 +168,8 @@ TEST_F(MainWindowTest, DraggingWithAnyButtonPansPixelForPixel) {
 
 TEST_F(MainWindowTest, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
   MoveTo(viewer, QPoint(245, h - 165));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return form->Session().scene.hoverText.Visible(); }));
-  EXPECT_EQ(form->Session().scene.hoverText.Text(), u"Kutaisi\n\r2");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form->Session().Scene().hoverText.Visible(); }));
+  EXPECT_EQ(form->Session().Scene().hoverText.Text(), u"Kutaisi\n\r2");
   // White text 15 pixels right of and below the pointer.
   const QImage img = Shot();
   int white = 0;
@@ -167,17 +177,17 @@ TEST_F(MainWindowTest, HoverShowsTheMarkerLinesAndDoubleClickLaysAWaypoint) {
     for (int y = h - 150; y < h - 128; ++y) white += img.pixelColor(x, y) == QColor(255, 255, 255);
   EXPECT_GT(white, 5);
   MoveTo(viewer, QPoint(500, 100));
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Session().scene.hoverText.Visible(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->Session().Scene().hoverText.Visible(); }));
 
   // The waypoint goes where the pointer last moved to, as a user's pointer does before a click.
   MoveTo(viewer, QPoint(400, h - 300));
   QTest::mouseDClick(viewer, Qt::LeftButton, {}, QPoint(400, h - 300));
-  EXPECT_EQ(form->Session().route.WaypointCount, 1);
-  EXPECT_EQ(form->Session().scene.routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
-  EXPECT_EQ(form->Session().route.WaypointLabels[0]->Text(), u"500.00");
+  EXPECT_EQ(form->Session().Route().waypointCount, 1);
+  EXPECT_EQ(form->Session().Scene().routeLine.Nodes()[1], (view::Vec3{400, 300, 0.22f}));
+  EXPECT_EQ(form->Session().Route().waypointLabels[0]->Text(), u"500.00");
   MoveTo(viewer, QPoint(100, 100));
   QTest::mouseDClick(viewer, Qt::RightButton, {}, QPoint(100, 100));
-  EXPECT_EQ(form->Session().route.WaypointCount, 1);  // only the left button lays waypoints
+  EXPECT_EQ(form->Session().Route().waypointCount, 1);  // only the left button lays waypoints
 }
 
 }  // namespace

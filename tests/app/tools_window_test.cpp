@@ -147,7 +147,7 @@ TEST_F(ToolsWindowTest, ThreatRingsLieAtTheirRangeAndDimmingDarkensOnlyTheMap) {
   folder.WriteFile("QEL_NTTR/unit_types.txt", "9 4 2 samA sam 40km Medium-range missile launcher\n");
   Open("Threats=1\n");
   ASSERT_TRUE(form->Item("ThreatsItem")->isChecked());
-  ASSERT_EQ(form->Session().unitNames.RangeKm(9, 4, 2), 40);
+  ASSERT_EQ(form->Session().UnitNames().RangeKm({9, 4, 2}), 40);
   frames = 0;
   // The own unit at scene (400, 300), a red launcher 50 km west of it at scene (350, 300).
   for (const char* t : {"0;-165;0;555;1;1;1;", "1;-165;0;505;9;4;2;", "*"}) sender.Send(t, std::strlen(t));
@@ -209,18 +209,18 @@ TEST_F(ToolsWindowTest, TrailsFollowEachUnitThroughACrossingAndFadeWithAge) {
   Open("Trails=30\n", [&] { return now; });
   ASSERT_TRUE(form->Item("Trails30S")->isChecked());
   session::MapSession& session = form->Session();
-  ASSERT_EQ(session.settings.ViewFilter, 0);  // every coalition shown
+  ASSERT_EQ(session.CurrentSettings().viewFilter, 0);  // every coalition shown
   // Zoomed in so that a unit moving 1 km between frames moves several pixels.
   for (int i = 0; i < 10; ++i) form->RunCommand(session::MenuCommand::ZoomIn);
-  ASSERT_GT(session.viewScale, 6);
-  const view::Vec3 cam = session.scene.camera.Position();
+  ASSERT_GT(session.ViewScale(), 6);
+  const view::Vec3 cam = session.Scene().camera.Position();
   const session::MapView view{cam.x,
                               cam.y,
-                              session.viewScale,
+                              session.ViewScale(),
                               viewer->width(),
                               viewer->height(),
-                              session.mapState.MapOffsetX,
-                              session.mapState.MapOffsetY};
+                              session.LoadedMap().mapOffsetX,
+                              session.LoadedMap().mapOffsetY};
   const QImage background = Shot();
 
   constexpr double kStep = 0.9;  // seconds between frames

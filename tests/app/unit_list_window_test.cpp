@@ -159,7 +159,7 @@ TEST(UnitListWindowTest, PanelWidensTheWindowListsSortsFiltersAndCentres) {
   const QRect cell = table.visualRect(table.model()->index(0, 1));
   QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
   QTest::mouseDClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-  const view::Vec3 camera = form.Session().scene.camera.Position();
+  const view::Vec3 camera = form.Session().Scene().camera.Position();
   EXPECT_NEAR(545 - 155 - camera.x, viewer.width() / 2.0, 0.5);
   EXPECT_NEAR(-185 + 465 - camera.y, viewer.height() / 2.0, 0.5);
   const QImage shot = viewer.RenderToImage();
@@ -223,7 +223,7 @@ TEST(UnitListWindowTest, PanelWidensTheWindowListsSortsFiltersAndCentres) {
   panel.close();
   ASSERT_TRUE(ProcessEventsUntil([&] { return panel.isHidden() && viewer.width() >= mapBefore; }));
   EXPECT_FALSE(form.Item("UnitListItem")->isChecked());
-  EXPECT_FALSE(form.Session().settings.tools.unitList);
+  EXPECT_FALSE(form.Session().CurrentSettings().tools.unitList);
   EXPECT_EQ(form.size(), windowBefore);
   form.Item("UnitListItem")->trigger();
   form.close();

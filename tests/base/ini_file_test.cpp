@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/text_encoding.h"
 #include "support/line_ends.h"
 #include "support/temp_folder.h"
 #include "support/utf16_bytes.h"
@@ -137,7 +138,6 @@ TEST(IniFile, ReadsAndWritesEachEncodingInItsOwnForm) {
 TEST(IniFile, MalformedUtf16ReadsAndKeepsItsBytes) {
   using vostrell::testing::ByteOrder;
   using vostrell::testing::Utf16FileBytes;
-  const auto Ascii16 = [](std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); };
   const std::u16string lone = std::u16string(u"[S]\nA=1\nNote=") + char16_t(0xD83D) + u"\nB=2\n";
   struct Case {
     const char* name;
@@ -155,7 +155,7 @@ TEST(IniFile, MalformedUtf16ReadsAndKeepsItsBytes) {
       {"odd byte after a last line without its end", Utf16FileBytes(u"[S]\nA=1\nB=2", ByteOrder::Big) + "x",
        Utf16FileBytes(u"[S]\nA=5\nB=2\nC=3\n", ByteOrder::Big) + "x"},
       {"only the mark and one byte", std::string("\xFF\xFE\x00", 3),
-       Utf16FileBytes(Ascii16(vostrell::testing::NewFileText("[S]\nA=5\nC=3\n")), ByteOrder::Little) +
+       Utf16FileBytes(AsciiToUtf16(vostrell::testing::NewFileText("[S]\nA=5\nC=3\n")), ByteOrder::Little) +
            std::string(1, '\0')},
   };
   for (const Case& c : cases) {

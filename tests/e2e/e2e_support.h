@@ -36,10 +36,57 @@ inline ProgramCopy CopyProgram(const std::filesystem::path& dir) {
   return {exe, dir / "run"};
 }
 
-// Starts the program; without a display it runs on the offscreen platform.
-inline void Start(QProcess& p, const std::filesystem::path& executable,
-                  const std::filesystem::path& workDir) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+// A virtual display of the test's own, for tests that read the program's pixels: on the display
+// the tests share, windows of tests running beside it cover its window (a screenshot then shows
+// theirs) and carry the same title. The server picks a free display number itself (-displayfd),
+// so tests starting at once never race for one.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    server_.setProgram("Xvfb");
+    server_.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start();
+    if (!server_.waitForStarted(5000)) return;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 10000 && server_.state() == QProcess::Running) {
+      server_.waitForReadyRead(100);
+      out += server_.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (ok) name_ = ":" + QString::number(number);
+  }
+  ~OwnDisplay() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
+    server_.waitForFinished(5000);
+  }
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+  bool Ready() const { return !name_.isEmpty(); }
+  // The environment of this process with DISPLAY naming this display.
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", name_);
+    return env;
+  }
+
+ private:
+  QProcess server_;
+  QString name_;
+};
+
+// Starts the program in `env` (none: this process's); without a display it runs on the offscreen
+// platform.
+inline void Start(QProcess& p, const std::filesystem::path& executable, const std::filesystem::path& workDir,
+                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
   if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM"))
     env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);

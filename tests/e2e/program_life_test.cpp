@@ -21,20 +21,23 @@ using ProgramLife = ProgramFolderTest;
 
 bool HasDisplay() { return qEnvironmentVariableIsSet("DISPLAY"); }
 
-// The visible windows of a process (its main window, its message boxes).
-QStringList VisibleWindows(const QProcess& p) {
+// The visible windows of a process (its main window, its message boxes) on the display of `env`.
+QStringList VisibleWindows(const QProcess& p,
+                           const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess x;
+  x.setProcessEnvironment(env);
   x.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(p.processId())});
   if (!x.waitForFinished(5000)) return {};
   return QString::fromLatin1(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 // Waits until the process shows exactly `count` windows; false when it does not within the time.
-bool WaitForWindows(const QProcess& p, int count, int milliseconds = 10000) {
+bool WaitForWindows(const QProcess& p, int count,
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < milliseconds) {
-    if (VisibleWindows(p).size() == count) return true;
+  while (t.elapsed() < 10000) {
+    if (VisibleWindows(p, env).size() == count) return true;
     QThread::msleep(100);
   }
   return false;
@@ -60,23 +63,28 @@ TEST_F(ProgramLife, StartsFromAFolderWithCyrillicAndAccentedLettersAndKeepsItsSe
   ProgramCopy copy = CopyProgram(folder);
   LinkBundledTerrains(copy);
   std::ofstream(copy.SettingsFile()) << "[Program setup]\nPort=0\nLang=1\nMap=0\nIcons_width0=24\n";
+  // A display of its own, where no window of a test beside this one covers the program's.
+  const OwnDisplay display;
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   QProcess program;
-  Start(program, copy.executable, copy.workDir);
+  Start(program, copy.executable, copy.workDir, display.Environment());
   ASSERT_GT(WaitForListening(program), 0) << program.readAllStandardError().toStdString();
-  // The map loads: one window and no error box, and its view shows the Caucasus sea. Windows of
-  // tests running beside this one may cover it for a moment, so the screenshot is taken again
-  // until it shows the sea, for at most 15 seconds.
-  ASSERT_TRUE(WaitForWindows(program, 1));
+  // The map loads: one window and no error box, and its view shows the Caucasus sea. The first
+  // drawing may still be under way, so the screenshot is taken again until it shows the sea, for
+  // at most 15 seconds.
+  ASSERT_TRUE(WaitForWindows(program, 1, display.Environment()));
   const auto shot = root / "shot.png";
   int sea = 0;
   QElapsedTimer t;
   t.start();
   while (sea <= 100 && t.elapsed() < 15000) {
     QThread::msleep(300);
-    const QStringList windows = VisibleWindows(program);
+    const QStringList windows = VisibleWindows(program, display.Environment());
     ASSERT_EQ(windows.size(), 1) << "an error box is up";
-    if (std::system(("import -window " + windows[0].toStdString() + " '" + shot.string() + "'").c_str()) != 0)
-      continue;
+    QProcess grab;
+    grab.setProcessEnvironment(display.Environment());
+    grab.start("import", {"-window", windows[0], QString::fromStdString(shot.string())});
+    if (!grab.waitForFinished(10000) || grab.exitCode() != 0) continue;
     const QImage image(QString::fromStdString(shot.string()));
     sea = 0;
     for (int y = 0; y < image.height(); y += 4)

@@ -32,14 +32,19 @@ Counts CountColours(const QImage& img, int cx, int cy, int half) {
   return c;
 }
 
-QImage Screenshot(const std::filesystem::path& file) {
-  const int rc = std::system(("import -window root " + file.string()).c_str());
-  return rc == 0 ? QImage(QString::fromStdString(file.string())) : QImage();
+// The whole of `display`, where the program's window is the only one.
+QImage Screenshot(const OwnDisplay& display, const std::filesystem::path& file) {
+  QProcess p;
+  p.setProcessEnvironment(display.Environment());
+  p.start("import", {"-window", "root", QString::fromStdString(file.string())});
+  const bool done = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return done ? QImage(QString::fromStdString(file.string())) : QImage();
 }
 
-// The visible top-level window named exactly "Vostrell": x, y, width, height.
-bool WindowGeometry(int& x, int& y, int& w, int& h) {
+// The visible top-level window named exactly "Vostrell" on `display`: x, y, width, height.
+bool WindowGeometry(const OwnDisplay& display, int& x, int& y, int& w, int& h) {
   QProcess p;
+  p.setProcessEnvironment(display.Environment());
   p.start("xdotool", {"search", "--onlyvisible", "--name", "^Vostrell$", "getwindowgeometry", "--shell"});
   if (!p.waitForFinished(5000)) return false;
   const QString out = QString::fromLatin1(p.readAllStandardOutput());
@@ -56,6 +61,10 @@ bool WindowGeometry(int& x, int& y, int& w, int& h) {
 
 TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesThem) {
   if (!qEnvironmentVariableIsSet("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+  // A display of its own: windows of tests beside this one can neither cover the screenshots nor
+  // be taken for the program's window.
+  const OwnDisplay display;
+  ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
   const auto root =
       std::filesystem::temp_directory_path() / ("vostrell-e2e-telemetry-" + std::to_string(ProcessId()));
   std::filesystem::remove_all(root);
@@ -68,7 +77,7 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   std::ofstream(copy.SettingsFile())
       << "[Program setup]\nPort=0\nLang=0\nMap=0\nIcons_width0=24\nIcons_scale=1\n";
   QProcess program;
-  Start(program, copy.executable, copy.workDir);
+  Start(program, copy.executable, copy.workDir, display.Environment());
   const int port = WaitForListening(program);
   ASSERT_GT(port, 0);
 
@@ -91,7 +100,7 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   int wx = 0, wy = 0, ww = 0, wh = 0;
   QElapsedTimer t;
   t.start();
-  while (!WindowGeometry(wx, wy, ww, wh) && t.elapsed() < 10000) QThread::msleep(100);
+  while (!WindowGeometry(display, wx, wy, ww, wh) && t.elapsed() < 10000) QThread::msleep(100);
   ASSERT_GT(ww, 100);
   // Without a window manager the window has no frame: the view's bottom edge is the window's.
   auto at = [&](float sx, float sy) {
@@ -107,7 +116,7 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   do {
     send(frames);
     QThread::msleep(300);
-    const QImage shown = Screenshot(root / "shown.png");
+    const QImage shown = Screenshot(display, root / "shown.png");
     ASSERT_FALSE(shown.isNull());
     own = CountColours(shown, ox, oy, 12);
     red = CountColours(shown, rx, ry, 12);
@@ -125,7 +134,7 @@ TEST(TelemetryWindow, IconsFromAnotherProcessShowInCoalitionColoursAndQuitHidesT
   t.restart();
   do {
     QThread::msleep(300);
-    const QImage hidden = Screenshot(root / "hidden.png");
+    const QImage hidden = Screenshot(display, root / "hidden.png");
     left = 0;
     for (const auto& [x, y] : {std::pair{ox, oy}, {rx, ry}, {bx, by}}) {
       const Counts c = CountColours(hidden, x, y, 12);

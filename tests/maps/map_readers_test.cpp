@@ -54,13 +54,13 @@ TEST(PolygonReader, RoutesEachKindToItsLayer) {
     Terrain terrain;
     std::vector<std::pair<double, AreaLayer>> kinds;
   } cases[] = {
-      {Terrain::Caucasus, {{1, AreaLayer::Area1}, {2, AreaLayer::Area2}, {3, AreaLayer::Area3}}},
+      {Terrain::Caucasus, {{1, AreaLayer::Lowland}, {2, AreaLayer::Upland}, {3, AreaLayer::Mountain}}},
       {Terrain::Nttr,
        {{11, AreaLayer::City},
         {8, AreaLayer::Water},
-        {1, AreaLayer::Area1},
-        {2, AreaLayer::Area2},
-        {3, AreaLayer::Area3}}},
+        {1, AreaLayer::Lowland},
+        {2, AreaLayer::Upland},
+        {3, AreaLayer::Mountain}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(TerrainName(c.terrain));
@@ -94,13 +94,14 @@ TEST(PolygonReader, LayersTakeDepthAndColourAndTheTerrainItsOffsetsAndBackground
     float depth;
     std::optional<Colour> colour;
   } cases[] = {
-      {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::Area2, 0.01f,
+      {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::Upland, 0.01f,
        Colour{1, 0.3f, 0.1529f, 1}},
       // Caucasus has no city or water areas: the city turns black, the water keeps its colour.
       {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::City, 0, kBlack},
       {Terrain::Caucasus, -155, 465, Rgb8{17, 136, 255}, AreaLayer::Water, 0, std::nullopt},
       {Terrain::Nttr, 450, 640, std::nullopt, AreaLayer::Water, 0.0011f, Colour{0.066f, 0.5333f, 1, 1}},
-      {Terrain::Nttr, 450, 640, std::nullopt, AreaLayer::Area3, 0.014f, Colour{0.3529f, 0.345f, 0.2941f, 1}},
+      {Terrain::Nttr, 450, 640, std::nullopt, AreaLayer::Mountain, 0.014f,
+       Colour{0.3529f, 0.345f, 0.2941f, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(TerrainName(c.terrain)) + " layer " + std::to_string(static_cast<int>(c.layer)));
@@ -124,7 +125,7 @@ TEST(PolygonReader, DropsCornersOfUnknownKindsAndRoutesEachCornerByItsOwnKind) {
     TerrainData data = NewTerrainData(terrain);
     EXPECT_EQ(ReadPolygons(plain, data), std::nullopt);
     for (const AreaLayerData& area : data.areas) {
-      const bool hit = area.layer == AreaLayer::Area1 || area.layer == AreaLayer::Area3;
+      const bool hit = area.layer == AreaLayer::Lowland || area.layer == AreaLayer::Mountain;
       const std::vector<MapPoint> expected = hit ? std::vector<MapPoint>{{1, 2}} : std::vector<MapPoint>{};
       EXPECT_EQ(area.corners, expected) << static_cast<int>(area.layer);
     }
@@ -136,7 +137,7 @@ TEST(PolygonReader, RereadingReplacesTheCorners) {
   const std::string plain = SquareQuad(1) + SquareQuad(1);
   EXPECT_EQ(ReadPolygons(plain, data), std::nullopt);
   EXPECT_EQ(ReadPolygons(plain, data), std::nullopt);
-  EXPECT_EQ(Layer(data, AreaLayer::Area1).corners.size(), 8u);
+  EXPECT_EQ(Layer(data, AreaLayer::Lowland).corners.size(), 8u);
 }
 
 TEST(PolygonReader, DataEndingInsideAQuadKeepsEarlierCornersAndStops) {
@@ -148,7 +149,7 @@ TEST(PolygonReader, DataEndingInsideAQuadKeepsEarlierCornersAndStops) {
     const std::vector<MapPoint> square = Square();
     std::vector<MapPoint> expected(square.begin(), square.end());
     for (std::size_t k = 0; k < c.extraRecords; ++k) expected.push_back(square[k]);
-    EXPECT_EQ(Layer(data, AreaLayer::Area3).corners, expected);
+    EXPECT_EQ(Layer(data, AreaLayer::Mountain).corners, expected);
   }
 }
 
@@ -173,34 +174,8 @@ TEST(PolylineReader, CountIsTruncatedTowardZero) {
   }
 }
 
-TEST(PolylineReader, KindRowGivesColourDepthAntialiasingAndDrawnWidth) {
-  struct Case {
-    Terrain terrain;
-    double kind;
-    Colour colour;
-    float nodeDepth;
-    bool antialiased;
-    double width;  // for a nominal width of 20
-  } cases[] = {
-      {Terrain::Caucasus, 0, {0, 0.42f, 0.81f, 1}, 0.01f, false, 2},
-      {Terrain::Caucasus, 12, {1, 0, 0, 1}, 0.0101f, true, 4},
-      {Terrain::Caucasus, 7, kWhite, 0.01f, true, 2},  // no row
-      {Terrain::Nttr, 9, kBlack, 0.0101f, true, 1.6},
-      {Terrain::Nttr, 12, kWhite, 0.01f, true, 2},  // no row
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(TerrainName(c.terrain)) + " kind " + std::to_string(c.kind));
-    TerrainData data = NewTerrainData(c.terrain);
-    EXPECT_EQ(ReadPolylines(Polylines({{c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}), data), std::nullopt);
-    ASSERT_EQ(data.polylines.size(), 1u);
-    const PolylineData& line = data.polylines[0];
-    EXPECT_EQ(line.colour, c.colour);
-    EXPECT_EQ(line.nodeDepth, c.nodeDepth);
-    EXPECT_EQ(line.antialiased, c.antialiased);
-    EXPECT_DOUBLE_EQ(line.width, c.width);
-    EXPECT_EQ(line.nodes, (std::vector<MapPoint>{{1, 2}, {3, 4}}));
-  }
-}
+// The kind table (colour, depth, antialiasing and drawn width per kind and terrain) is checked
+// row by row, from the reader to the scene, in one test: MapLines.KindRowsSetColourDepthAntialiasingAndWidth.
 
 TEST(PolylineReader, AddsToTheLinesThereAreAndKeepsWhatWasReadBeforeACut) {
   for (const auto& c : test::kCutPolylineCases) {
@@ -404,7 +379,7 @@ TEST(MapFiles, ReadingNeverChangesTheScrambledFiles) {
     EXPECT_EQ(ReadPolygons(plain(kPolygonFileName), data), std::nullopt);
     EXPECT_EQ(ReadPolylines(plain(kPolylineFileName), data), std::nullopt);
     EXPECT_EQ(ReadLabels(plain(kLabelFileName), data), std::nullopt);
-    EXPECT_EQ(Layer(data, AreaLayer::Area3).corners.size(), 4u);
+    EXPECT_EQ(Layer(data, AreaLayer::Mountain).corners.size(), 4u);
     EXPECT_EQ(data.polylines.size(), 1u);
     ASSERT_EQ(data.labels.size(), 1u);
     EXPECT_EQ(data.labels[0].text, u"Сухум");

@@ -26,9 +26,9 @@ struct StartupCase {
 };
 
 TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
-  Settings english{.UdpPort = 6025, .UiLanguage = 0, .ViewFilter = 1, .TrackOwn = 1};
-  Settings russianOddFilter{.UdpPort = 6025, .UiLanguage = 1, .ViewFilter = 9, .TrackOwn = 1};
-  Settings oddLanguage{.UdpPort = 6025, .UiLanguage = 7, .ViewFilter = 3, .TrackOwn = 0};
+  Settings english{.udpPort = 6025, .uiLanguage = 0, .viewFilter = 1, .trackOwn = 1};
+  Settings russianOddFilter{.udpPort = 6025, .uiLanguage = 1, .viewFilter = 9, .trackOwn = 1};
+  Settings oddLanguage{.udpPort = 6025, .uiLanguage = 7, .viewFilter = 3, .trackOwn = 0};
   const StartupCase cases[] = {
       {"all steps",
        false,
@@ -101,7 +101,7 @@ TEST(StartupSequence, AFailingStepEndsTheSequenceThere) {
     for (const char* item : {"N5", "N6", "N7", "N8"})
       EXPECT_EQ(MarkOfItem(session, item).marked, std::string(item) == c.viewFilterItem) << item;
     if (!c.settingsRead) {
-      EXPECT_EQ(session.settings, Settings{});
+      EXPECT_EQ(session.CurrentSettings(), Settings{});
     }
   }
 }

@@ -28,11 +28,15 @@ class SessionMap : public ::testing::Test {
   // Start-up and the first resize, as the window runs them.
   void Start() {
     session.SetViewSize(813, 590);
-    const StartupResult result = RunStartup(
-        session,
-        {.loadUnitTypes = [&] { LoadUnitTypeTable(session.unitTypes, telemetry::UnitTypeFilePath()); },
-         .readSettings = [&] { return ReadSettings(folder.Path() / "vostrell.ini"); },
-         .openListener = [](std::uint16_t) {}});
+    const StartupResult result =
+        RunStartup(session, {.loadUnitTypes =
+                                 [&] {
+                                   telemetry::UnitTypeTable types;
+                                   LoadUnitTypeTable(types, telemetry::UnitTypeFilePath());
+                                   session.SetUnitTypes(std::move(types), {});
+                                 },
+                             .readSettings = [&] { return ReadSettings(folder.Path() / "vostrell.ini"); },
+                             .openListener = [](std::uint16_t) {}});
     ASSERT_FALSE(result.error) << *result.error;
     if (const auto terrain = session.StartupTerrain()) {
       ASSERT_FALSE(Load(*terrain).error);
@@ -44,7 +48,7 @@ class SessionMap : public ::testing::Test {
   }
   bool Marked(const char* item) const { return MarkOfItem(session, item).marked; }
   bool Default(const char* item) const { return MarkOfItem(session, item).isDefault; }
-  view::Scene& Scene() { return session.scene; }
+  const view::Scene& Scene() const { return session.Scene(); }
   void Datagram(const std::string& text) { session.OnDatagram(text); }
 
   ScratchFolder folder;
@@ -55,16 +59,16 @@ class SessionMap : public ::testing::Test {
 TEST_F(SessionMap, FirstResizeLoadsTheConfiguredMapWithPoolAndMarkers) {
   Start();
   EXPECT_TRUE(diagnostics.str().empty()) << diagnostics.str();
-  EXPECT_EQ(Scene().background, (view::Scene::Rgb8{17, 136, 255}));
-  EXPECT_EQ(session.mapState.MapOffsetX, -155);
-  EXPECT_EQ(session.mapState.MapOffsetY, 465);
-  EXPECT_EQ(Scene().areaMesh1.Vertices().front(), (view::Vec3{0, 0, 0.005f}));
+  EXPECT_EQ(Scene().background, (maps::Rgb8{17, 136, 255}));
+  EXPECT_EQ(session.LoadedMap().mapOffsetX, -155);
+  EXPECT_EQ(session.LoadedMap().mapOffsetY, 465);
+  EXPECT_EQ(Scene().lowlandMesh.Vertices().front(), (view::Vec3{0, 0, 0.005f}));
   EXPECT_EQ(Scene().mapLines.ChildCount(), 1u);
-  EXPECT_EQ(session.mapState.MapLabelCount, 2);
+  EXPECT_EQ(session.LoadedMap().mapLabelCount, 2);
   EXPECT_TRUE(Scene().mapLabels.Child(0).Visible());   // English
   EXPECT_FALSE(Scene().mapLabels.Child(1).Visible());  // Russian
   ASSERT_EQ(Scene().iconSprites.ChildCount(), 1003u);  // 1001 icons, then two markers
-  EXPECT_EQ(session.markers.MarkerCount, 2);
+  EXPECT_EQ(session.Markers().markerCount, 2);
   EXPECT_EQ(Scene().iconSprites.Child(1001).Name(), "metki0");
   EXPECT_EQ(Scene().iconSprites.Child(1001).Position(), (view::Vec3{-145, 485, 0.205f}));
   EXPECT_EQ(Scene().iconSprites.Child(1001).Rotation(), 90);
@@ -91,21 +95,20 @@ TEST_F(SessionMap, LoadResetsZoomCameraAndRouteAndDropsTheFrameUnderAssembly) {
         session.Run(MenuCommand::ZoomOut);
       }
     }
-    session.pointerX = 100;
-    session.pointerY = 100;
+    session.PointerMove(100, 100);
     session.DoubleClick();
-    Scene().camera.SetXY(55, 66);
+    session.PlaceCamera(55, 66);
     Datagram("1;1;1;1;1;1;1;");
     Load(maps::Terrain::Nttr);
-    EXPECT_EQ(session.viewScale, c.scale) << c.zoomIns;
+    EXPECT_EQ(session.ViewScale(), c.scale) << c.zoomIns;
     EXPECT_EQ(Scene().camera.Position().x, 0);
     EXPECT_EQ(Scene().camera.Position().y, 0);
-    EXPECT_EQ(session.route.WaypointCount, 0);
-    EXPECT_EQ(session.frame.FrameUnitCount, 0);
-    EXPECT_EQ(session.settings.MapIndex, 1);
+    EXPECT_EQ(session.Route().waypointCount, 0);
+    EXPECT_EQ(session.Frame().frameUnitCount, 0);
+    EXPECT_EQ(session.CurrentSettings().mapIndex, 1);
     EXPECT_TRUE(Marked("N16"));
     EXPECT_FALSE(Marked("N17"));
-    EXPECT_EQ(Scene().background, (view::Scene::Rgb8{198, 158, 96}));
+    EXPECT_EQ(Scene().background, (maps::Rgb8{198, 158, 96}));
     EXPECT_EQ(Scene().mapLight.LinearAttenuation(), 1.0f);
     // Markers stand at their map position times the scale the reset ended on.
     EXPECT_FLOAT_EQ(Scene().iconSprites.Child(1001).Position().x, 460 * c.scale);
@@ -121,12 +124,12 @@ TEST_F(SessionMap, AFailedLoadNamesTheFileAndLeavesTheUnitsUsable) {
                                "\". No such file or directory";
   EXPECT_EQ(effects.error, expected);
   EXPECT_TRUE(effects.redraw);
-  EXPECT_FALSE(Scene().areaMesh1.Vertices().empty());  // the polygons read before stay
-  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);       // the old labels are gone
-  ASSERT_TRUE(session.unitIcons.Exists());
+  EXPECT_FALSE(Scene().lowlandMesh.Vertices().empty());  // the polygons read before stay
+  EXPECT_EQ(Scene().mapLabels.ChildCount(), 0u);         // the old labels are gone
+  ASSERT_TRUE(session.UnitIcons().Exists());
   Datagram("0;100;90;200;1;1;1;");
   Datagram("*");
-  EXPECT_TRUE(session.unitIcons.sprites[0]->Visible());
+  EXPECT_TRUE(session.UnitIcons().sprites[0]->Visible());
 }
 
 TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
@@ -135,7 +138,7 @@ TEST_F(SessionMap, LanguageCommandsSwitchCaptionsAndFlipCaucasusLabels) {
   EXPECT_TRUE(Marked("EN1") && Default("EN1"));
   session.Run(MenuCommand::SelectRussian);
   EXPECT_EQ(session.CaptionLanguage(), Language::Russian);
-  EXPECT_EQ(session.settings.UiLanguage, 1);
+  EXPECT_EQ(session.CurrentSettings().uiLanguage, 1);
   EXPECT_TRUE(Marked("RU1") && Default("RU1"));
   EXPECT_FALSE(Marked("EN1") || Default("EN1"));
   EXPECT_FALSE(Scene().mapLabels.Child(0).Visible());
@@ -163,17 +166,17 @@ TEST_F(SessionMap, ViewFilterAndTrackCommands) {
                {MenuCommand::ShowAllUnits, "N5", 0}};
   for (const auto& c : cases) {
     session.Run(c.command);
-    EXPECT_EQ(session.settings.ViewFilter, c.value);
+    EXPECT_EQ(session.CurrentSettings().viewFilter, c.value);
     for (const char* item : {"N5", "N6", "N7", "N8"})
       EXPECT_EQ(Marked(item) && Default(item), std::string(item) == c.item) << item;
   }
   EXPECT_FALSE(Marked("N10"));
   session.Run(MenuCommand::ToggleTracking);
   EXPECT_TRUE(Marked("N10"));
-  EXPECT_EQ(session.settings.TrackOwn, 1);
+  EXPECT_EQ(session.CurrentSettings().trackOwn, 1);
   session.Run(MenuCommand::ToggleTracking);
   EXPECT_FALSE(Marked("N10"));
-  EXPECT_EQ(session.settings.TrackOwn, 0);
+  EXPECT_EQ(session.CurrentSettings().trackOwn, 0);
 }
 
 // Each item with a mark is marked by its own command, as the table's columns say: a choice marks
@@ -218,10 +221,10 @@ TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   Datagram("0;-355.74;45;617.31;1;1;1;");
   Datagram("1;-300;90;700;2;1;1;");
   Datagram("2;-250;180;800;1;1;1;");
-  EXPECT_EQ(session.frame.FrameUnitCount, 3);
+  EXPECT_EQ(session.Frame().frameUnitCount, 3);
   Datagram("*");
-  EXPECT_EQ(session.frame.FrameUnitCount, 0);
-  const auto& icons = session.unitIcons.sprites;
+  EXPECT_EQ(session.Frame().frameUnitCount, 0);
+  const auto& icons = session.UnitIcons().sprites;
   EXPECT_TRUE(icons[0]->Visible());
   EXPECT_FLOAT_EQ(icons[0]->Position().x, 617.31f - 155);
   EXPECT_FLOAT_EQ(icons[0]->Position().y, -355.74f + 465);
@@ -233,13 +236,12 @@ TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
   Datagram("0;-355.74;45;617.31;1;1;1;");
   Datagram("*");
   EXPECT_FLOAT_EQ(Scene().camera.Position().x, icons[0]->Position().x - session.ViewWidth() / 2.0f);
-  session.pointerX = 10;
-  session.pointerY = 10;
+  session.PointerMove(10, 10);
   session.DoubleClick();
-  EXPECT_EQ(session.route.WaypointCount, 1);
+  EXPECT_EQ(session.Route().waypointCount, 1);
   Datagram("quit");
   for (auto* s : icons) ASSERT_FALSE(s->Visible());
-  EXPECT_EQ(session.route.WaypointCount, 0);
+  EXPECT_EQ(session.Route().waypointCount, 0);
   Datagram("*");  // an empty frame changes nothing
   EXPECT_FALSE(icons[0]->Visible());
 }
@@ -249,13 +251,13 @@ TEST_F(SessionMap, FramesPlaceIconsAndQuitHidesThemAndClearsTheRoute) {
 // the route, tracking and a changed view filter wait for the next frame.
 TEST_F(SessionMap, AZoomStepPlacesTheLastFrameIconsAnewAndLeavesTheRestToTheNextFrame) {
   Start();
-  const auto& icons = session.unitIcons.sprites;
+  const auto& icons = session.UnitIcons().sprites;
   const char* const frame[] = {"0;-355.74;45;617.31;1;1;1;", "1;-300;90;700;2;1;1;", "2;-250;180;800;1;1;1;"};
   // Where a record arriving now lies in the scene.
   auto sceneOf = [&](const char* text) {
     telemetry::UnitRecord r;
     EXPECT_TRUE(telemetry::ParseUnitRecord(
-        text, {session.mapState.MapOffsetX, session.mapState.MapOffsetY, session.viewScale}, r));
+        text, {session.LoadedMap().mapOffsetX, session.LoadedMap().mapOffsetY, session.ViewScale()}, r));
     return std::pair{static_cast<float>(r.sceneX), static_cast<float>(r.sceneY)};
   };
   auto expectAt = [&](std::size_t slot, const char* text) {
@@ -266,8 +268,7 @@ TEST_F(SessionMap, AZoomStepPlacesTheLastFrameIconsAnewAndLeavesTheRestToTheNext
   session.Run(MenuCommand::ToggleTracking);
   for (const char* text : frame) Datagram(text);
   Datagram("*");
-  session.pointerX = 10;
-  session.pointerY = 10;
+  session.PointerMove(10, 10);
   session.DoubleClick();
   const std::vector<view::Vec3> route = Scene().routeLine.Nodes();
   const std::u16string legText = Scene().legLabels.Child(0).Text();
@@ -349,15 +350,15 @@ TEST_F(SessionNoMap, ValuesWithoutAMeaningKeepTheDesignStateAndLoadNoMap) {
   EXPECT_EQ(Scene().iconSprites.ChildCount(), 0u);
   // Icon size before any map: marks and the setting only; the next load uses it.
   session.Run(MenuCommand::IconScale3);
-  EXPECT_EQ(session.settings.IconScale, 3);
+  EXPECT_EQ(session.CurrentSettings().iconScale, 3);
   Load(maps::Terrain::Caucasus);
   EXPECT_EQ(Scene().iconSprites.Child(0).Width(), 48);
   // Frames with a filter value above 3 draw the own unit only.
   Datagram("1;0;0;0;1;1;1;");
   Datagram("0;0;0;0;1;1;1;");
   Datagram("*");
-  EXPECT_TRUE(session.unitIcons.sprites[0]->Visible());
-  EXPECT_FALSE(session.unitIcons.sprites[1]->Visible());
+  EXPECT_TRUE(session.UnitIcons().sprites[0]->Visible());
+  EXPECT_FALSE(session.UnitIcons().sprites[1]->Visible());
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ std::string Bytes(Form form, bool after) {
 
 // Read, change two keys, close: the file is the expected one byte for byte, and reads back the same.
 TEST(SettingsEncoding, EachEncodingReadsAndIsWrittenBackInItsOwnForm) {
-  const Settings expected{.UdpPort = 6025,
-                          .UiLanguage = 1,
-                          .ViewFilter = 7,
-                          .TrackOwn = 1,
-                          .MapIndex = 1,
-                          .IconBaseSize = 16,
-                          .IconScale = 2};
+  const Settings expected{.udpPort = 6025,
+                          .uiLanguage = 1,
+                          .viewFilter = 7,
+                          .trackOwn = 1,
+                          .mapIndex = 1,
+                          .iconBaseSize = 16,
+                          .iconScale = 2};
   for (const Form form : {Form::Utf16Le, Form::Utf16Be, Form::Utf8Mark, Form::Utf8}) {
     SCOPED_TRACE(FormName(form));
     TempFolder folder;
@@ -66,8 +66,8 @@ TEST(SettingsEncoding, EachEncodingReadsAndIsWrittenBackInItsOwnForm) {
     folder.WriteFile("vostrell.ini", Bytes(form, false));
     Settings s = ReadSettings(file);
     EXPECT_EQ(s, expected);
-    s.UdpPort = 7000;
-    s.IconScale = 3;
+    s.udpPort = 7000;
+    s.iconScale = 3;
     WriteSettings(file, s);
     EXPECT_EQ(base::ReadWholeFile(file), Bytes(form, true));
     EXPECT_EQ(ReadSettings(file), s);
@@ -82,7 +82,7 @@ TEST(SettingsEncoding, ASectionAddedToAUtf16FileIsUtf16) {
     const auto file = folder / "vostrell.ini";
     folder.WriteFile("vostrell.ini", Utf16FileBytes(u"; пусто\r\n", order));
     EXPECT_EQ(ReadSettings(file), Settings{});
-    WriteSettings(file, Settings{.UdpPort = 6025});
+    WriteSettings(file, Settings{.udpPort = 6025});
     EXPECT_EQ(
         base::ReadWholeFile(file),
         Utf16FileBytes(u"; пусто\r\n[Program setup]\r\nPort=6025\r\nLang=0\r\nMark=0\r\nSled=0\r\nMap=0\r\n"
@@ -121,8 +121,8 @@ TEST(SettingsEncoding, MalformedUtf16KeepsItsBytesAndItsKeysRead) {
     const auto file = folder / "vostrell.ini";
     folder.WriteFile("vostrell.ini", c.before);
     Settings s = ReadSettings(file);
-    EXPECT_EQ(s, (Settings{.UdpPort = 6025, .IconBaseSize = 16}));
-    s.UdpPort = 7000;
+    EXPECT_EQ(s, (Settings{.udpPort = 6025, .iconBaseSize = 16}));
+    s.udpPort = 7000;
     WriteSettings(file, s);
     EXPECT_EQ(base::ReadWholeFile(file), c.after);
   }

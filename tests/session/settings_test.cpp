@@ -62,18 +62,18 @@ TEST_F(SettingsTest, ValuesKeepTheLowBitsThatFitTheirVariable) {
     const char* line;
     Settings expected;
   } cases[] = {
-      {"Port=70000", {.UdpPort = 4464}},
-      {"Port=71561", {.UdpPort = 6025}},
-      {"Port=0x1789", {.UdpPort = 6025}},
+      {"Port=70000", {.udpPort = 4464}},
+      {"Port=71561", {.udpPort = 6025}},
+      {"Port=0x1789", {.udpPort = 6025}},
       {"Port=letters", {}},
-      {"Port=-1", {.UdpPort = 65535}},
-      {"Lang=257", {.UiLanguage = 1}},
-      {"Mark=7", {.ViewFilter = 7}},
-      {"Sled=1", {.TrackOwn = 1}},
-      {"Map=2", {.MapIndex = 2}},
-      {"Icons_width0=-16", {.IconBaseSize = -16}},
-      {"Icons_width0=0xFFFFFFFF", {.IconBaseSize = -1}},
-      {"Icons_scale=259", {.IconScale = 3}},
+      {"Port=-1", {.udpPort = 65535}},
+      {"Lang=257", {.uiLanguage = 1}},
+      {"Mark=7", {.viewFilter = 7}},
+      {"Sled=1", {.trackOwn = 1}},
+      {"Map=2", {.mapIndex = 2}},
+      {"Icons_width0=-16", {.iconBaseSize = -16}},
+      {"Icons_width0=0xFFFFFFFF", {.iconBaseSize = -1}},
+      {"Icons_scale=259", {.iconScale = 3}},
       {"Port=99999999999", {}},
   };
   for (const auto& c : cases) {
@@ -89,9 +89,9 @@ TEST_F(SettingsTest, WriteUpdatesInPlaceAndKeepsEverythingElse) {
   std::optional<std::string> senders;
   Settings s = ReadSettings(file, &senders);
   EXPECT_EQ(senders, "10.0.0.0/8");
-  EXPECT_EQ(s.UdpPort, 4464);
-  EXPECT_EQ(s.IconBaseSize, 16);
-  s.IconScale = 3;
+  EXPECT_EQ(s.udpPort, 4464);
+  EXPECT_EQ(s.iconBaseSize, 16);
+  s.iconScale = 3;
   WriteSettings(file, s);
   EXPECT_EQ(
       Read(),
@@ -283,13 +283,13 @@ TEST_F(SettingsTest, WriteKeepsPermissionsAndLinksAndRefusesAReadOnlyFile) {
       {"link to a read-only file", true, 0444, 0755, true, false},
       {"writable file in a read-only folder", false, 0644, 0555, false, true},
   };
-  const Settings written{.UdpPort = 6025,
-                         .UiLanguage = 1,
-                         .ViewFilter = 7,
-                         .TrackOwn = 1,
-                         .MapIndex = 2,
-                         .IconBaseSize = -16,
-                         .IconScale = 3};
+  const Settings written{.udpPort = 6025,
+                         .uiLanguage = 1,
+                         .viewFilter = 7,
+                         .trackOwn = 1,
+                         .mapIndex = 2,
+                         .iconBaseSize = -16,
+                         .iconScale = 3};
   const std::string oldText = "; my notes\n[Program setup]\nPort=1\nSenders=10.0.0.0/8\n";
   std::filesystem::permissions(top, std::filesystem::perms(0755));
   int index = 0;
@@ -361,7 +361,7 @@ TEST_F(SettingsTest, StartUpRemovesTheTemporaryFilesOfAKilledWriteAndNothingElse
   for (const auto& c : cases) std::ofstream(dir / c.name) << "stray";
   RemoveStraySettingsTemporaries(file);
   for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
-  EXPECT_EQ(ReadSettings(file).UdpPort, 6025);
+  EXPECT_EQ(ReadSettings(file).udpPort, 6025);
 }
 
 TEST(SettingsPath, ExecutablePathWithIni) {

@@ -436,7 +436,7 @@ TEST(Tracker, SameIndexShortcutAgreesWhereItsWayOfProvingChanges) {
   // A unit turns into another type code where it is: its old track must not take it.
   {
     std::vector<TimedFrame> list = frames(sixtyPerSecond(0, 12));
-    for (std::size_t f = 8; f < list.size(); ++f) list[f].units[12].l2 = 2;
+    for (std::size_t f = 8; f < list.size(); ++f) list[f].units[12].type.l2 = 2;
     cases.push_back({"UnitChangesTypeWhereItIs", std::move(list)});
   }
   // Two red units 0.4 km apart move 0.13 km towards each other (less than half the gate, as the
@@ -611,12 +611,12 @@ TEST(Tracker, InputFromRecordIsMapKilometresWithTheOffsetAtEveryScale) {
   telemetry::FrameAssembly frame;
   for (const float scale : {2.4f, 1.0f, 0.0001f, 1.2f * 1.2f * 1.2f})
     ASSERT_TRUE(frame.AddUnitDatagram("1;-355.7;45;617.3;9;4;2;", {-155, 465, scale}));
-  for (const telemetry::UnitRecord& record : frame.FrameUnits) {
+  for (const telemetry::UnitRecord& record : frame.frameUnits) {
     const TrackInput input = TrackInputFromRecord(record, -155, 465);
     EXPECT_EQ(input.coalitionColour, kRedColour);
-    EXPECT_EQ(input.l2, 9);
-    EXPECT_EQ(input.l3, 4);
-    EXPECT_EQ(input.l4, 2);
+    EXPECT_EQ(input.type.l2, 9);
+    EXPECT_EQ(input.type.l3, 4);
+    EXPECT_EQ(input.type.l4, 2);
     EXPECT_EQ(input.xKm, 617.3 - 155);
     EXPECT_EQ(input.yKm, -355.7 + 465);
   }

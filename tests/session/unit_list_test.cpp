@@ -56,7 +56,7 @@ class SessionUnitList : public ::testing::Test {
   static double CrowdNorth(int i) { return -350 + (i / 40) * 2.0; }
   // The crowd unit at a tracker position (map units with the terrain's offset), -1 for none.
   int CrowdUnitAt(double xKm, double yKm) const {
-    const double east = xKm - session.mapState.MapOffsetX, north = yKm - session.mapState.MapOffsetY;
+    const double east = xKm - session.LoadedMap().mapOffsetX, north = yKm - session.LoadedMap().mapOffsetY;
     const long column = std::lround((east - 600) / 2), row = std::lround((north + 350) / 2);
     if (column < 0 || column >= 40 || row < 0 || std::abs(east - CrowdEast(0) - column * 2.0) > 1e-3)
       return -1;
@@ -185,7 +185,7 @@ TEST_F(SessionUnitList, QuitAndAMapLoadEmptyTheListAtOnce) {
     const std::vector<UnitListRow> before = session.UnitList();
     ASSERT_EQ(before.size(), 3u);
     EXPECT_EQ(session.UnitListTotal(), 3u);
-    const view::Vec3 camera = session.scene.camera.Position();
+    const view::Vec3 camera = session.Scene().camera.Position();
 
     const Effects effects = c.clear();
     EXPECT_TRUE(effects.unitsCleared);
@@ -193,7 +193,7 @@ TEST_F(SessionUnitList, QuitAndAMapLoadEmptyTheListAtOnce) {
     EXPECT_EQ(session.UnitListTotal(), 0u);
     EXPECT_EQ(session.Trails().DotCount(), 0u);
     EXPECT_FALSE(session.CentreOnUnit(before[1]).redraw);
-    const view::Vec3 after = session.scene.camera.Position();
+    const view::Vec3 after = session.Scene().camera.Position();
     EXPECT_EQ(after.x, camera.x);
     EXPECT_EQ(after.y, camera.y);
     // A frame without units after it brings nothing back.
@@ -211,11 +211,11 @@ TEST_F(SessionUnitList, QuitAndAMapLoadEmptyTheListAtOnce) {
 TEST_F(SessionUnitList, TheFilterFindsTheTypesCategory) {
   Start("UnitList=1\n");
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      "9 4 2 samA sam 40km Medium-range missile launcher\n"
-      "9 5 1 navyA ship - Patrol boat\n"
-      "9 6 1 manA infantry\n",
-      "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(), telemetry::UnitTypeNames::FromText(
+                                                "9 4 2 samA sam 40km Medium-range missile launcher\n"
+                                                "9 5 1 navyA ship - Patrol boat\n"
+                                                "9 6 1 manA infantry\n",
+                                                "unit_types.txt", message));
   ASSERT_EQ(message, "");
   session.OnDatagram(Unit('0', 590, -360, "1;1;1"));
   session.OnDatagram(Unit('1', 600, -350, "9;4;2"));
@@ -246,6 +246,66 @@ TEST_F(SessionUnitList, TheFilterFindsTheTypesCategory) {
     for (const UnitListRow& row : rows)
       if (UnitListRowMatches(row, f.text, f.language)) matches += row.typeName + u"|";
     EXPECT_EQ(matches, f.matches) << static_cast<int>(f.language);
+  }
+}
+
+TEST(UnitListTexts, CellsHeadersSortKeysAndFilterInBothLanguages) {
+  UnitListRow red;
+  red.coalitionColour = telemetry::kRedColour;
+  red.typeName = u"Medium-range missile launcher";
+  red.position = {41.61033, 41.59933};
+  red.fromOwn = geo::Geodesic{9.94, 185.6};
+  UnitListRow own;
+  own.coalitionColour = telemetry::kOwnColour;
+  own.typeName = u"1.1.1";
+  own.position = {-12.5, -70.25};
+  struct Case {
+    const UnitListRow* row;
+    Language language;
+    std::array<std::u16string, kUnitListColumns> cells;
+  } cases[] = {
+      {&red,
+       Language::English,
+       {u"RED", u"Medium-range missile launcher", u"N 41°36.62'", u"E 041°35.96'", u"186°", u"9.9 km"}},
+      {&red,
+       Language::Russian,
+       {u"КРАСНЫЙ", u"Medium-range missile launcher", u"N 41°36.62'", u"E 041°35.96'", u"186°", u"9.9 км"}},
+      {&own, Language::English, {u">I<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
+      {&own, Language::Russian, {u">Я<", u"1.1.1", u"S 12°30.00'", u"W 070°15.00'", u"", u""}},
+  };
+  for (const Case& c : cases) {
+    for (int column = 0; column < kUnitListColumns; ++column)
+      EXPECT_EQ(UnitListCell(*c.row, static_cast<UnitListColumn>(column), c.language), c.cells[column])
+          << "column " << column << " language " << static_cast<int>(c.language);
+  }
+  EXPECT_EQ(UnitListHeader(UnitListColumn::Coalition, Language::English), u"COALITION");
+  EXPECT_EQ(UnitListHeader(UnitListColumn::Distance, Language::Russian), u"ДАЛЬНОСТЬ");
+  EXPECT_EQ(UnitListTitle(Language::English), u"UNIT LIST");
+  EXPECT_EQ(UnitListTitle(Language::Russian), u"СПИСОК ОБЪЕКТОВ");
+
+  // Positions, bearing and distance sort as numbers (the own unit's empty ones first); the texts
+  // as shown.
+  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Distance, Language::English).number, 9.94);
+  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Bearing, Language::English).number, -1.0);
+  EXPECT_EQ(UnitListSortKeyOf(own, UnitListColumn::Latitude, Language::English).number, -12.5);
+  EXPECT_EQ(UnitListSortKeyOf(red, UnitListColumn::Type, Language::English).text,
+            u"Medium-range missile launcher");
+  EXPECT_FALSE(UnitListSortKeyOf(red, UnitListColumn::Coalition, Language::Russian).number);
+
+  struct Filter {
+    std::u16string_view text;
+    Language language;
+    bool red, own;
+  } filters[] = {
+      {u"", Language::English, true, true},        {u"MISSILE", Language::English, true, false},
+      {u"red", Language::English, true, false},    {u"красн", Language::Russian, true, false},
+      {u"КРАСН", Language::English, false, false}, {u">i<", Language::English, false, true},
+      {u"36.62", Language::English, true, false},  {u"w 070", Language::Russian, false, true},
+      {u"9.9 км", Language::Russian, true, false}, {u"tank", Language::English, false, false},
+  };
+  for (const Filter& f : filters) {
+    EXPECT_EQ(UnitListRowMatches(red, f.text, f.language), f.red) << static_cast<int>(f.language);
+    EXPECT_EQ(UnitListRowMatches(own, f.text, f.language), f.own) << static_cast<int>(f.language);
   }
 }
 

@@ -71,14 +71,14 @@ bool ReferenceParse(std::string_view text, const PositionContext& context, UnitR
   base::Extended north = 0, heading = 0, east = 0;
   if (!ReferenceRealField(rest, north)) return false;
   record.sceneY =
-      static_cast<double>((north + context.MapOffsetY) * static_cast<base::Extended>(context.ViewScale));
+      static_cast<double>((north + context.mapOffsetY) * static_cast<base::Extended>(context.viewScale));
   if (!ReferenceRealField(rest, heading)) return false;
   record.heading = static_cast<double>(heading);
   if (!ReferenceRealField(rest, east)) return false;
   record.sceneX =
-      static_cast<double>((east + context.MapOffsetX) * static_cast<base::Extended>(context.ViewScale));
-  return ReferenceIntegerField(rest, record.l2) && ReferenceIntegerField(rest, record.l3) &&
-         ReferenceIntegerField(rest, record.l4);
+      static_cast<double>((east + context.mapOffsetX) * static_cast<base::Extended>(context.viewScale));
+  return ReferenceIntegerField(rest, record.type.l2) && ReferenceIntegerField(rest, record.type.l3) &&
+         ReferenceIntegerField(rest, record.type.l4);
 }
 
 bool ReferenceKeeps(std::string_view text, const PositionContext& context) {
@@ -94,7 +94,7 @@ std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 // Empty when both readings agree bit for bit; otherwise what differs.
 std::string Difference(std::string_view text, const PositionContext& context) {
   UnitRecord expected, actual;
-  expected.l2 = actual.l2 = 77;  // both start from a stale record: the reset must happen in both
+  expected.type.l2 = actual.type.l2 = 77;  // both start from a stale record: the reset must happen in both
   const bool expectedOk = ReferenceParse(text, context, expected);
   const bool actualOk = ParseUnitRecord(text, context, actual);
   std::string out;
@@ -103,18 +103,20 @@ std::string Difference(std::string_view text, const PositionContext& context) {
   if (Bits(expected.sceneY) != Bits(actual.sceneY)) out += " sceneY";
   if (Bits(expected.heading) != Bits(actual.heading)) out += " heading";
   if (Bits(expected.sceneX) != Bits(actual.sceneX)) out += " sceneX";
-  if (expected.l2 != actual.l2 || expected.l3 != actual.l3 || expected.l4 != actual.l4) out += " type";
+  if (expected.type.l2 != actual.type.l2 || expected.type.l3 != actual.type.l3 ||
+      expected.type.l4 != actual.type.l4)
+    out += " type";
 
   FrameAssembly frame;
   const bool kept = frame.AddUnitDatagram(text, context);
   if (kept != ReferenceKeeps(text, context)) out += " kept";
-  if (frame.FrameUnitCount != (kept ? 1 : 0) || frame.FrameUnits.size() != frame.FrameUnitCount)
+  if (frame.frameUnitCount != (kept ? 1 : 0) || frame.frameUnits.size() != frame.frameUnitCount)
     out += " count";
-  if (kept && !frame.FrameUnits.empty()) {
-    const UnitRecord& k = frame.FrameUnits.front();
+  if (kept && !frame.frameUnits.empty()) {
+    const UnitRecord& k = frame.frameUnits.front();
     if (Bits(k.sceneX) != Bits(actual.sceneX) || Bits(k.sceneY) != Bits(actual.sceneY) ||
-        Bits(k.heading) != Bits(actual.heading) || k.l2 != actual.l2 || k.l3 != actual.l3 ||
-        k.l4 != actual.l4)
+        Bits(k.heading) != Bits(actual.heading) || k.type.l2 != actual.type.l2 ||
+        k.type.l3 != actual.type.l3 || k.type.l4 != actual.type.l4)
       out += " stored";
   }
   return out;
@@ -260,7 +262,7 @@ TEST(DatagramReference, NumberFormsReadAsTheReferenceReadsThem) {
   auto check = [&](const std::string& text) {
     for (const auto& context : kContexts) {
       const std::string difference = Difference(text, context);
-      EXPECT_EQ(difference, "") << '"' << Printable(text) << "\" scale " << context.ViewScale;
+      EXPECT_EQ(difference, "") << '"' << Printable(text) << "\" scale " << context.viewScale;
       ++compared;
     }
   };
@@ -422,7 +424,7 @@ TEST(DatagramReference, GeneratedRecordsReadAsTheReferenceReadsThem) {
     const PositionContext& context = kContexts[g.Below(static_cast<int>(std::size(kContexts)))];
     const std::string difference = Difference(text, context);
     if (!difference.empty() && ++failures <= 20)
-      ADD_FAILURE() << '"' << Printable(text) << "\" scale " << context.ViewScale << ":" << difference;
+      ADD_FAILURE() << '"' << Printable(text) << "\" scale " << context.viewScale << ":" << difference;
     UnitRecord record;
     (ParseUnitRecord(text, context, record) ? kept : refused)++;
   }

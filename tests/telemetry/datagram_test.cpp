@@ -37,9 +37,9 @@ TEST(Datagram, WorkedExampleWithNttrOffsets) {
   EXPECT_DOUBLE_EQ(r.sceneY, 760.5);
   EXPECT_DOUBLE_EQ(r.heading, 45);
   EXPECT_DOUBLE_EQ(r.sceneX, 419.75);
-  EXPECT_EQ(r.l2, 2);
-  EXPECT_EQ(r.l3, 1);
-  EXPECT_EQ(r.l4, 6);
+  EXPECT_EQ(r.type.l2, 2);
+  EXPECT_EQ(r.type.l3, 1);
+  EXPECT_EQ(r.type.l4, 6);
 }
 
 TEST(Datagram, RecordFields) {
@@ -64,9 +64,9 @@ TEST(Datagram, RecordFields) {
     EXPECT_DOUBLE_EQ(r.sceneY, c.sceneY) << c.text;
     EXPECT_DOUBLE_EQ(r.heading, c.heading) << c.text;
     EXPECT_DOUBLE_EQ(r.sceneX, c.sceneX) << c.text;
-    EXPECT_EQ(r.l2, c.l2) << c.text;
-    EXPECT_EQ(r.l3, c.l3) << c.text;
-    EXPECT_EQ(r.l4, c.l4) << c.text;
+    EXPECT_EQ(r.type.l2, c.l2) << c.text;
+    EXPECT_EQ(r.type.l3, c.l3) << c.text;
+    EXPECT_EQ(r.type.l4, c.l4) << c.text;
   }
 }
 
@@ -76,8 +76,8 @@ TEST(Datagram, IncompleteOrUnconvertibleRecordsAreRejected) {
                            "0;1;2;3;99999999999;1;1;", "quit\n", "0;1e999;0;0;1;1;1;"}) {
     FrameAssembly frame;
     EXPECT_FALSE(frame.AddUnitDatagram(text, kPlain)) << '"' << text << '"';
-    EXPECT_EQ(frame.FrameUnitCount, 0) << text;
-    EXPECT_TRUE(frame.FrameUnits.empty()) << text;
+    EXPECT_EQ(frame.frameUnitCount, 0) << text;
+    EXPECT_TRUE(frame.frameUnits.empty()) << text;
   }
 }
 
@@ -85,20 +85,20 @@ TEST(Datagram, EachRecordKeepsTheScaleInForceWhenItArrived) {
   FrameAssembly frame;
   ASSERT_TRUE(frame.AddUnitDatagram("0;10;0;20;1;1;1;", {0, 0, 1.0f}));
   ASSERT_TRUE(frame.AddUnitDatagram("1;10;0;20;1;1;1;", {-155, 465, 1.2f}));
-  ASSERT_EQ(frame.FrameUnitCount, 2);
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[0].sceneX, 20);
+  ASSERT_EQ(frame.frameUnitCount, 2);
+  EXPECT_DOUBLE_EQ(frame.frameUnits[0].sceneX, 20);
   // The sum and product are formed at extended precision from the single-precision scale.
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneX,
+  EXPECT_DOUBLE_EQ(frame.frameUnits[1].sceneX,
                    static_cast<double>((20.0L - 155) * static_cast<long double>(1.2f)));
-  EXPECT_DOUBLE_EQ(frame.FrameUnits[1].sceneY,
+  EXPECT_DOUBLE_EQ(frame.frameUnits[1].sceneY,
                    static_cast<double>((10.0L + 465) * static_cast<long double>(1.2f)));
 }
 
 bool SameBits(const UnitRecord& a, const UnitRecord& b) {
   auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   return a.coalitionColour == b.coalitionColour && bits(a.sceneX) == bits(b.sceneX) &&
-         bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) && a.l2 == b.l2 &&
-         a.l3 == b.l3 && a.l4 == b.l4;
+         bits(a.sceneY) == bits(b.sceneY) && bits(a.heading) == bits(b.heading) && a.type.l2 == b.type.l2 &&
+         a.type.l3 == b.type.l3 && a.type.l4 == b.type.l4;
 }
 
 // Positions and headings are drawn in single precision: a record with a value that is finite as a
@@ -136,13 +136,13 @@ TEST(Datagram, RecordsBeyondSinglePrecisionAreDropped) {
     FrameAssembly frame;
     ASSERT_TRUE(frame.AddUnitDatagram("1;1;2;3;1;1;1;", c.context));
     EXPECT_EQ(frame.AddUnitDatagram(c.text, c.context), c.kept) << c.text;
-    ASSERT_EQ(frame.FrameUnitCount, c.kept ? 2 : 1) << c.text;
-    ASSERT_EQ(frame.FrameUnits.size(), frame.FrameUnitCount) << c.text;
+    ASSERT_EQ(frame.frameUnitCount, c.kept ? 2 : 1) << c.text;
+    ASSERT_EQ(frame.frameUnits.size(), frame.frameUnitCount) << c.text;
     if (!c.kept) continue;
     // Kept as parsed, bit for bit, and finite once narrowed to single precision.
     UnitRecord parsed;
     ASSERT_TRUE(ParseUnitRecord(c.text, c.context, parsed)) << c.text;
-    const UnitRecord& kept = frame.FrameUnits.back();
+    const UnitRecord& kept = frame.frameUnits.back();
     EXPECT_TRUE(SameBits(kept, parsed)) << c.text;
     for (const double v : {kept.sceneX, kept.sceneY, kept.heading})
       EXPECT_TRUE(std::isfinite(static_cast<float>(v))) << c.text;
@@ -171,7 +171,7 @@ TEST(Datagram, ARecordPlacedAtAnotherScaleIsTheRecordThatArrivesAtIt) {
     EXPECT_EQ(sent.north, first.sceneY) << text;
     EXPECT_EQ(sent.east, first.sceneX) << text;
     for (const PositionContext& context : contexts) {
-      SCOPED_TRACE(context.ViewScale);
+      SCOPED_TRACE(context.viewScale);
       UnitRecord placed = sent;
       FrameAssembly arriving;
       EXPECT_EQ(PlaceRecordAt(placed, context), arriving.AddUnitDatagram(text, context)) << text;
@@ -186,12 +186,12 @@ TEST(Datagram, AFrameHoldsAtMost65535Records) {
   FrameAssembly frame;
   for (std::size_t i = 0; i < FrameAssembly::kMaxRecords; ++i)
     ASSERT_TRUE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
-  EXPECT_EQ(frame.FrameUnitCount, 65535);
+  EXPECT_EQ(frame.frameUnitCount, 65535);
   EXPECT_FALSE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
-  EXPECT_EQ(frame.FrameUnitCount, 65535);
-  EXPECT_EQ(frame.FrameUnits.size(), 65535u);
+  EXPECT_EQ(frame.frameUnitCount, 65535);
+  EXPECT_EQ(frame.frameUnits.size(), 65535u);
   frame.Clear();
-  EXPECT_EQ(frame.FrameUnitCount, 0);
+  EXPECT_EQ(frame.frameUnitCount, 0);
   EXPECT_TRUE(frame.AddUnitDatagram("1;1;1;1;1;1;1;", kPlain));
 }
 

@@ -72,9 +72,9 @@ TEST_F(ListenerTest, KeepsArrivalOrderAndAssemblesFrames) {
   int frames = 0;
   for (const auto& t : got) {
     if (ClassifyDatagram(t) == DatagramKind::EndOfFrame) {
-      EXPECT_EQ(assembly.FrameUnitCount, 50);
-      EXPECT_DOUBLE_EQ(assembly.FrameUnits.back().heading, 49);
-      EXPECT_DOUBLE_EQ(assembly.FrameUnits.back().sceneY, frames);
+      EXPECT_EQ(assembly.frameUnitCount, 50);
+      EXPECT_DOUBLE_EQ(assembly.frameUnits.back().heading, 49);
+      EXPECT_DOUBLE_EQ(assembly.frameUnits.back().sceneY, frames);
       assembly.Clear();
       ++frames;
     } else {

@@ -46,9 +46,9 @@ TEST(UnitTypeList, RowsCarryCodeStemMaterialCategoryAndLine) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(expected[i].stem);
     EXPECT_EQ(rows[i].line, expected[i].line);
-    EXPECT_EQ(rows[i].l2, expected[i].l2);
-    EXPECT_EQ(rows[i].l3, expected[i].l3);
-    EXPECT_EQ(rows[i].l4, expected[i].l4);
+    EXPECT_EQ(rows[i].type.l2, expected[i].l2);
+    EXPECT_EQ(rows[i].type.l3, expected[i].l3);
+    EXPECT_EQ(rows[i].type.l4, expected[i].l4);
     EXPECT_EQ(rows[i].stem, expected[i].stem);
     EXPECT_EQ(rows[i].material, FindMaterial(expected[i].material));
     EXPECT_EQ(rows[i].category, expected[i].category);
@@ -68,8 +68,9 @@ TEST(UnitTypeList, LevelsSpanTheUnitTypeTable) {
                            std::to_string(UnitTypeTable::kLevel4) + " aviaA air";
   const auto rows = ParseUnitTypeList(last, "t");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_TRUE(UnitTypeTable().InRange(rows[0].l2, rows[0].l3, rows[0].l4));
-  EXPECT_FALSE(UnitTypeTable().InRange(rows[0].l2 + 1, rows[0].l3, rows[0].l4));
+  EXPECT_TRUE(UnitTypeTable().InRange(rows[0].type));
+  EXPECT_FALSE(UnitTypeTable().InRange(
+      {static_cast<std::int16_t>(rows[0].type.l2 + 1), rows[0].type.l3, rows[0].type.l4}));
 }
 
 TEST(UnitTypeList, BadRowsNameFileLineAndReason) {
@@ -207,11 +208,13 @@ TEST(UnitTypeList, TextInAnotherEncodingIsNamedWithItsLine) {
 TEST(UnitTypeList, Utf16ListWithAMarkReadsAsText) {
   using vostrell::testing::ByteOrder;
   const std::u16string text =
-      u"# Зенитные средства 🛫\r\n9 4 2 samA sam 40km Зенитный ракетный комплекс\r\n1 1 1 "
+      u"# Зенитные средства 🛫\r\n9 4 2 samA sam 40km Зенитный ракетный комплекс\r\n1 1 "
+      u"1 "
       u"aviaA "
       u"air\r\n";
   const std::string utf8 =
-      "# Зенитные средства 🛫\r\n9 4 2 samA sam 40km Зенитный ракетный комплекс\r\n1 1 1 "
+      "# Зенитные средства 🛫\r\n9 4 2 samA sam 40km Зенитный ракетный комплекс\r\n1 1 "
+      "1 "
       "aviaA "
       "air\r\n";
   const auto expected = ParseUnitTypeList(utf8, "types.txt");

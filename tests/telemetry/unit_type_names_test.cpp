@@ -32,7 +32,7 @@ TEST(UnitTypeNames, ReadFromTheTerrainFolder) {
   EXPECT_EQ(message, "");
   EXPECT_EQ(names.Size(), 5u);
   struct Case {
-    int l2, l3, l4;
+    std::int16_t l2, l3, l4;
     const char* name;
     double rangeKm;
   };
@@ -45,13 +45,11 @@ TEST(UnitTypeNames, ReadFromTheTerrainFolder) {
       {9, 4, 3, "", 0},       // not listed
       {0, 0, 0, "", 0},
       {-9, 4, 2, "", 0},
-      {9 + 65536, 4, 2, "", 0},  // must not alias 9 4 2
-      {9, 4, 2 - 65536, "", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(names.Name(c.l2, c.l3, c.l4), c.name) << c.l2 << " " << c.l3 << " " << c.l4;
-    EXPECT_EQ(names.RangeKm(c.l2, c.l3, c.l4), c.rangeKm) << c.l2 << " " << c.l3 << " " << c.l4;
-    EXPECT_EQ(names.Find(c.l2, c.l3, c.l4) != nullptr, *c.name != '\0');
+    EXPECT_EQ(names.Name({c.l2, c.l3, c.l4}), c.name) << c.l2 << " " << c.l3 << " " << c.l4;
+    EXPECT_EQ(names.RangeKm({c.l2, c.l3, c.l4}), c.rangeKm) << c.l2 << " " << c.l3 << " " << c.l4;
+    EXPECT_EQ(names.Find({c.l2, c.l3, c.l4}) != nullptr, *c.name != '\0');
   }
 }
 
@@ -88,8 +86,8 @@ TEST(UnitTypeNames, MissingOrBadFileGivesNoneAndOneMessageLine) {
     std::string message;
     const UnitTypeNames names = UnitTypeNames::Load(UnitTypeNames::FilePath(), message);
     EXPECT_TRUE(names.Empty()) << c.name;
-    EXPECT_EQ(names.Name(9, 4, 2), "") << c.name;
-    EXPECT_EQ(names.RangeKm(9, 4, 2), 0) << c.name;
+    EXPECT_EQ(names.Name({9, 4, 2}), "") << c.name;
+    EXPECT_EQ(names.RangeKm({9, 4, 2}), 0) << c.name;
     EXPECT_EQ(message.rfind(kMessageStart, 0), 0u) << c.name << ": " << message;
     EXPECT_NE(message.find(base::PathText(UnitTypeNames::FilePath()) + c.says), std::string::npos)
         << c.name << ": " << message;
@@ -105,11 +103,11 @@ TEST(UnitTypeNames, BundledListGivesNamesAndRanges) {
       std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / "QEL_NTTR" / "unit_types.txt", message);
   EXPECT_EQ(message, "");
   EXPECT_GT(names.Size(), 50u);
-  EXPECT_EQ(names.Name(9, 4, 3), "Long-range missile launcher");
-  EXPECT_GT(names.RangeKm(9, 4, 3), names.RangeKm(9, 4, 2));
-  EXPECT_GT(names.RangeKm(9, 4, 2), names.RangeKm(9, 4, 1));
-  EXPECT_GT(names.RangeKm(9, 4, 1), names.RangeKm(9, 3, 3));
-  EXPECT_EQ(names.RangeKm(9, 5, 1), 0);  // a cargo truck
+  EXPECT_EQ(names.Name({9, 4, 3}), "Long-range missile launcher");
+  EXPECT_GT(names.RangeKm({9, 4, 3}), names.RangeKm({9, 4, 2}));
+  EXPECT_GT(names.RangeKm({9, 4, 2}), names.RangeKm({9, 4, 1}));
+  EXPECT_GT(names.RangeKm({9, 4, 1}), names.RangeKm({9, 3, 3}));
+  EXPECT_EQ(names.RangeKm({9, 5, 1}), 0);  // a cargo truck
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ class UnitTypeTableTest : public ::testing::Test {
 
 TEST_F(UnitTypeTableTest, DefaultsAreUnknownAndHelicopterForLevel2) {
   LoadUnitTypeTable(table, Write(""));
-  EXPECT_EQ(table.At(1, 1, 1), (UnitTypeEntry{1, 2, 3}));
-  EXPECT_EQ(table.At(17, 105, 300), (UnitTypeEntry{1, 2, 3}));
-  EXPECT_EQ(table.At(2, 7, 250), (UnitTypeEntry{4, 5, 6}));
-  EXPECT_EQ(IconMaterials()[table.At(2, 1, 1).blue].name, "heli2");
+  EXPECT_EQ(table.At({1, 1, 1}), (UnitTypeEntry{1, 2, 3}));
+  EXPECT_EQ(table.At({17, 105, 300}), (UnitTypeEntry{1, 2, 3}));
+  EXPECT_EQ(table.At({2, 7, 250}), (UnitTypeEntry{4, 5, 6}));
+  EXPECT_EQ(IconMaterials()[table.At({2, 1, 1}).blue].name, "heli2");
 }
 
 TEST_F(UnitTypeTableTest, RecordsApplyInOrderAndOnlyToTheirCode) {
@@ -42,11 +42,11 @@ TEST_F(UnitTypeTableTest, RecordsApplyInOrderAndOnlyToTheirCode) {
                             Record(3, 3, 3, 10) + Record(3, 3, 3, 13) +
                             "\x01\x02\x03\x04";  // + 4 stray bytes
   LoadUnitTypeTable(table, Write(bytes));
-  EXPECT_EQ(table.At(1, 1, 1), (UnitTypeEntry{7, 8, 9}));
-  EXPECT_EQ(IconMaterials()[table.At(1, 1, 1).own].name, "aviaF0");
-  EXPECT_EQ(table.At(2, 1, 6), (UnitTypeEntry{124, 125, 126}));
-  EXPECT_EQ(table.At(2, 1, 5), (UnitTypeEntry{4, 5, 6}));     // its l2 = 2 neighbours keep the default
-  EXPECT_EQ(table.At(3, 3, 3), (UnitTypeEntry{13, 14, 15}));  // the later record wins
+  EXPECT_EQ(table.At({1, 1, 1}), (UnitTypeEntry{7, 8, 9}));
+  EXPECT_EQ(IconMaterials()[table.At({1, 1, 1}).own].name, "aviaF0");
+  EXPECT_EQ(table.At({2, 1, 6}), (UnitTypeEntry{124, 125, 126}));
+  EXPECT_EQ(table.At({2, 1, 5}), (UnitTypeEntry{4, 5, 6}));     // its l2 = 2 neighbours keep the default
+  EXPECT_EQ(table.At({3, 3, 3}), (UnitTypeEntry{13, 14, 15}));  // the later record wins
 }
 
 TEST_F(UnitTypeTableTest, RecordsOutsideTheTableOrTheMaterialsAreSkipped) {
@@ -60,8 +60,8 @@ TEST_F(UnitTypeTableTest, RecordsOutsideTheTableOrTheMaterialsAreSkipped) {
   UnitTypeTable t;
   t.SetDefaults();
   EXPECT_EQ(t.ApplyRecords(bytes), 1u);
-  EXPECT_EQ(t.At(1, 1, 1), (UnitTypeEntry{1, 2, 3}));
-  EXPECT_EQ(t.At(17, 105, 300), (UnitTypeEntry{141, 142, 143}));
+  EXPECT_EQ(t.At({1, 1, 1}), (UnitTypeEntry{1, 2, 3}));
+  EXPECT_EQ(t.At({17, 105, 300}), (UnitTypeEntry{141, 142, 143}));
 }
 
 TEST_F(UnitTypeTableTest, MissingFileRaisesTheNotFoundTextAndKeepsDefaults) {
@@ -82,7 +82,7 @@ TEST_F(UnitTypeTableTest, MissingFileRaisesTheNotFoundTextAndKeepsDefaults) {
     } catch (const IoError& e) {
       EXPECT_EQ(e.what(), c.text);
     }
-    EXPECT_EQ(table.At(2, 1, 1), (UnitTypeEntry{4, 5, 6}));
+    EXPECT_EQ(table.At({2, 1, 1}), (UnitTypeEntry{4, 5, 6}));
   }
 }
 

@@ -50,7 +50,7 @@ TEST(Picking, NearestWinsAndHiddenOrUnpickableObjectsAreSkipped) {
   EXPECT_EQ(PickObject(s, 53, 550, kHeight), nullptr);
   s.iconSprites.SetVisible(true);
   // Map layers are not pickable: a mesh under the point changes nothing.
-  s.areaMesh1.AddVertex({0, 0, 0.005f});
+  s.lowlandMesh.AddVertex({0, 0, 0.005f});
   EXPECT_EQ(PickObject(s, 53, 550, kHeight), &marker);
   // iconSprites itself is a pickable 0.01-unit sprite at the origin.
   EXPECT_EQ(PickObject(s, 0, 600, kHeight), &s.iconSprites);
@@ -59,7 +59,7 @@ TEST(Picking, NearestWinsAndHiddenOrUnpickableObjectsAreSkipped) {
 TEST(Picking, RouteSegmentsCountWithinOnePixelAtTheCurrentScale) {
   Scene s;
   s.routeLine.AddNode({100, 100, 0.22f});  // node 0 at (0, 0), then a waypoint; map units
-  s.routeLine.SetScale(2, 2);              // ViewScale 2: the segment runs from (0,0) to (200,200)
+  s.routeLine.SetScale(2, 2);              // viewScale 2: the segment runs from (0,0) to (200,200)
   s.camera.SetPosition({-10, -10, 1});
   EXPECT_EQ(PickObject(s, 110, kHeight - 110, kHeight), &s.routeLine);     // scene (100, 100)
   EXPECT_EQ(PickObject(s, 110.7f, kHeight - 110, kHeight), &s.routeLine);  // 0.5 px off the line

@@ -18,7 +18,7 @@ class RouteTest : public ::testing::Test {
     AppendWaypoint(scene, route, x * scale - cam.x, kHeight - (y * scale - cam.y), kHeight, scale);
   }
   void OwnAtMap(float x, float y) { own.SetXY(x * scale, y * scale); }
-  std::u16string Label(std::size_t i) const { return route.WaypointLabels[i]->Text(); }
+  std::u16string Label(std::size_t i) const { return route.waypointLabels[i]->Text(); }
   Scene scene;
   Route route;
   SceneObject& own;
@@ -28,14 +28,14 @@ class RouteTest : public ::testing::Test {
 TEST_F(RouteTest, LegsAreLabelledWithTwoDecimals) {
   ClickAtMap(3, 4);  // first leg from node 0 at (0, 0)
   ClickAtMap(3, 4);
-  ASSERT_EQ(route.WaypointCount, 2);
+  ASSERT_EQ(route.waypointCount, 2);
   EXPECT_EQ(Label(0), u"5.00");
   EXPECT_EQ(Label(1), u"0.00");
   EXPECT_EQ(scene.routeLine.Nodes().size(), 3u);
   EXPECT_EQ(scene.routeLine.Nodes()[1], (Vec3{3, 4, 0.22f}));
   EXPECT_EQ(scene.legLabels.ChildCount(), 2u);
-  EXPECT_EQ(route.WaypointLabels[0]->Layout(), TextLayout::Centre);
-  EXPECT_EQ(route.WaypointLabels[0]->Position(), (Vec3{3, 4, 0.22f}));
+  EXPECT_EQ(route.waypointLabels[0]->Layout(), TextLayout::Centre);
+  EXPECT_EQ(route.waypointLabels[0]->Position(), (Vec3{3, 4, 0.22f}));
 }
 
 TEST_F(RouteTest, ReachIsASquareOfTenPixels) {
@@ -58,7 +58,7 @@ TEST_F(RouteTest, ReachIsASquareOfTenPixels) {
     AppendWaypoint(fresh, r, 100 * s, kHeight - 100 * s, kHeight, s);
     o.SetXY((100 + c.dx) * s, (100 + c.dy) * s);
     AdvanceRoute(fresh, r, o, s);
-    EXPECT_EQ(r.WaypointCount == 0, c.reached) << c.dx << "," << c.dy << " zoom outs " << c.zoomOuts;
+    EXPECT_EQ(r.waypointCount == 0, c.reached) << c.dx << "," << c.dy << " zoom outs " << c.zoomOuts;
   }
 }
 
@@ -73,7 +73,7 @@ TEST_F(RouteTest, ReachedWaypointsDropOneAFrameAndLabelsMoveUp) {
   EXPECT_EQ(scene.routeLine.Nodes()[0], (Vec3{50, 0, 0}));
   OwnAtMap(95, 5);  // reaches the first waypoint
   AdvanceRoute(scene, route, own, scale);
-  ASSERT_EQ(route.WaypointCount, 2);
+  ASSERT_EQ(route.waypointCount, 2);
   EXPECT_EQ(scene.legLabels.ChildCount(), 2u);
   EXPECT_EQ(scene.routeLine.Nodes()[0], (Vec3{100, 0, 0.22f}));  // the reached waypoint is node 0 now
   EXPECT_EQ(Label(0), u"100.00");                                // not live until the next frame
@@ -85,8 +85,8 @@ TEST_F(RouteTest, ReachedWaypointsDropOneAFrameAndLabelsMoveUp) {
   AdvanceRoute(scene, route, own, scale);
   OwnAtMap(200, 100);
   AdvanceRoute(scene, route, own, scale);  // reaches the last one
-  EXPECT_EQ(route.WaypointCount, 0);
-  EXPECT_TRUE(route.WaypointLabels.empty());
+  EXPECT_EQ(route.waypointCount, 0);
+  EXPECT_TRUE(route.waypointLabels.empty());
   EXPECT_EQ(scene.legLabels.ChildCount(), 0u);
   EXPECT_EQ(scene.routeLine.Nodes().size(), 1u);
 }
@@ -99,7 +99,7 @@ TEST_F(RouteTest, ClearKeepsNodeZeroAndTheNextLegStartsThere) {
   ClickAtMap(20, 10);
   ClickAtMap(20, 20);
   ClearRoute(scene, route);
-  EXPECT_EQ(route.WaypointCount, 0);
+  EXPECT_EQ(route.waypointCount, 0);
   EXPECT_EQ(scene.legLabels.ChildCount(), 0u);
   ASSERT_EQ(scene.routeLine.Nodes().size(), 1u);
   EXPECT_EQ(scene.routeLine.Nodes()[0], (Vec3{10, 10, 0}));
@@ -111,7 +111,7 @@ TEST_F(RouteTest, LabelsFollowTheZoomWithTheirWaypoints) {
   ClickAtMap(50, 50);
   std::vector<SceneObject*> none;
   ZoomIn({scene, scale, none});
-  EXPECT_EQ(route.WaypointLabels[0]->Position().x, 60.0f);
+  EXPECT_EQ(route.waypointLabels[0]->Position().x, 60.0f);
   EXPECT_EQ(scene.routeLine.ScaleX(), scale);
 }
 

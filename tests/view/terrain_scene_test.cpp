@@ -48,7 +48,7 @@ constexpr Colour kBlack{0, 0, 0, 1};
 constexpr Colour kBlue{0, 0, 1, 1};
 
 std::vector<SceneObject*> Meshes(Scene& scene) {
-  return {&scene.areaMesh1, &scene.areaMesh2, &scene.areaMesh3, &scene.waterMesh, &scene.cityMesh};
+  return {&scene.lowlandMesh, &scene.uplandMesh, &scene.mountainMesh, &scene.waterMesh, &scene.cityMesh};
 }
 
 std::string UserErrorText(const std::function<void()>& f) {
@@ -121,10 +121,10 @@ TEST(AreaMeshes, RoutesEachKindToItsMeshWithDepthAndColour) {
 
 TEST(AreaMeshes, SetsTheMeshesWithoutKindsAndTheBackgroundPerTerrain) {
   const Colour kMarked{0.25f, 0.5f, 0.75f, 1};
-  const Scene::Rgb8 kUntouched{1, 2, 3};
+  const maps::Rgb8 kUntouched{1, 2, 3};
   struct Case {
     Terrain terrain;
-    Scene::Rgb8 background;
+    maps::Rgb8 background;
     Colour city, water;
   } cases[] = {
       // Caucasus has no city or water areas: the city mesh turns black, the water mesh keeps its colour.
@@ -159,8 +159,8 @@ TEST(AreaMeshes, EmptyFileEmptiesTheMeshesAndStillSetsTheOffsets) {
     MapState state;
     ReadPolygonFile(c.terrain, scene, state, BuildShift(), folder.Path());
     for (SceneObject* mesh : Meshes(scene)) EXPECT_TRUE(mesh->Vertices().empty()) << mesh->Name();
-    EXPECT_EQ(state.MapOffsetX, c.x);
-    EXPECT_EQ(state.MapOffsetY, c.y);
+    EXPECT_EQ(state.mapOffsetX, c.x);
+    EXPECT_EQ(state.mapOffsetY, c.y);
   }
 }
 
@@ -174,9 +174,9 @@ TEST(AreaMeshes, FileEndingInsideAQuadKeepsEarlierCornersAndFails) {
     const std::string error =
         UserErrorText([&] { ReadPolygonFile(Terrain::Caucasus, scene, state, BuildShift(), folder.Path()); });
     EXPECT_EQ(error, c.stops ? "Read beyond end of file" : "(no error)");
-    EXPECT_EQ(scene.areaMesh3.Vertices().size(), c.corners);
+    EXPECT_EQ(scene.mountainMesh.Vertices().size(), c.corners);
     // Caucasus stores its offsets only after a whole read.
-    EXPECT_EQ(state.MapOffsetX, c.stops ? 0 : -155);
+    EXPECT_EQ(state.mapOffsetX, c.stops ? 0 : -155);
   }
 }
 
@@ -199,13 +199,13 @@ TEST(TerrainFiles, MissingFileNamesItsAbsolutePathAndLeavesTheSceneAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Scene scene;
-    scene.areaMesh1.AddVertex({1, 1, 1});
+    scene.lowlandMesh.AddVertex({1, 1, 1});
     scene.mapLabels.AddChild(ObjectKind::FlatText);
     MapState state;
     const std::string expected =
         "Cannot open file \"" + (base / "QEL_NTTR" / c.file).string() + "\". No such file or directory";
     EXPECT_EQ(UserErrorText([&] { c.read(scene, state); }), expected);
-    EXPECT_EQ(scene.areaMesh1.Vertices().size(), 1u);
+    EXPECT_EQ(scene.lowlandMesh.Vertices().size(), 1u);
     EXPECT_EQ(scene.mapLabels.ChildCount(), 1u);
     EXPECT_EQ(diagnostics.str(), "");
   }
@@ -218,8 +218,8 @@ TEST(TerrainFiles, NttrPolygonReaderSetsTheOffsetsEvenWhenItsFileIsMissing) {
     Scene scene;
     MapState state;
     EXPECT_THROW(ReadPolygonFile(terrain, scene, state, BuildShift(), folder.Path()), base::UserError);
-    EXPECT_EQ(state.MapOffsetX, terrain == Terrain::Nttr ? 450 : 0);
-    EXPECT_EQ(state.MapOffsetY, terrain == Terrain::Nttr ? 640 : 0);
+    EXPECT_EQ(state.mapOffsetX, terrain == Terrain::Nttr ? 450 : 0);
+    EXPECT_EQ(state.mapOffsetY, terrain == Terrain::Nttr ? 640 : 0);
   }
 }
 
@@ -253,9 +253,19 @@ TEST(MapLines, KindRowsSetColourDepthAntialiasingAndWidth) {
     SCOPED_TRACE(std::string(TerrainName(c.terrain)) + " kind " + std::to_string(c.kind));
     Scene scene;
     MapState state;
-    state.MapOffsetX = -155;
-    state.MapOffsetY = 465;
-    // A line of another depth first, so a depth carried over from it would show.
+    state.mapOffsetX = -155;
+    state.mapOffsetY = 465;
+    // The reader gives the line its kind row's values; a kind without a row the fixed ones.
+    maps::TerrainData data = maps::NewTerrainData(c.terrain);
+    EXPECT_EQ(maps::ReadPolylines(Polylines({{c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}), data), std::nullopt);
+    ASSERT_EQ(data.polylines.size(), 1u);
+    const maps::PolylineData& read = data.polylines[0];
+    EXPECT_EQ(read.colour, c.colour);
+    EXPECT_EQ(read.nodeDepth, c.nodeDepth);
+    EXPECT_EQ(read.antialiased, c.antialiased);
+    EXPECT_FLOAT_EQ(static_cast<float>(read.width), c.lineWidth);
+    EXPECT_EQ(read.nodes, (std::vector<maps::MapPoint>{{1, 2}, {3, 4}}));
+    // The scene's line, after a line of another depth, so a depth carried over from it would show.
     ReadPolylinesFromBytes(c.terrain, Polylines({{4, 20, 1, 0, 0}, {c.kind, 20, 2, 1, 2}, {0, 0, 0, 3, 4}}),
                            scene, state);
     ASSERT_EQ(scene.mapLines.ChildCount(), 2u);
@@ -314,7 +324,7 @@ TEST(MapLabels, CaucasusKindsShowOneLanguageVariant) {
       EXPECT_EQ(label.TextColour(), language <= 1 ? cases[i].colour : kWhite);
       EXPECT_EQ(label.Visible(), cases[i].visibleIn[language]);
     }
-    EXPECT_EQ(state.MapLabelCount, static_cast<std::int16_t>(std::size(cases)));
+    EXPECT_EQ(state.mapLabelCount, static_cast<std::int16_t>(std::size(cases)));
     EXPECT_EQ(diagnostics.str(), "");
   }
 }
@@ -330,7 +340,7 @@ TEST(MapLabels, NttrKindsSetColourAndSizeInEveryLanguage) {
       SCOPED_TRACE("kind " + std::to_string(c.kind) + ", language " + std::to_string(language));
       Scene scene;
       MapState state;
-      state.MapLabelCount = 7;
+      state.mapLabelCount = 7;
       std::ostringstream diagnostics;
       ReadLabelsFromBytes(Terrain::Nttr, Labels({{10, 0, 0, c.kind, u"x"}}), scene, state, language,
                           diagnostics);
@@ -340,7 +350,7 @@ TEST(MapLabels, NttrKindsSetColourAndSizeInEveryLanguage) {
       EXPECT_TRUE(label.Visible());
       EXPECT_FLOAT_EQ(label.ScaleX(), c.scale);
       EXPECT_FLOAT_EQ(label.ScaleY(), c.scale);
-      EXPECT_EQ(state.MapLabelCount, 7);  // only two-language labels are counted
+      EXPECT_EQ(state.mapLabelCount, 7);  // only two-language labels are counted
     }
   }
 }
@@ -360,8 +370,8 @@ TEST(MapLabels, ReplacesTheLabelsWithPlacedCentredTexts) {
     Scene scene;
     scene.mapLabels.AddChild(ObjectKind::FlatText, "old");
     MapState state;
-    state.MapOffsetX = c.offsetX;
-    state.MapOffsetY = c.offsetY;
+    state.mapOffsetX = c.offsetX;
+    state.mapOffsetY = c.offsetY;
     std::ostringstream diagnostics;
     ReadLabelFile(c.terrain, scene, state, BuildShift(), 0, diagnostics, folder.Path());
     ASSERT_EQ(scene.mapLabels.ChildCount(), 3u);
@@ -419,13 +429,13 @@ TEST(MapLabels, MalformedDataEndsTheLabelsWithOneDiagnosticLine) {
     folder.WriteMapFile(Terrain::Caucasus, kLabelFileName, whole + c.secondLabel);
     Scene scene;
     MapState state;
-    state.MapOffsetX = -155;
-    state.MapOffsetY = 465;
+    state.mapOffsetX = -155;
+    state.mapOffsetY = 465;
     std::ostringstream diagnostics;
     ReadLabelFile(Terrain::Caucasus, scene, state, BuildShift(), 0, diagnostics, folder.Path());
     EXPECT_EQ(diagnostics.str(), c.diagnostic);
     ASSERT_EQ(scene.mapLabels.ChildCount(), 2u);
-    EXPECT_EQ(state.MapLabelCount, 2);  // the unfinished label is counted too
+    EXPECT_EQ(state.mapLabelCount, 2);  // the unfinished label is counted too
     EXPECT_EQ(scene.mapLabels.Child(0).Text(), u"ab");
     const SceneObject& unfinished = scene.mapLabels.Child(1);
     EXPECT_EQ(unfinished.Position(), c.position);
@@ -439,11 +449,11 @@ TEST(MapLabels, EmptyFileLeavesNoLabelsAndCountsNone) {
   Scene scene;
   scene.mapLabels.AddChild(ObjectKind::FlatText);
   MapState state;
-  state.MapLabelCount = 5;
+  state.mapLabelCount = 5;
   std::ostringstream diagnostics;
   ReadLabelsFromBytes(Terrain::Caucasus, {}, scene, state, 0, diagnostics);
   EXPECT_EQ(scene.mapLabels.ChildCount(), 0u);
-  EXPECT_EQ(state.MapLabelCount, 0);
+  EXPECT_EQ(state.mapLabelCount, 0);
   EXPECT_EQ(diagnostics.str(), "");
 }
 
@@ -469,9 +479,9 @@ TEST(MarkerSprites, PlacesEachMarkerAsASpriteAfterTheUnitIcons) {
              EncodeMarkerFile(
                  {Airfield(10, 20, 90, u"Батуми"), {"no such material", 0, 0, -45, u"", u"", u"", u""}}),
              scene, tables, c.viewScale);
-    ASSERT_EQ(tables.MarkerCount, 2);
+    ASSERT_EQ(tables.markerCount, 2);
     ASSERT_EQ(scene.iconSprites.ChildCount(), kUnitSprites + 2);
-    const SceneObject& marker = *tables.MarkerSprites[0];
+    const SceneObject& marker = *tables.markerSprites[0];
     EXPECT_EQ(&marker, &scene.iconSprites.Child(1001));
     EXPECT_EQ(marker.IndexInParent(), 1001);
     EXPECT_EQ(marker.Kind(), ObjectKind::Sprite);
@@ -483,11 +493,11 @@ TEST(MarkerSprites, PlacesEachMarkerAsASpriteAfterTheUnitIcons) {
     EXPECT_EQ(marker.Material(), telemetry::FindMaterial("airfield"));
     EXPECT_TRUE(marker.Visible());
     EXPECT_TRUE(marker.Pickable());
-    const SceneObject& second = *tables.MarkerSprites[1];
+    const SceneObject& second = *tables.markerSprites[1];
     EXPECT_EQ(second.Name(), "metki1");
     EXPECT_EQ(second.Material(), -1);
     EXPECT_EQ(second.Rotation(), -45);
-    EXPECT_EQ(tables.MarkerSprites[2], nullptr);
+    EXPECT_EQ(tables.markerSprites[2], nullptr);
   }
 }
 
@@ -495,20 +505,20 @@ TEST(MarkerSprites, KeepsBothDescriptionLinesPerLanguage) {
   Scene scene;
   MarkerTables tables;
   LoadFile(Terrain::Caucasus, EncodeMarkerFile({Airfield(1, 2, 0, u"Кобулети")}), scene, tables);
-  ASSERT_EQ(tables.MarkerCount, 1);
+  ASSERT_EQ(tables.markerCount, 1);
   // Pair k belongs to section 1000 + k; the element is the interface language.
-  EXPECT_EQ(tables.MarkerTextLine1[1][0], u"EN Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine1[1][1], u"RU Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine2[1][0], u"EN line 2 Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine2[1][1], u"RU line 2 Кобулети");
-  EXPECT_EQ(tables.MarkerTextLine1[0][0], u"");
+  EXPECT_EQ(tables.markerTitles[1][0], u"EN Кобулети");
+  EXPECT_EQ(tables.markerTitles[1][1], u"RU Кобулети");
+  EXPECT_EQ(tables.markerDetails[1][0], u"EN line 2 Кобулети");
+  EXPECT_EQ(tables.markerDetails[1][1], u"RU line 2 Кобулети");
+  EXPECT_EQ(tables.markerTitles[0][0], u"");
 
   // A section without text keys (EncodeMarkerFile always writes them).
   Scene bare;
   MarkerTables bareTables;
   LoadFile(Terrain::Caucasus, "[SETUP]\nN=1\n[1001]\ntex=airfield\nx=1\ny=2\n", bare, bareTables);
-  ASSERT_EQ(bareTables.MarkerCount, 1);
-  for (const auto* lines : {&bareTables.MarkerTextLine1, &bareTables.MarkerTextLine2})
+  ASSERT_EQ(bareTables.markerCount, 1);
+  for (const auto* lines : {&bareTables.markerTitles, &bareTables.markerDetails})
     EXPECT_EQ((*lines)[1], (std::array<std::u16string, 2>{u"0", u"0"}));
 }
 
@@ -518,10 +528,10 @@ TEST(MarkerSprites, CountComesFromSetupKeptInOneByteAndAtMostAHundred) {
     Scene scene;
     MarkerTables tables;
     LoadMarkersFromBytes(c.setup, scene, tables, 0, 0, 1);
-    EXPECT_EQ(tables.MarkerCount, c.count);
+    EXPECT_EQ(tables.markerCount, c.count);
     EXPECT_EQ(scene.iconSprites.ChildCount(), c.count);
-    for (std::size_t i = 0; i < tables.MarkerSprites.size(); ++i)
-      EXPECT_EQ(tables.MarkerSprites[i] != nullptr, i < c.count) << "slot " << i;
+    for (std::size_t i = 0; i < tables.markerSprites.size(); ++i)
+      EXPECT_EQ(tables.markerSprites[i] != nullptr, i < c.count) << "slot " << i;
   }
 }
 
@@ -531,12 +541,12 @@ TEST(MarkerSprites, MoreThanAHundredMarkersGiveTheFirstHundred) {
   Scene scene;
   MarkerTables tables;
   LoadFile(Terrain::Nttr, EncodeMarkerFile(entries), scene, tables);
-  ASSERT_EQ(tables.MarkerCount, 100);
+  ASSERT_EQ(tables.markerCount, 100);
   ASSERT_EQ(scene.iconSprites.ChildCount(), 100u);
-  EXPECT_EQ(tables.MarkerSprites[99]->Name(), "metki99");
-  EXPECT_EQ(tables.MarkerSprites[99]->Position(), (Vec3{550, 540, 0.205f}));
-  EXPECT_EQ(tables.MarkerTextLine1[100][0], u"EN 100");
-  EXPECT_EQ(tables.MarkerSprites[100], nullptr);
+  EXPECT_EQ(tables.markerSprites[99]->Name(), "metki99");
+  EXPECT_EQ(tables.markerSprites[99]->Position(), (Vec3{550, 540, 0.205f}));
+  EXPECT_EQ(tables.markerTitles[100][0], u"EN 100");
+  EXPECT_EQ(tables.markerSprites[100], nullptr);
 }
 
 TEST(MarkerSprites, NoFileMeansNoMarkersAndClearsThePreviousTerrain) {
@@ -544,12 +554,12 @@ TEST(MarkerSprites, NoFileMeansNoMarkersAndClearsThePreviousTerrain) {
   Scene scene;
   MarkerTables tables;
   LoadMarkersFromBytes(EncodeMarkerFile({Airfield(1, 2, 3, u"old")}), scene, tables, 0, 0, 1);
-  ASSERT_EQ(tables.MarkerCount, 1);
+  ASSERT_EQ(tables.markerCount, 1);
   scene.iconSprites.DeleteChildren();  // as the loading sequence does before the unit icons
   EXPECT_NO_THROW(LoadMarkers(Terrain::Caucasus, scene, tables, -155, 465, 1, folder.Path()));
-  EXPECT_EQ(tables.MarkerCount, 0);
-  EXPECT_EQ(tables.MarkerSprites[0], nullptr);
-  EXPECT_EQ(tables.MarkerTextLine1[1][0], u"");
+  EXPECT_EQ(tables.markerCount, 0);
+  EXPECT_EQ(tables.markerSprites[0], nullptr);
+  EXPECT_EQ(tables.markerTitles[1][0], u"");
   EXPECT_EQ(scene.iconSprites.ChildCount(), 0u);
 }
 
@@ -571,10 +581,10 @@ TEST(MarkerSprites, CoordinateThatIsNoNumberStopsTheLoadAfterTheMarkersBefore) {
     EXPECT_EQ(message, c.message);
     // The failing marker's sprite exists and is counted, so no counted slot is ever empty.
     EXPECT_EQ(scene.iconSprites.ChildCount(), 2u);
-    EXPECT_EQ(tables.MarkerCount, 2);
-    EXPECT_EQ(tables.MarkerSprites[0]->Position(), (Vec3{1, 2, 0.205f}));
-    EXPECT_EQ(tables.MarkerSprites[1]->Name(), "metki1");
-    EXPECT_EQ(tables.MarkerTextLine1[1][0], u"");  // texts come after all sprites
+    EXPECT_EQ(tables.markerCount, 2);
+    EXPECT_EQ(tables.markerSprites[0]->Position(), (Vec3{1, 2, 0.205f}));
+    EXPECT_EQ(tables.markerSprites[1]->Name(), "metki1");
+    EXPECT_EQ(tables.markerTitles[1][0], u"");  // texts come after all sprites
   }
 }
 

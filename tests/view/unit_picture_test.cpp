@@ -14,7 +14,7 @@ using telemetry::UnitRecord;
 
 UnitRecord Unit(std::uint32_t coalitionColour, double x, double y, double heading = 0, std::int16_t l2 = 1,
                 std::int16_t l3 = 1, std::int16_t l4 = 1) {
-  return {coalitionColour, x, y, heading, l2, l3, l4};
+  return {coalitionColour, x, y, heading, {l2, l3, l4}};
 }
 
 class UnitPictureTest : public ::testing::Test {
@@ -70,6 +70,54 @@ TEST_F(UnitPictureTest, FiltersAndSlots) {
   }
 }
 
+TEST(ViewFilterRule, EachFilterValueShowsItsCoalitions) {
+  struct Case {
+    std::uint8_t filter;
+    bool red, blue;
+  } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}, {3, false, false}, {7, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.filter));
+    EXPECT_TRUE(ShownByFilter(c.filter, kOwnColour));
+    EXPECT_EQ(ShownByFilter(c.filter, kRedColour), c.red);
+    EXPECT_EQ(ShownByFilter(c.filter, kBlueColour), c.blue);
+    EXPECT_FALSE(ShownByFilter(c.filter, 0));
+  }
+}
+
+// The slot choice that the icons, the tracks' trails, the threat rings, the unit list and the
+// observers' frames share: the frame's last own unit into slot 0 first, then the shown red and blue
+// units in frame order, exactly as the picture places them.
+TEST_F(UnitPictureTest, TheSlotChoiceVisitsWhatThePicturePlaces) {
+  const std::vector<UnitRecord> frame = {
+      Unit(kRedColour, 1, 0), Unit(kOwnColour, 40, 0),  Unit(kBlueColour, 2, 0), Unit(0, 9, 9),
+      Unit(kRedColour, 3, 0), Unit(kOwnColour, 50, 60), Unit(kBlueColour, 4, 0)};
+  for (const std::uint8_t filter : {0, 1, 2, 3}) {
+    SCOPED_TRACE(int(filter));
+    std::vector<std::pair<std::size_t, std::size_t>> visits;
+    const std::size_t last =
+        ForEachIconSlot(std::span<const UnitRecord>(frame), filter,
+                        [&](std::size_t i, std::size_t slot) { visits.emplace_back(i, slot); });
+    EXPECT_EQ(UpdateUnitPicture(frame, filter, table, pool), last);
+    ASSERT_FALSE(visits.empty());
+    EXPECT_EQ(visits.front(), (std::pair<std::size_t, std::size_t>{5, kOwnSlot}));
+    for (std::size_t k = 1; k < visits.size(); ++k) {
+      EXPECT_EQ(visits[k].second, k);
+      if (k > 1) {
+        EXPECT_GT(visits[k].first, visits[k - 1].first);  // frame order
+      }
+      EXPECT_EQ(Slot(k).Position().x, frame[visits[k].first].sceneX);
+    }
+    EXPECT_EQ(visits.size(), VisibleSlots());
+  }
+  // Past the last slot the choice stops, as the picture does.
+  std::vector<UnitRecord> many(1100, Unit(kRedColour, 1, 1));
+  std::size_t visited = 0;
+  EXPECT_EQ(
+      ForEachIconSlot(std::span<const UnitRecord>(many), 0, [&](std::size_t, std::size_t) { ++visited; }),
+      kUnitSlots - 1);
+  EXPECT_EQ(visited, kUnitSlots - 1);
+}
+
 TEST_F(UnitPictureTest, WorkedExampleGivesHeli1TurnedByTheHeading) {
   UpdateUnitPicture(std::vector<UnitRecord>{{kRedColour, 419.75, 760.5, 45, 2, 1, 6}}, 0, table, pool);
   EXPECT_EQ(telemetry::IconMaterials()[Slot(1).Material()].name, "heli1");
@@ -80,8 +128,8 @@ TEST_F(UnitPictureTest, WorkedExampleGivesHeli1TurnedByTheHeading) {
 }
 
 TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
-  table.Set(9, 4, 1, {124, 125, 126});  // samA
-  table.Set(3, 8, 1, {121, 122, 123});  // navyH
+  table.Set({9, 4, 1}, {124, 125, 126});  // samA
+  table.Set({3, 8, 1}, {121, 122, 123});  // navyH
   UpdateUnitPicture(
       std::vector<UnitRecord>{Unit(kOwnColour, 1, 1, 30, 9, 4, 1), Unit(kBlueColour, 2, 2, 30, 3, 8, 1),
                               Unit(kOwnColour, 7, 7, 90, 3, 8, 1)},
@@ -101,7 +149,7 @@ TEST_F(UnitPictureTest, UprightMaterialsAndOwnSlotRules) {
 }
 
 TEST_F(UnitPictureTest, CodesOutsideTheTableShowTheUnknownIconOfTheirCoalition) {
-  table.Set(1, 1, 1, {-5, 500, 141});  // a table entry set by hand that names no materials
+  table.Set({1, 1, 1}, {-5, 500, 141});  // a table entry set by hand that names no materials
   const std::vector<UnitRecord> frame = {
       Unit(kRedColour, 1, 1, 0, 0, 1, 1), Unit(kBlueColour, 1, 1, 0, 18, 1, 1),
       Unit(kOwnColour, 1, 1, 0, 1, 106, 301), Unit(kRedColour, 1, 1, 0, 1, 1, 1),

@@ -10,9 +10,9 @@ namespace {
 
 struct ZoomFixture {
   Scene scene;
-  float ViewScale = 1.0f;
+  float viewScale = 1.0f;
   std::vector<SceneObject*> markers;
-  ZoomTargets Targets() { return {scene, ViewScale, markers}; }
+  ZoomTargets Targets() { return {scene, viewScale, markers}; }
   void In(int n) {
     for (int i = 0; i < n; ++i) ZoomIn(Targets());
   }
@@ -45,9 +45,9 @@ TEST(Zoom, WorkedScalesAndLabels) {
       z.Out(-c.steps);
     }
     if (c.scale != 0.0f) {
-      EXPECT_EQ(z.ViewScale, c.scale) << c.steps;
+      EXPECT_EQ(z.viewScale, c.scale) << c.steps;
     }
-    EXPECT_EQ(ScaleText(z.ViewScale), c.label) << c.steps;
+    EXPECT_EQ(ScaleText(z.viewScale), c.label) << c.steps;
   }
 }
 
@@ -55,13 +55,13 @@ TEST(Zoom, StepsThereAndBack) {
   ZoomFixture eleven;
   eleven.In(11);
   eleven.Out(11);
-  EXPECT_EQ(eleven.ViewScale, 1.0f);
+  EXPECT_EQ(eleven.viewScale, 1.0f);
   ZoomFixture twelve;
   twelve.In(12);
   twelve.Out(12);
-  EXPECT_EQ(twelve.ViewScale, 1.0000002384185791f);
-  EXPECT_EQ(ScaleText(twelve.ViewScale), "99.99");
-  EXPECT_EQ(ScaleReading(twelve.ViewScale), 99.99);
+  EXPECT_EQ(twelve.viewScale, 1.0000002384185791f);
+  EXPECT_EQ(ScaleText(twelve.viewScale), "99.99");
+  EXPECT_EQ(ScaleReading(twelve.viewScale), 99.99);
 }
 
 TEST(Zoom, ResetZoomComesBackWithOrdinarySteps) {
@@ -78,14 +78,14 @@ TEST(Zoom, ResetZoomComesBackWithOrdinarySteps) {
     ZoomFixture z;
     z.In(c.steps);
     ResetZoom(z.Targets());
-    EXPECT_EQ(z.ViewScale, c.expected) << c.steps;
-    EXPECT_EQ(ScaleText(z.ViewScale), c.label) << c.steps;
+    EXPECT_EQ(z.viewScale, c.expected) << c.steps;
+    EXPECT_EQ(ScaleText(z.viewScale), c.label) << c.steps;
   }
   for (int out = 1; out <= 28; ++out) {
     ZoomFixture z;
     z.Out(out);
     ResetZoom(z.Targets());
-    EXPECT_EQ(z.ViewScale, 1.0f) << out;
+    EXPECT_EQ(z.viewScale, 1.0f) << out;
   }
 }
 
@@ -102,8 +102,8 @@ TEST(Zoom, EveryDependentObjectFollowsAboutTheBottomLeftCorner) {
   z.markers.push_back(&marker);
   z.In(1);
   const float f = 1.2000000476837158f;
-  for (SceneObject* o : {&s.areaMesh1, &s.areaMesh2, &s.areaMesh3, &s.waterMesh, &s.cityMesh, &s.mapLines,
-                         &s.mapLabels, &s.routeLine}) {
+  for (SceneObject* o : {&s.lowlandMesh, &s.uplandMesh, &s.mountainMesh, &s.waterMesh, &s.cityMesh,
+                         &s.mapLines, &s.mapLabels, &s.routeLine}) {
     EXPECT_EQ(o->ScaleX(), f) << o->Name();
     EXPECT_EQ(o->ScaleY(), f) << o->Name();
   }
@@ -114,7 +114,7 @@ TEST(Zoom, EveryDependentObjectFollowsAboutTheBottomLeftCorner) {
             (Vec3{30, 40, 0.21f}));  // the session places unit icons from their map positions
   // A map point keeps its distance ratio to the bottom-left corner: scene (mapX * scale) - camera.
   const float mapX = 150;
-  EXPECT_NEAR(mapX * z.ViewScale - s.camera.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
+  EXPECT_NEAR(mapX * z.viewScale - s.camera.Position().x, (mapX * 1.0f - 100) * 1.2f, 1e-3);
 }
 
 TEST(Zoom, ResetAfterADeepZoomOutComesBackToTheNormalScale) {
@@ -124,16 +124,16 @@ TEST(Zoom, ResetAfterADeepZoomOutComesBackToTheNormalScale) {
     ZoomFixture z;
     z.Out(out);
     ResetZoom(z.Targets());
-    const double reading = ScaleReading(z.ViewScale);
+    const double reading = ScaleReading(z.viewScale);
     EXPECT_LE(reading, 100) << out;
     EXPECT_GT(reading, 100 / 1.2) << out;
-    EXPECT_EQ(ScaleText(z.ViewScale).find('E'), std::string::npos) << out;
+    EXPECT_EQ(ScaleText(z.viewScale).find('E'), std::string::npos) << out;
   }
   // The label keeps its five characters; only the reading takes the whole quotient.
   ZoomFixture z;
   z.Out(170);
-  EXPECT_EQ(ScaleText(z.ViewScale).size(), 5u);
-  EXPECT_GT(ScaleReading(z.ViewScale), 1e15);
+  EXPECT_EQ(ScaleText(z.viewScale).size(), 5u);
+  EXPECT_GT(ScaleReading(z.viewScale), 1e15);
 }
 
 TEST(Zoom, ExtremeScalesStayFiniteAndTheResetEnds) {
@@ -141,15 +141,15 @@ TEST(Zoom, ExtremeScalesStayFiniteAndTheResetEnds) {
   // load still ends.
   ZoomFixture out;
   out.Out(1000);
-  EXPECT_GT(out.ViewScale, 0.0f);
+  EXPECT_GT(out.viewScale, 0.0f);
   ResetZoom(out.Targets());
-  EXPECT_GT(out.ViewScale, 0.0f);
+  EXPECT_GT(out.viewScale, 0.0f);
   ZoomFixture in;
   in.In(1000);
-  EXPECT_TRUE(std::isfinite(in.ViewScale));
+  EXPECT_TRUE(std::isfinite(in.viewScale));
   ResetZoom(in.Targets());
-  EXPECT_GE(ScaleReading(in.ViewScale), 100);
-  EXPECT_LT(ScaleReading(in.ViewScale), 120);
+  EXPECT_GE(ScaleReading(in.viewScale), 100);
+  EXPECT_LT(ScaleReading(in.viewScale), 120);
 }
 
 }  // namespace

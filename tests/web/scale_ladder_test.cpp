@@ -27,11 +27,11 @@ class Ladder : public ::testing::Test {
     std::ostringstream diagnostics;
     session.LoadTerrain(maps::Terrain::Caucasus, session::ReadTerrainFiles(maps::Terrain::Caucasus),
                         diagnostics);
-    ladder.Reset(Now(), session.scene.camera.Position().x, session.scene.camera.Position().y);
+    ladder.Reset(Now(), session.Scene().camera.Position().x, session.Scene().camera.Position().y);
   }
-  ScaleState Now() const { return CaptureScale(session.scene, session.markers, session.viewScale); }
+  ScaleState Now() const { return CaptureScale(session.Scene(), session.Markers(), session.ViewScale()); }
   int Observe() {
-    return ladder.Observe(Now(), session.scene.camera.Position().x, session.scene.camera.Position().y);
+    return ladder.Observe(Now(), session.Scene().camera.Position().x, session.Scene().camera.Position().y);
   }
 
   ScratchFolder folder;
@@ -40,7 +40,7 @@ class Ladder : public ::testing::Test {
 };
 
 TEST_F(Ladder, StepsNotVisitedAreWhatTheWindowShowsThere) {
-  ASSERT_GT(session.markers.MarkerCount, 0);
+  ASSERT_GT(session.Markers().markerCount, 0);
   // Predicted before the window goes there.
   std::vector<ScaleState> predicted;
   for (int step = 0; step <= 12; ++step) predicted.push_back(*ladder.At(step));
@@ -71,7 +71,7 @@ TEST_F(Ladder, ManyStepsBetweenObservationsAndPhases) {
   for (int i = 0; i < 7; ++i) session.ZoomOut();
   EXPECT_EQ(Observe(), -4);
   EXPECT_EQ(ladder.WindowStep(), -4);
-  session.scene.camera.SetXY(100.75f, -3.25f);
+  session.Scene().camera.SetXY(100.75f, -3.25f);
   Observe();
   EXPECT_EQ(ladder.PhaseAt(-4), (std::pair<float, float>{0.75f, -0.25f}));
   EXPECT_EQ(ladder.PhaseAt(5), (std::pair<float, float>{0, 0}));

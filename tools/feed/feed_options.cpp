@@ -93,8 +93,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       name.resize(eq);
     }
     static const std::set<std::string> kKnown = {
-        "--host",   "--port",   "--terrain", "--settings", "--fps",       "--units", "--duration",
-        "--record", "--replay", "--loop",    "--types",    "--airfields", "--quiet"};
+        "--host",   "--port", "--terrain", "--settings",  "--fps",   "--units", "--duration", "--record",
+        "--replay", "--loop", "--types",   "--airfields", "--quiet", "--speed", "--convert",  "--to"};
     if (!kKnown.count(name)) throw OptionError("unknown option '" + name + "'");
     if (!seen.insert(name).second) throw OptionError(name + " is given twice");
     const bool flag = name == "--loop" || name == "--quiet";
@@ -125,16 +125,20 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       o.fps = RealOption(name, value, 0, kMaxFps, false);
     } else if (name == "--units") {
       o.units = static_cast<int>(IntegerOption(name, value, 1, Scenario::kMaxUnits));
+    } else if (name == "--speed") {
+      o.speed = RealOption(name, value, 0, kMaxSpeed, false);
     } else if (name == "--duration") {
       o.duration = RealOption(name, value, 0, 1e9, true);
     } else if (name == "--settings" || name == "--record" || name == "--replay" || name == "--types" ||
-               name == "--airfields") {
+               name == "--airfields" || name == "--convert" || name == "--to") {
       if (value.empty()) throw OptionError(name + " needs a file name");
-      std::string& target = name == "--settings" ? o.settingsFile
-                            : name == "--record" ? o.recordFile
-                            : name == "--replay" ? o.replayFile
-                            : name == "--types"  ? o.typesFile
-                                                 : o.airfieldsFile;
+      std::string& target = name == "--settings"  ? o.settingsFile
+                            : name == "--record"  ? o.recordFile
+                            : name == "--replay"  ? o.replayFile
+                            : name == "--types"   ? o.typesFile
+                            : name == "--convert" ? o.convertFile
+                            : name == "--to"      ? o.convertTo
+                                                  : o.airfieldsFile;
       target = value;
     } else if (name == "--loop") {
       o.loop = true;
@@ -142,6 +146,18 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       o.quiet = true;
     }
   }
+  if (o.convertFile.empty() != o.convertTo.empty())
+    throw OptionError(o.convertFile.empty() ? "--to names where --convert writes; there is no --convert"
+                                            : "--convert needs --to, the viewer recording to write");
+  if (!o.convertFile.empty()) {
+    for (const std::string& other : seen) {
+      if (other != "--convert" && other != "--to" && other != "--quiet")
+        throw OptionError(other + " does not apply to --convert, which only writes a file");
+    }
+    return o;
+  }
+  if (seen.count("--speed") && o.replayFile.empty())
+    throw OptionError("--speed sets the pace of a --replay file; there is none");
   if (o.loop && o.replayFile.empty()) throw OptionError("--loop repeats a --replay file; there is none");
   if (!o.replayFile.empty()) {
     for (const char* scenarioOnly :
@@ -169,8 +185,13 @@ std::string UsageText() {
          "  --duration S      stop after S seconds (default 0: run until Ctrl+C)\n"
          "  --record FILE     also write every datagram sent to FILE, one per line as\n"
          "                    \"<ms since start><TAB><datagram>\" (written to FILE.part first)\n"
-         "  --replay FILE     send a recorded FILE at its recorded timing instead of the demo\n"
+         "  --replay FILE     send a recorded FILE at its recorded timing instead of the demo:\n"
+         "                    a text recording of --record or a recording of the viewer (.vrec)\n"
+         "  --speed X         replay at X times the recorded pace, above 0 up to 1000 (default 1)\n"
          "  --loop            repeat the --replay file until stopped\n"
+         "  --convert FILE    write the text recording FILE as a viewer recording, which the\n"
+         "  --to OUT          viewer opens, to OUT (its UTC start: FILE's change time less its\n"
+         "                    length); nothing is sent\n"
          "  --types FILE      unit type table (default terrain/unit_types.txt of the repository)\n"
          "  --airfields FILE  airfields of the circuit (default terrain/QEL_<TERRAIN>/AFB.ini)\n"
          "  --quiet           print nothing but warnings and errors\n"

@@ -27,7 +27,10 @@ struct Options {
   int units = 60;
   double duration = 0;  // seconds; 0 runs until stopped
   std::string recordFile;
-  std::string replayFile;
+  std::string replayFile;   // the sender's text recording or the viewer's recording
+  double speed = 1;         // replay speed, times the recorded pace
+  std::string convertFile;  // a text recording to write as a viewer recording ...
+  std::string convertTo;    // ... to this file
   bool loop = false;
   std::string typesFile;
   std::string airfieldsFile;
@@ -36,6 +39,7 @@ struct Options {
 };
 
 inline constexpr double kMaxFps = 1000;
+inline constexpr double kMaxSpeed = 1000;
 
 // Options as "--name value" or "--name=value". Throws OptionError naming the bad option.
 Options ParseOptions(const std::vector<std::string>& arguments);

@@ -1,9 +1,11 @@
 #include "feed/feed_runner.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@
 #include "feed/repo_files.h"
 #include "feed/text_lines.h"
 #include "feed/unit_catalog.h"
+#include "recording/recording_edit.h"
+#include "recording/recording_reader.h"
 #include "telemetry/datagram.h"
 
 namespace vostrell::feed {
@@ -34,8 +38,52 @@ constexpr auto kSleepSlice = std::chrono::milliseconds(50);
 Clock::duration Seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
-Clock::duration Milliseconds(std::uint64_t ms) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms));
+Clock::duration Milliseconds(std::uint64_t ms, double speed) {
+  return Seconds(static_cast<double>(ms) / 1000.0 / speed);
+}
+
+// The datagrams of a recording of either kind, from the start again on Rewind.
+class DatagramSource {
+ public:
+  virtual ~DatagramSource() = default;
+  virtual bool Next(RecordedDatagram& datagram) = 0;
+  virtual void Rewind() = 0;
+};
+
+class TextSource : public DatagramSource {
+ public:
+  explicit TextSource(std::filesystem::path file) : file_(std::move(file)) { Rewind(); }
+  bool Next(RecordedDatagram& datagram) override { return reader_->Next(datagram); }
+  void Rewind() override { reader_ = std::make_unique<RecordingReader>(file_); }
+
+ private:
+  std::filesystem::path file_;
+  std::unique_ptr<RecordingReader> reader_;
+};
+
+class ViewerSource : public DatagramSource {
+ public:
+  explicit ViewerSource(const std::filesystem::path& file) : reader_(file), cursor_(reader_) {}
+  bool Next(RecordedDatagram& datagram) override {
+    recording::Event event;
+    while (cursor_.Next(event)) {
+      if (event.kind != recording::Event::Kind::Datagram) continue;
+      datagram.milliseconds = event.timeMs;
+      datagram.text = std::move(event.text);
+      return true;
+    }
+    return false;
+  }
+  void Rewind() override { cursor_.Restart(); }
+
+ private:
+  recording::RecordingReader reader_;
+  recording::EventCursor cursor_;
+};
+
+std::unique_ptr<DatagramSource> OpenSource(const std::filesystem::path& file) {
+  if (IsViewerRecording(file)) return std::make_unique<ViewerSource>(file);
+  return std::make_unique<TextSource>(file);
 }
 
 // Waits until `deadline`; false when `stop` was set first.
@@ -131,9 +179,59 @@ void SendScenario(const Scenario& scenario, double fps, double duration, Datagra
   if (k == frameLimit) WaitUntil(schedule + Seconds(static_cast<double>(frameLimit) * period), stop);
 }
 
+bool IsViewerRecording(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<char, recording::kFileMagic.size()> head{};
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return in.gcount() == static_cast<std::streamsize>(head.size()) && head == recording::kFileMagic;
+}
+
+RecordingSummary SummarizeRecording(const std::filesystem::path& file) {
+  if (!IsViewerRecording(file)) return CheckRecording(file);
+  ViewerSource source(file);
+  RecordingSummary summary;
+  RecordedDatagram d;
+  while (source.Next(d)) {
+    if (summary.datagrams == 0) summary.firstMs = d.milliseconds;
+    summary.lastMs = d.milliseconds;
+    ++summary.datagrams;
+    if (telemetry::ClassifyDatagram(d.text) == telemetry::DatagramKind::EndOfFrame) ++summary.frames;
+  }
+  if (summary.datagrams == 0) throw base::UserError(DisplayPath(file) + ": the recording holds no datagram");
+  if (summary.frames >= 2)
+    summary.loopPauseMs =
+        std::max<std::uint64_t>(1, (summary.lastMs - summary.firstMs) / (summary.frames - 1));
+  return summary;
+}
+
+std::uint64_t ConvertToViewerRecording(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const RecordingSummary summary = CheckRecording(from);
+  std::error_code ec;
+  const auto changed = std::filesystem::last_write_time(from, ec);
+  const auto changedUtc = ec ? std::chrono::system_clock::now()
+                             : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                   std::chrono::file_clock::to_sys(changed));
+  const std::int64_t startUtcMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(changedUtc.time_since_epoch()).count() -
+      static_cast<std::int64_t>(summary.lastMs);
+  recording::RecordingBuilder builder(to, startUtcMs);
+  RecordingReader reader(from);
+  RecordedDatagram d;
+  std::uint64_t count = 0;
+  while (reader.Next(d)) {
+    recording::Event event;
+    event.timeMs = d.milliseconds;
+    event.text = std::move(d.text);
+    builder.Add(event);
+    ++count;
+  }
+  builder.Finish();
+  return count;
+}
+
 void SendRecording(const std::filesystem::path& file, const RecordingSummary& summary, bool loop,
                    double duration, DatagramSink& sink, RecordingWriter* recorder,
-                   const std::atomic<bool>& stop, SendStats& stats) {
+                   const std::atomic<bool>& stop, SendStats& stats, double speed) {
   const auto start = Clock::now();
   Elapsed elapsed{start, stats};
   Emitter emit(sink, recorder, start, stats);
@@ -141,17 +239,17 @@ void SendRecording(const std::filesystem::path& file, const RecordingSummary& su
   // Without any "*" every datagram is a frame boundary.
   const bool framed = summary.frames > 0;
   auto pass = start;
-  auto reader = std::make_unique<RecordingReader>(file);
+  const auto source = OpenSource(file);
   RecordedDatagram d;
   bool inFrame = false;
   for (;;) {
-    if (!reader->Next(d)) {
+    if (!source->Next(d)) {
       if (!loop || stop.load()) break;
-      pass += Milliseconds(summary.lastMs - summary.firstMs + summary.loopPauseMs);
-      reader = std::make_unique<RecordingReader>(file);
+      pass += Milliseconds(summary.lastMs - summary.firstMs + summary.loopPauseMs, speed);
+      source->Rewind();
       continue;
     }
-    const auto due = pass + Milliseconds(d.milliseconds - summary.firstMs);
+    const auto due = pass + Milliseconds(d.milliseconds - summary.firstMs, speed);
     if (!inFrame) {
       if (stop.load() || due >= limit) break;
       if (!WaitUntil(due, stop)) break;
@@ -219,15 +317,28 @@ int RunFeed(const Options& o, const Environment& env) {
         std::filesystem::equivalent(PathFromText(o.replayFile), PathFromText(o.recordFile), ec))
       return fail("--record and --replay name the same file", 2);
   }
+  if (!o.convertFile.empty()) {
+    try {
+      const std::uint64_t count =
+          ConvertToViewerRecording(PathFromText(o.convertFile), PathFromText(o.convertTo));
+      if (!o.quiet)
+        out << "vostrell-feed: wrote " << count << " datagrams of " << o.convertFile << " to " << o.convertTo
+            << "\n";
+      return 0;
+    } catch (const base::UserError& e) {
+      return fail(e.what(), 1);
+    }
+  }
   try {
     std::optional<Scenario> scenario;
     RecordingSummary summary;
     std::string what;
     if (replay) {
-      summary = CheckRecording(PathFromText(o.replayFile));
+      summary = SummarizeRecording(PathFromText(o.replayFile));
       what = "replaying " + o.replayFile + " (" + std::to_string(summary.datagrams) + " datagrams, " +
              std::to_string(summary.frames) + " frames, " +
              Fixed(static_cast<double>(summary.lastMs - summary.firstMs) / 1000, 1) + " s" +
+             (o.speed != 1 ? ", at " + base::FormatGeneral15(o.speed) + "x" : "") +
              (o.loop ? ", looped" : "") + ")";
     } else {
       const auto [terrain, terrainReason] = ChooseTerrain(o, env, warnings);
@@ -270,7 +381,7 @@ int RunFeed(const Options& o, const Environment& env) {
     try {
       if (replay) {
         SendRecording(PathFromText(o.replayFile), summary, o.loop, o.duration, sink,
-                      recorder ? &*recorder : nullptr, *env.stop, stats);
+                      recorder ? &*recorder : nullptr, *env.stop, stats, o.speed);
       } else {
         SendScenario(*scenario, o.fps, o.duration, sink, recorder ? &*recorder : nullptr, *env.stop, stats);
       }

@@ -51,12 +51,25 @@ std::string FormatSummary(const SendStats& stats);
 void SendScenario(const Scenario& scenario, double fps, double duration, DatagramSink& sink,
                   RecordingWriter* recorder, const std::atomic<bool>& stop, SendStats& stats);
 
-// Sends a recording at its recorded timing, from its first datagram on, repeating it with
-// `loop`. Stops at a frame boundary once `stop` is set or the next frame would start after
-// `duration` seconds (0: no limit). Throws base::UserError for a bad line.
+// Whether `file` is a recording of the viewer (else it is taken for a text recording).
+bool IsViewerRecording(const std::filesystem::path& file);
+
+// Reads the whole file once, either kind. Throws base::UserError (recording::RecordingError for
+// a viewer recording) for a bad file or one without any datagram.
+RecordingSummary SummarizeRecording(const std::filesystem::path& file);
+
+// Sends a recording of either kind at its recorded timing times `speed`, from its first datagram
+// on, repeating it with `loop`. Stops at a frame boundary once `stop` is set or the next frame
+// would start after `duration` seconds (0: no limit). The terrain loads of a viewer recording
+// are no datagrams and are not sent. Throws base::UserError for a bad line or chunk.
 void SendRecording(const std::filesystem::path& file, const RecordingSummary& summary, bool loop,
                    double duration, DatagramSink& sink, RecordingWriter* recorder,
-                   const std::atomic<bool>& stop, SendStats& stats);
+                   const std::atomic<bool>& stop, SendStats& stats, double speed = 1);
+
+// Writes the text recording `from` as a viewer recording `to`, returning the datagrams written.
+// Its UTC start is the text file's change time less the recording's length; it holds no terrain
+// loads (a text recording has none). Throws base::UserError.
+std::uint64_t ConvertToViewerRecording(const std::filesystem::path& from, const std::filesystem::path& to);
 
 struct Environment {
   std::filesystem::path executableDir;  // may be empty

@@ -11,7 +11,7 @@ namespace vostrell::feed {
 UnitCatalog UnitCatalog::Parse(std::string_view text, std::string_view fileName) {
   UnitCatalog catalog;
   for (telemetry::UnitTypeRow& row : telemetry::ParseUnitTypeList(text, fileName))
-    catalog.types_.push_back({row.l2, row.l3, row.l4, std::move(row.stem), row.category});
+    catalog.types_.push_back({row.type.l2, row.type.l3, row.type.l4, std::move(row.stem), row.category});
   if (catalog.types_.empty()) FailAt(fileName, 0, "no unit types listed");
   return catalog;
 }

@@ -9,7 +9,8 @@ namespace vostrell::mapc {
 std::vector<UnitTypeRecord> UnitTypeRecords(const std::vector<telemetry::UnitTypeRow>& rows) {
   std::vector<UnitTypeRecord> records;
   records.reserve(rows.size());
-  for (const telemetry::UnitTypeRow& row : rows) records.push_back({row.l2, row.l3, row.l4, row.material});
+  for (const telemetry::UnitTypeRow& row : rows)
+    records.push_back({row.type.l2, row.type.l3, row.type.l4, row.material});
   return records;
 }
 

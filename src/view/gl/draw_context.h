@@ -42,6 +42,15 @@ struct Placement {
   }
 };
 
+// What every layer is set up and released with: the GL functions and the quad buffers the layers
+// share. Every layer has the same shape: bool Initialize(LayerSetup&) (false when its program did
+// not link), void Release(LayerSetup&), and a Draw(..., DrawContext&); all need the GL context
+// current.
+struct LayerSetup {
+  QOpenGLExtraFunctions& gl;
+  QuadBuffers& quads;
+};
+
 // One frame as every layer painter sees it; the renderer makes a new one for each frame.
 struct DrawContext {
   QOpenGLExtraFunctions& gl;

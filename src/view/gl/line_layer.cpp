@@ -56,6 +56,32 @@ void PushSegment(std::vector<LineVertex>& out, LineVertex v, const std::array<fl
   }
 }
 
+// Uploads the segments of every shown line object under the layer in the layer's own coordinates,
+// one item per object with its bounds, so a view draws only the lines that reach into it.
+void BakeLines(const SceneObject& layer, QuadBatch& batch, QuadBuffers& quads) {
+  std::vector<LineVertex> vertices;
+  std::vector<std::array<float, 3>> nodes;
+  batch.items.clear();
+  auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+    if (object.Nodes().size() < 2) return;
+    nodes.clear();
+    Bounds bounds;
+    for (const Vec3& n : object.Nodes()) {
+      nodes.push_back({frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
+      bounds.Add(nodes.back()[0], nodes.back()[1]);
+    }
+    const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
+    AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(), object.Antialiased());
+    if (bounds.empty) return;  // never reaches the view
+    // Half the drawn width, the feather, rounding.
+    const float reach = 0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
+    batch.items.push_back(QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first,
+                                   bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach});
+  };
+  ForEachShown(layer, LocalFrame{}, visit);
+  quads.Upload(batch, vertices, false);
+}
+
 }  // namespace
 
 void AppendSegments(std::vector<LineVertex>& out, const std::vector<std::array<float, 3>>& nodes,
@@ -72,13 +98,13 @@ void AppendSegment(std::vector<LineVertex>& out, const std::array<float, 3>& fro
 LineLayer::LineLayer() : cache_(kLineVertexFormat, &RenderCounters::lineUploads) {}
 LineLayer::~LineLayer() = default;
 
-bool LineLayer::Initialize() {
+bool LineLayer::Initialize(LayerSetup&) {
   program_ = BuildProgram(ShaderKind::Line);
   return program_->isLinked();
 }
 
-void LineLayer::Release(QuadBuffers& quads) {
-  cache_.Release(quads);
+void LineLayer::Release(LayerSetup& setup) {
+  cache_.Release(setup.quads);
   program_.reset();
 }
 
@@ -92,36 +118,7 @@ void LineLayer::Draw(const SceneObject& layer, DrawContext& ctx) {
   key.width = layer.LineWidth();
   key.antialiased = layer.Antialiased();
   QuadBatch& batch =
-      cache_
-          .Refresh(layer, key, ctx,
-                   [&](auto& entry) {
-                     std::vector<LineVertex> vertices;
-                     std::vector<std::array<float, 3>> nodes;
-                     entry.batch.items.clear();
-                     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
-                       if (object.Nodes().size() < 2) return;
-                       nodes.clear();
-                       Bounds bounds;
-                       for (const Vec3& n : object.Nodes()) {
-                         nodes.push_back(
-                             {frame.x + frame.scaleX * n.x, frame.y + frame.scaleY * n.y, frame.z + n.z});
-                         bounds.Add(nodes.back()[0], nodes.back()[1]);
-                       }
-                       const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
-                       AppendSegments(vertices, nodes, object.LineColour(), object.LineWidth(),
-                                      object.Antialiased());
-                       if (bounds.empty) return;  // never reaches the view
-                       // Half the drawn width, the feather, rounding.
-                       const float reach =
-                           0.5f * std::abs(DrawnLineWidth(object.LineWidth(), object.Antialiased())) + 2.0f;
-                       entry.batch.items.push_back(
-                           QuadItem{first, static_cast<std::uint32_t>(vertices.size() / 4) - first,
-                                    bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach});
-                     };
-                     ForEachShown(layer, LocalFrame{}, visit);
-                     ctx.quads.Upload(entry.batch, vertices, false);
-                   })
-          .batch;
+      cache_.Refresh(layer, key, ctx, [&](auto& entry) { BakeLines(layer, entry.batch, ctx.quads); }).batch;
   DrawBatch(batch, ctx.PlaceLayer(layer), ctx);
 }
 

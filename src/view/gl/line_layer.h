@@ -40,8 +40,8 @@ class LineLayer {
   ~LineLayer();
 
   // Both need the GL context current. Initialize is false when the program did not link.
-  bool Initialize();
-  void Release(QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
   // Draws a lines object with every line shown under it, baked once per change of content or style.

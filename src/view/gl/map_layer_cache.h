@@ -4,6 +4,8 @@
 // the view size or the camera's position within a pixel changes, or when a pan has moved the view
 // past the margin. The copy brings the map layers' depth along with their colour, so whatever is
 // drawn after it is hidden where a map layer lies nearer, exactly as when the map is drawn directly.
+// That a copy moved by whole pixels equals the picture drawn from the moved camera rests on window
+// positions being computed on a grid of 1/256 pixel: docs/design.md, "A redraw", explains it.
 #pragma once
 
 #include <QOpenGLExtraFunctions>

@@ -68,18 +68,31 @@ void SortIntoCells(const std::vector<Vec3>& vertices, std::vector<Vec3>& sorted,
   }
 }
 
+// Uploads a mesh's quads, a big one sorted into cells so a view of part of it draws few of them.
+void BakeMesh(const SceneObject& mesh, QuadBatch& batch, QuadBuffers& quads) {
+  const auto& vertices = mesh.Vertices();
+  if (vertices.size() / 4 >= 2 * kCellQuads) {
+    std::vector<Vec3> sorted;
+    SortIntoCells(vertices, sorted, batch.items);
+    quads.Upload(batch, sorted, false);
+  } else {
+    batch.items.clear();  // small: always drawn whole
+    quads.Upload(batch, vertices, false);
+  }
+}
+
 }  // namespace
 
 MeshLayer::MeshLayer() : cache_({sizeof(Vec3), kMeshAttributes}, &RenderCounters::meshUploads) {}
 MeshLayer::~MeshLayer() = default;
 
-bool MeshLayer::Initialize() {
+bool MeshLayer::Initialize(LayerSetup&) {
   program_ = BuildProgram(ShaderKind::Mesh);
   return program_->isLinked();
 }
 
-void MeshLayer::Release(QuadBuffers& quads) {
-  cache_.Release(quads);
+void MeshLayer::Release(LayerSetup& setup) {
+  cache_.Release(setup.quads);
   program_.reset();
 }
 
@@ -90,17 +103,7 @@ void MeshLayer::KeepOnly(const std::unordered_set<const SceneObject*>& present, 
 void MeshLayer::Draw(const SceneObject& mesh, DrawContext& ctx) {
   QuadBatch& batch = cache_
                          .Refresh(mesh, mesh.GeometryVersion(), ctx,
-                                  [&](auto& entry) {
-                                    const auto& vertices = mesh.Vertices();
-                                    if (vertices.size() / 4 >= 2 * kCellQuads) {
-                                      std::vector<Vec3> sorted;
-                                      SortIntoCells(vertices, sorted, entry.batch.items);
-                                      ctx.quads.Upload(entry.batch, sorted, false);
-                                    } else {
-                                      entry.batch.items.clear();  // small: always drawn whole
-                                      ctx.quads.Upload(entry.batch, vertices, false);
-                                    }
-                                  })
+                                  [&](auto& entry) { BakeMesh(mesh, entry.batch, ctx.quads); })
                          .batch;
   if (batch.quads == 0) return;
   const Placement placement = ctx.PlaceLayer(mesh);

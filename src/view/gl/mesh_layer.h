@@ -18,8 +18,8 @@ class MeshLayer {
   ~MeshLayer();
 
   // Both need the GL context current. Initialize is false when the program did not link.
-  bool Initialize();
-  void Release(QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
   // Draws the parts of the mesh that reach into the view, in the mesh's colour.

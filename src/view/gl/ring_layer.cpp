@@ -1,6 +1,7 @@
 #include "view/gl/ring_layer.h"
 
 #include <qopengl.h>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
 #include <algorithm>
@@ -21,13 +22,15 @@ constexpr VertexAttribute kRingAttributes[] = {{0, 2, GL_FLOAT, false, offsetof(
                                                {3, 4, GL_UNSIGNED_BYTE, true, offsetof(RingVertex, colour)}};
 constexpr VertexFormat kRingVertexFormat{sizeof(RingVertex), kRingAttributes};
 
-// How far the quads reach past the band, so the pixels on its edges are surely covered.
-constexpr float kBandPad = 1;
+// How far the quads reach past the band, so the pixels on its edges are surely covered: the
+// rasteriser keeps the pixels whose centres lie in a quad, so half a pixel is ample.
+constexpr float kBandPad = 0.5f;
 // A ring reaching no farther than this from its centre is one square quad.
 constexpr float kOneQuadReach = 16;
 // How far the arc of a quad may bulge out of a straight band, in pixels: each quad spans an angle
-// whose arc strays at most this much from its chord, so the quads stay a few pixels thick.
-constexpr float kMostBulge = 2;
+// whose arc strays at most this much from its chord, so the quads stay a few pixels thick. Every
+// pixel a quad covers costs a run of the shader, the band's own ones and the rest alike.
+constexpr float kMostBulge = 1;
 constexpr int kFewestQuads = 8, kMostQuads = 64;
 
 }  // namespace
@@ -85,26 +88,47 @@ void AppendRing(std::vector<RingVertex>& out, const ToolsPicture::Ring& ring, fl
 RingLayer::RingLayer() = default;
 RingLayer::~RingLayer() = default;
 
-bool RingLayer::Initialize(QuadBuffers& quads) {
-  batch_ = quads.CreateBatch(kRingVertexFormat);
+bool RingLayer::Initialize(LayerSetup& setup) {
+  batch_ = setup.quads.CreateBatch(kRingVertexFormat);
   program_ = BuildProgram(ShaderKind::Ring);
   return program_->isLinked();
 }
 
-void RingLayer::Release(QuadBuffers& quads) {
-  quads.DeleteBatch(batch_);
+void RingLayer::Release(LayerSetup& setup) {
+  setup.quads.DeleteBatch(batch_);
   program_.reset();
 }
 
 void RingLayer::Draw(const std::vector<ToolsPicture::Ring>& rings, const Placement& placement,
                      DrawContext& ctx) {
   vertices_.clear();
-  for (const ToolsPicture::Ring& ring : rings)
+  runs_.clear();
+  // Rings in runs of one kind, opaque or translucent, in their order: opaque rings replace the
+  // pixels they cover, as blending them would, and unblended the pixels below need not be read.
+  for (const ToolsPicture::Ring& ring : rings) {
+    const std::size_t before = vertices_.size();
     AppendRing(vertices_, ring, static_cast<float>(ctx.viewWidth), static_cast<float>(ctx.viewHeight));
+    if (vertices_.size() == before) continue;
+    const bool opaque = ring.colour.a >= 1;
+    if (runs_.empty() || runs_.back().opaque != opaque) runs_.push_back({before / 4, 0, opaque});
+    runs_.back().quads += (vertices_.size() - before) / 4;
+  }
   if (vertices_.empty()) return;
   ctx.quads.Upload(batch_, vertices_, true);
   UseProgram(*program_, placement, ctx);
-  ctx.quads.DrawAll(batch_, ctx);
+  if (runs_.size() == 1 && !runs_.front().opaque) {
+    ctx.quads.DrawAll(batch_, ctx);
+    return;
+  }
+  ctx.gl.glBindVertexArray(batch_.vao);
+  for (const Run& run : runs_) {
+    if (run.opaque) ctx.gl.glDisable(GL_BLEND);
+    ctx.gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.quads * 6), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(run.firstQuad * 6 * sizeof(std::uint32_t)));
+    if (run.opaque) ctx.gl.glEnable(GL_BLEND);
+    ++ctx.counters.drawCalls;
+    ctx.counters.quadsDrawn += run.quads;
+  }
 }
 
 }  // namespace vostrell::view

@@ -4,6 +4,7 @@
 // the rings of one call go out in one streamed batch and one draw call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,8 +37,8 @@ class RingLayer {
   ~RingLayer();
 
   // Both need the GL context current. Initialize is false when the program did not link.
-  bool Initialize(QuadBuffers& quads);
-  void Release(QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
 
   // Draws the rings, in their order, as they lie in the window (rings outside the view are left
   // out), at the placement's depth.
@@ -47,6 +48,11 @@ class RingLayer {
   std::unique_ptr<QOpenGLShaderProgram> program_;
   QuadBatch batch_;  // streamed: refilled on every draw
   std::vector<RingVertex> vertices_;
+  struct Run {
+    std::size_t firstQuad = 0, quads = 0;
+    bool opaque = false;
+  };
+  std::vector<Run> runs_;  // of the last draw, in ring order
 };
 
 }  // namespace vostrell::view

@@ -16,6 +16,22 @@
 namespace vostrell::view {
 namespace {
 
+// The drawing order, back to front. Each step draws over the ones before it, but for the trails,
+// whose depth (depth::kTrails) puts them over the route line and below the icons drawn after them.
+enum class DrawStep {
+  MapLayers,     // areas, lines and map labels, from the offscreen copy when it serves
+  MapDim,        // the tools' darkening of the map
+  UnderMoving,   // range and threat rings, their labels, the reference point
+  Trails,        // the trails' dots
+  MovingLayers,  // markers and icons, the route line and its labels
+  HoverText,     // the text of the unit under the pointer
+  ScaleBar,      // the scale label, the unit count and the scale bar
+  OnTop,         // measuring, the position readout, the data watch's warning
+};
+constexpr DrawStep kDrawingOrder[] = {DrawStep::MapLayers, DrawStep::MapDim,       DrawStep::UnderMoving,
+                                      DrawStep::Trails,    DrawStep::MovingLayers, DrawStep::HoverText,
+                                      DrawStep::ScaleBar,  DrawStep::OnTop};
+
 // The map layers are the root's children up to and including the labels.
 std::size_t MapLayersEnd(const Scene& scene) {
   return static_cast<std::size_t>(scene.mapLabels.IndexInParent()) + 1;
@@ -63,10 +79,10 @@ void SceneRenderer::Initialize() {
   }
   quads_.Initialize(gl_);
   // Every layer is set up even when one fails, so Release has the same objects to free.
-  const bool linked[] = {meshes_.Initialize(), lines_.Initialize(), texts_.Initialize(gl_),
-                         sprites_.Initialize(gl_), tools_.Initialize(quads_)};
+  LayerSetup setup{gl_, quads_};
+  const bool linked[] = {meshes_.Initialize(setup), lines_.Initialize(setup), texts_.Initialize(setup),
+                         sprites_.Initialize(setup), windowPicture_.Initialize(setup)};
   usable_ = std::all_of(std::begin(linked), std::end(linked), [](bool ok) { return ok; });
-  overlay_.Initialize(quads_);
 }
 
 void SceneRenderer::Release() {
@@ -74,17 +90,16 @@ void SceneRenderer::Release() {
   initialized_ = false;
   mapCache_.Release(gl_);
   if (!quads_.Initialized()) return;  // the context could not draw: nothing was made
-  meshes_.Release(quads_);
-  lines_.Release(quads_);
-  texts_.Release(gl_, quads_);
-  sprites_.Release(gl_, quads_);
-  overlay_.Release(quads_);
-  tools_.Release(quads_);
+  LayerSetup setup{gl_, quads_};
+  meshes_.Release(setup);
+  lines_.Release(setup);
+  texts_.Release(setup);
+  sprites_.Release(setup);
+  windowPicture_.Release(setup);
   quads_.Release();
 }
 
-void SceneRenderer::Render(const Scene& scene, int width, int height, double devicePixelRatio,
-                           const OverlayCallback& overlay) {
+void SceneRenderer::Render(const Scene& scene, int width, int height, double devicePixelRatio) {
   if (!initialized_) Initialize();
   stats_.drawCalls = 0;
   stats_.quadsDrawn = 0;
@@ -103,14 +118,55 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
                   .cameraX = camera.x,
                   .cameraY = camera.y};
   if (!BeginFrame(scene, ctx)) return;
-  if (!mapCacheOn_ || !CopyMapLayers(scene, ctx, static_cast<unsigned>(target))) DrawMapLayers(scene, ctx);
-  tools_.DrawUnderMovingLayers(lines_, texts_, ctx);
-  DrawMovingLayers(scene, ctx);
-  ForgetOtherObjects(scene);
-  gl_.glDisable(GL_DEPTH_TEST);
-  if (overlay) overlay_.Draw(overlay, lines_, texts_, ctx);
-  tools_.DrawOnTop(lines_, texts_, ctx);
+  const ToolsPicture& picture = windowPicture_.TakePicture();
+  for (const DrawStep step : kDrawingOrder) {
+    switch (step) {
+      case DrawStep::MapLayers:
+        if (!mapCacheOn_ || !CopyMapLayers(scene, ctx, static_cast<unsigned>(target)))
+          DrawMapLayers(scene, ctx);
+        break;
+      case DrawStep::MapDim:
+        if (picture.mapDim <= 0) break;
+        gl_.glDisable(GL_DEPTH_TEST);
+        windowPicture_.DrawMapDim(lines_, texts_, ctx);
+        gl_.glEnable(GL_DEPTH_TEST);
+        break;
+      case DrawStep::UnderMoving:
+        if (picture.underRoute.Empty()) break;
+        // Over what is drawn so far, without depth, so the objects drawn after it lie over it as
+        // they lie over the map.
+        gl_.glDisable(GL_DEPTH_TEST);
+        windowPicture_.DrawLevel(picture.underRoute, Placement::WindowPixels(), lines_, texts_, ctx);
+        gl_.glEnable(GL_DEPTH_TEST);
+        break;
+      case DrawStep::Trails: DrawTrails(ctx); break;
+      case DrawStep::MovingLayers:
+        DrawMovingLayers(scene, ctx);
+        ForgetOtherObjects(scene);
+        break;
+      case DrawStep::HoverText: DrawHoverText(scene, ctx); break;
+      case DrawStep::ScaleBar: DrawOnTop(picture.scaleBar, ctx); break;
+      case DrawStep::OnTop: DrawOnTop(picture.onTop, ctx); break;
+    }
+  }
   gl_.glBindVertexArray(0);
+}
+
+void SceneRenderer::DrawTrails(DrawContext& ctx) {
+  const ToolsPicture::Level& trails = windowPicture_.Picture().underIcons;
+  if (trails.Empty()) return;
+  // Drawn whatever lies below, and leaving their depth for the layers drawn after them.
+  Placement placement = Placement::WindowPixels();
+  placement.depthBase = depth::kTrails;
+  gl_.glEnable(GL_DEPTH_TEST);
+  gl_.glDepthFunc(GL_ALWAYS);
+  windowPicture_.DrawLevel(trails, placement, lines_, texts_, ctx);
+  gl_.glDepthFunc(GL_LEQUAL);
+}
+
+void SceneRenderer::DrawOnTop(const ToolsPicture::Level& level, DrawContext& ctx) {
+  gl_.glDisable(GL_DEPTH_TEST);
+  windowPicture_.DrawLevel(level, Placement::WindowPixels(), lines_, texts_, ctx);
 }
 
 bool SceneRenderer::BeginFrame(const Scene& scene, const DrawContext& ctx) {
@@ -133,7 +189,7 @@ bool SceneRenderer::BeginFrame(const Scene& scene, const DrawContext& ctx) {
 
 void SceneRenderer::ClearToBackground(const Scene& scene) {
   const auto channel = [](int v) { return static_cast<float>(std::clamp(v, 0, 255)) / 255.0f; };
-  const Scene::Rgb8& background = scene.background;
+  const maps::Rgb8& background = scene.background;
   gl_.glClearColor(channel(background.r), channel(background.g), channel(background.b), 1.0f);
   gl_.glClearDepthf(1.0f);
   gl_.glDepthMask(GL_TRUE);
@@ -189,17 +245,19 @@ void SceneRenderer::SetMapLayerCache(bool on) { mapCacheOn_ = on; }
 
 void SceneRenderer::DrawMovingLayers(const Scene& scene, DrawContext& ctx) {
   DrawObjects(scene, MapLayersEnd(scene), scene.Root().ChildCount(), ctx);
-  // The info text stays readable over everything in the scene.
-  if (EffectivelyVisible(scene.hoverText)) {
-    gl_.glDisable(GL_DEPTH_TEST);
-    texts_.Draw(scene.hoverText, false, ctx);
-    gl_.glEnable(GL_DEPTH_TEST);
-  }
+}
+
+void SceneRenderer::DrawHoverText(const Scene& scene, DrawContext& ctx) {
+  if (!EffectivelyVisible(scene.hoverText)) return;
+  gl_.glDisable(GL_DEPTH_TEST);
+  texts_.Draw(scene.hoverText, false, ctx);
+  gl_.glEnable(GL_DEPTH_TEST);
 }
 
 void SceneRenderer::DrawObjects(const Scene& scene, std::size_t first, std::size_t end, DrawContext& ctx) {
   for (std::size_t i = first; i < end; ++i) {
     const SceneObject& object = scene.Root().Child(i);
+    // The hover text has its own step of the drawing order.
     if (&object == &scene.hoverText || !EffectivelyVisible(object)) continue;
     switch (object.Kind()) {
       case ObjectKind::Mesh: meshes_.Draw(object, ctx); break;
@@ -208,7 +266,7 @@ void SceneRenderer::DrawObjects(const Scene& scene, std::size_t first, std::size
       case ObjectKind::Sprite: sprites_.Draw(object, scene, ctx); break;
       case ObjectKind::Camera:
       case ObjectKind::Light:
-      case ObjectKind::DirectOpenGL:  // the window's overlay, drawn after the scene
+      case ObjectKind::DirectOpenGL:  // stands for the picture in window pixels, drawn at its steps
         break;
     }
   }

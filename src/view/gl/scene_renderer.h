@@ -1,5 +1,6 @@
-// Draws the scene with OpenGL into the current framebuffer: walks the scene in its drawing order,
-// hands each object to the layer painter of its kind, then draws the window's overlay on top.
+// Draws the scene with OpenGL into the current framebuffer, step by step in one drawing order
+// (scene_renderer.cpp, kDrawingOrder): the scene's objects by the layer painter of their kind, and
+// the levels of the picture in window pixels (the tools and the scale bar) between and over them.
 #pragma once
 
 #include <QOpenGLExtraFunctions>
@@ -11,12 +12,10 @@
 #include "view/gl/line_layer.h"
 #include "view/gl/map_layer_cache.h"
 #include "view/gl/mesh_layer.h"
-#include "view/gl/overlay_layer.h"
-#include "view/gl/overlay_painter.h"
 #include "view/gl/quad_batch.h"
 #include "view/gl/sprite_layer.h"
 #include "view/gl/text_layer.h"
-#include "view/gl/tools_layer.h"
+#include "view/gl/window_picture_layer.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
 
@@ -41,16 +40,15 @@ class SceneRenderer {
 
   // Draws one frame into the bound framebuffer. width and height are the view size in scene
   // units (logical pixels); devicePixelRatio scales them to the framebuffer.
-  void Render(const Scene& scene, int width, int height, double devicePixelRatio,
-              const OverlayCallback& overlay);
+  void Render(const Scene& scene, int width, int height, double devicePixelRatio);
 
   // How an icon texel combines with its material's lit colour; Modulate unless set.
   void SetTextureMode(telemetry::TextureMode mode) { sprites_.SetTextureMode(mode); }
   telemetry::TextureMode TextureMode() const { return sprites_.TextureMode(); }
 
   const Counters& Stats() const { return stats_; }
-  // The controller tools' drawing: set its source to show them.
-  ToolsLayer& Tools() { return tools_; }
+  // The picture in window pixels (the tools and the scale bar): set its source to show it.
+  WindowPictureLayer& WindowPicture() { return windowPicture_; }
 
   // Whether the map layers are drawn through the offscreen copy (see MapLayerCache). On unless
   // the environment variable VOSTRELL_MAP_CACHE is "0" when the renderer is made; the picture
@@ -71,8 +69,14 @@ class SceneRenderer {
   // The map layers copied from the offscreen picture, which is redrawn first when it cannot serve
   // this view; false when this view cannot be cached (nothing is drawn then).
   bool CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target);
-  // The icons, the route and its labels, then the hover text over all of them.
+  // The icons, the route and its labels, in scene order.
   void DrawMovingLayers(const Scene& scene, DrawContext& ctx);
+  // The hover text, over everything in the scene.
+  void DrawHoverText(const Scene& scene, DrawContext& ctx);
+  // The trails: depth-placed so the route line drawn after them lies below them and the icons above.
+  void DrawTrails(DrawContext& ctx);
+  // A level of the picture in window pixels over everything drawn so far.
+  void DrawOnTop(const ToolsPicture::Level& level, DrawContext& ctx);
   // The root's children in [first, end), each by the layer painter of its kind.
   void DrawObjects(const Scene& scene, std::size_t first, std::size_t end, DrawContext& ctx);
   // Frees the GPU copies of objects that are not in this scene (another scene was drawn).
@@ -86,10 +90,9 @@ class SceneRenderer {
   LineLayer lines_;
   TextLayer texts_;
   SpriteLayer sprites_;
-  OverlayLayer overlay_;
   MapLayerCache mapCache_;
   bool mapCacheOn_ = true;
-  ToolsLayer tools_;
+  WindowPictureLayer windowPicture_;
   Counters stats_;
 };
 

@@ -23,13 +23,8 @@ bool SceneViewer::Supported() {
   return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-void SceneViewer::SetOverlay(OverlayCallback overlay) {
-  overlay_ = std::move(overlay);
-  update();
-}
-
-void SceneViewer::SetTools(ToolsSource source) {
-  renderer_.Tools().SetSource(std::move(source));
+void SceneViewer::SetWindowPicture(WindowPictureSource source) {
+  renderer_.WindowPicture().SetSource(std::move(source));
   update();
 }
 
@@ -52,7 +47,7 @@ void SceneViewer::initializeGL() {
   renderer_.Initialize();
 }
 
-void SceneViewer::paintGL() { renderer_.Render(scene_, width(), height(), devicePixelRatioF(), overlay_); }
+void SceneViewer::paintGL() { renderer_.Render(scene_, width(), height(), devicePixelRatioF()); }
 
 void SceneViewer::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();

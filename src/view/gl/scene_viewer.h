@@ -1,5 +1,5 @@
-// The map view widget: paints the scene it is given with SceneRenderer, then the window's
-// overlay, and hands mouse input to handlers the window sets.
+// The map view widget: paints the scene it is given and the picture in window pixels with
+// SceneRenderer, and hands mouse input to handlers the window sets.
 #pragma once
 
 #include <QImage>
@@ -23,10 +23,9 @@ class SceneViewer : public QOpenGLWidget {
   static bool Supported();
 
   Scene& GetScene() { return scene_; }
-  // Drawn after the scene, in window pixels; an empty callback draws nothing.
-  void SetOverlay(OverlayCallback overlay);
-  // The controller tools' picture of each frame; an empty source draws none.
-  void SetTools(ToolsSource source);
+  // The picture in window pixels of each frame (the tools and the scale bar); an empty source
+  // draws none.
+  void SetWindowPicture(WindowPictureSource source);
   void SetIconTextureMode(telemetry::TextureMode mode);
   const SceneRenderer& Renderer() const { return renderer_; }
   // Draws the map layers through the renderer's offscreen copy or directly (the same picture).
@@ -58,7 +57,6 @@ class SceneViewer : public QOpenGLWidget {
 
   Scene& scene_;
   SceneRenderer renderer_;
-  OverlayCallback overlay_;
 };
 
 }  // namespace vostrell::view

@@ -36,14 +36,15 @@ SpriteLayer::SpriteLayer()
     : cache_({sizeof(SpriteVertex), kSpriteAttributes}, &RenderCounters::spriteUploads) {}
 SpriteLayer::~SpriteLayer() = default;
 
-bool SpriteLayer::Initialize(QOpenGLExtraFunctions& gl) {
+bool SpriteLayer::Initialize(LayerSetup& setup) {
   program_ = BuildProgram(ShaderKind::Sprite);
-  UploadPictures(gl);
+  UploadPictures(setup.gl);
   return program_->isLinked();
 }
 
-void SpriteLayer::Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads) {
-  cache_.Release(quads);
+void SpriteLayer::Release(LayerSetup& setup) {
+  QOpenGLExtraFunctions& gl = setup.gl;
+  cache_.Release(setup.quads);
   const unsigned textures[] = {pictureTexture_, materialTexture_};
   gl.glDeleteTextures(2, textures);
   pictureTexture_ = materialTexture_ = 0;
@@ -103,49 +104,46 @@ void SpriteLayer::UploadPictures(QOpenGLExtraFunctions& gl) {
   gl.glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void SpriteLayer::BakeIcons(const SceneObject& layer, QuadBatch& batch, QuadBuffers& quads) const {
+  const Vec3 origin = WorldPosition(layer);
+  float sx = 1, sy = 1;
+  ParentScale(layer, sx, sy);
+  const LocalFrame layerFrame{origin.x, origin.y, origin.z, sx * layer.ScaleX(), sy * layer.ScaleY()};
+  std::vector<SpriteVertex> vertices;
+  vertices.reserve(layer.ChildCount() * 4);
+  const auto& materials = telemetry::IconMaterials();
+  auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+    if (&object == &layer) return;  // the layer itself is only the icons' parent
+    const float halfW = 0.5f * object.Width() * frame.scaleX;
+    const float halfH = 0.5f * object.Height() * frame.scaleY;
+    const float angle = object.Rotation() * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    float material = -1, pictureLayer = 0;
+    if (object.Material() >= 0) {
+      // An index outside the library shows the "unknown" picture in the colours of "unknown0".
+      const bool known = object.Material() < static_cast<int>(materials.size());
+      material = static_cast<float>(known ? object.Material() : 1);
+      pictureLayer = materialLayers_[static_cast<std::size_t>(material)];
+    }
+    static constexpr float kCorners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    for (const auto& k : kCorners) {
+      const float x = k[0] * halfW, y = k[1] * halfH;
+      vertices.push_back(SpriteVertex{{frame.x + x * c - y * s, frame.y + x * s + y * c, frame.z},
+                                      {k[2], k[3]},
+                                      {material, pictureLayer}});
+    }
+  };
+  ForEachShown(layer, layerFrame, visit);
+  quads.Upload(batch, vertices, true);
+}
+
 void SpriteLayer::Draw(const SceneObject& layer, const Scene& scene, DrawContext& ctx) {
   // The icons move with every telemetry picture: the buffer is rebuilt whenever anything under
   // the layer changed, positions baked in scene coordinates.
-  QuadBatch& batch =
-      cache_
-          .Refresh(layer, layer.SubtreeVersion(), ctx,
-                   [&](auto& entry) {
-                     const Vec3 origin = WorldPosition(layer);
-                     float sx = 1, sy = 1;
-                     ParentScale(layer, sx, sy);
-                     const LocalFrame layerFrame{origin.x, origin.y, origin.z, sx * layer.ScaleX(),
-                                                 sy * layer.ScaleY()};
-                     std::vector<SpriteVertex> vertices;
-                     vertices.reserve(layer.ChildCount() * 4);
-                     const auto& materials = telemetry::IconMaterials();
-                     auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
-                       if (&object == &layer) return;  // the layer itself is only the icons' parent
-                       const float halfW = 0.5f * object.Width() * frame.scaleX;
-                       const float halfH = 0.5f * object.Height() * frame.scaleY;
-                       const float angle = object.Rotation() * std::numbers::pi_v<float> / 180.0f;
-                       const float c = std::cos(angle), s = std::sin(angle);
-                       float material = -1, pictureLayer = 0;
-                       if (object.Material() >= 0) {
-                         // An index outside the library shows the "unknown" picture in the colours of
-                         // "unknown0".
-                         const bool known = object.Material() < static_cast<int>(materials.size());
-                         material = static_cast<float>(known ? object.Material() : 1);
-                         pictureLayer = materialLayers_[static_cast<std::size_t>(material)];
-                       }
-                       static constexpr float kCorners[4][4] = {
-                           {-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
-                       for (const auto& k : kCorners) {
-                         const float x = k[0] * halfW, y = k[1] * halfH;
-                         vertices.push_back(
-                             SpriteVertex{{frame.x + x * c - y * s, frame.y + x * s + y * c, frame.z},
-                                          {k[2], k[3]},
-                                          {material, pictureLayer}});
-                       }
-                     };
-                     ForEachShown(layer, layerFrame, visit);
-                     ctx.quads.Upload(entry.batch, vertices, true);
-                   })
-          .batch;
+  QuadBatch& batch = cache_
+                         .Refresh(layer, layer.SubtreeVersion(), ctx,
+                                  [&](auto& entry) { BakeIcons(layer, entry.batch, ctx.quads); })
+                         .batch;
   if (batch.quads == 0) return;
 
   const Placement placement = ctx.PlaceScene();

@@ -22,8 +22,8 @@ class SpriteLayer {
 
   // Both need the GL context current. Initialize uploads the pictures and materials and is
   // false when the program did not link.
-  bool Initialize(QOpenGLExtraFunctions& gl);
-  void Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
   // How an icon texel combines with its material's lit colour.
@@ -35,6 +35,9 @@ class SpriteLayer {
 
  private:
   void UploadPictures(QOpenGLExtraFunctions& gl);
+  // Uploads a corner of every shown icon under the layer in scene coordinates (every transform
+  // applied), turned by its rotation, with its picture's layer and its material row.
+  void BakeIcons(const SceneObject& layer, QuadBatch& batch, QuadBuffers& quads) const;
 
   std::unique_ptr<QOpenGLShaderProgram> program_;
   GpuBufferCache<std::uint64_t> cache_;  // keyed by the layer's subtree version

@@ -53,9 +53,9 @@ void AppendText(std::vector<TextVertex>& out, std::u16string_view text, TextLayo
 TextLayer::TextLayer() : cache_(kTextVertexFormat, &RenderCounters::textUploads) {}
 TextLayer::~TextLayer() = default;
 
-bool TextLayer::Initialize(QOpenGLExtraFunctions& gl) {
+bool TextLayer::Initialize(LayerSetup& setup) {
   program_ = BuildProgram(ShaderKind::Text);
-  UploadFont(gl);
+  UploadFont(setup.gl);
   return program_->isLinked();
 }
 
@@ -91,8 +91,9 @@ void TextLayer::UploadFont(QOpenGLExtraFunctions& gl) {
   }
 }
 
-void TextLayer::Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads) {
-  cache_.Release(quads);
+void TextLayer::Release(LayerSetup& setup) {
+  QOpenGLExtraFunctions& gl = setup.gl;
+  cache_.Release(setup.quads);
   gl.glDeleteTextures(1, &fontTexture_);
   fontTexture_ = 0;
   const unsigned samplers[] = {nearestSampler_, linearSampler_};
@@ -107,33 +108,35 @@ void TextLayer::KeepOnly(const std::unordered_set<const SceneObject*>& present, 
 
 const GlyphMetrics& TextLayer::Metrics() const { return atlas_->Metrics(); }
 
+void TextLayer::Bake(const SceneObject& layer, Cache::Entry& rebuilt, QuadBuffers& quads) const {
+  std::vector<TextVertex> vertices;
+  rebuilt.batch.items.clear();
+  rebuilt.baked.unitGlyphs = true;
+  auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
+    if (object.Text().empty()) return;
+    if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) rebuilt.baked.unitGlyphs = false;
+    const std::size_t first = vertices.size();
+    AppendText(vertices, object.Text(), object.Layout(), Metrics(), frame.x, frame.y, frame.scaleX,
+               frame.scaleY, frame.z, object.TextColour());
+    // Glyph offsets point down the window; in layer units (y up) they go the other way.
+    Bounds bounds;
+    for (std::size_t v = first; v < vertices.size(); ++v) {
+      const TextVertex& corner = vertices[v];
+      bounds.Add(corner.anchor[0] + corner.offset[0], corner.anchor[1] - corner.offset[1]);
+    }
+    if (bounds.empty) return;
+    rebuilt.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
+                                           static_cast<std::uint32_t>((vertices.size() - first) / 4),
+                                           bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
+  };
+  ForEachShown(layer, LocalFrame{}, visit);
+  quads.Upload(rebuilt.batch, vertices, false);
+}
+
 void TextLayer::Draw(const SceneObject& layer, bool depthTested, DrawContext& ctx) {
   LayerKey key = LayerKey::ContentOf(layer);
   key.colour = layer.TextColour();
-  auto& entry = cache_.Refresh(layer, key, ctx, [&](auto& rebuilt) {
-    std::vector<TextVertex> vertices;
-    rebuilt.batch.items.clear();
-    rebuilt.baked.unitGlyphs = true;
-    auto visit = [&](const SceneObject& object, const LocalFrame& frame) {
-      if (object.Text().empty()) return;
-      if (std::abs(frame.scaleX) != 1.0f || std::abs(frame.scaleY) != 1.0f) rebuilt.baked.unitGlyphs = false;
-      const std::size_t first = vertices.size();
-      AppendText(vertices, object.Text(), object.Layout(), Metrics(), frame.x, frame.y, frame.scaleX,
-                 frame.scaleY, frame.z, object.TextColour());
-      // Glyph offsets point down the window; in layer units (y up) they go the other way.
-      Bounds bounds;
-      for (std::size_t v = first; v < vertices.size(); ++v) {
-        const TextVertex& corner = vertices[v];
-        bounds.Add(corner.anchor[0] + corner.offset[0], corner.anchor[1] - corner.offset[1]);
-      }
-      if (bounds.empty) return;
-      rebuilt.batch.items.push_back(QuadItem{static_cast<std::uint32_t>(first / 4),
-                                             static_cast<std::uint32_t>((vertices.size() - first) / 4),
-                                             bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, 1.0f});
-    };
-    ForEachShown(layer, LocalFrame{}, visit);
-    ctx.quads.Upload(rebuilt.batch, vertices, false);
-  });
+  auto& entry = cache_.Refresh(layer, key, ctx, [&](auto& rebuilt) { Bake(layer, rebuilt, ctx.quads); });
   Placement placement = ctx.PlaceLayer(layer);
   if (!depthTested) {
     // Depth-clipping would still remove a text outside the depth range; pin it inside.

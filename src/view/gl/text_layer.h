@@ -45,8 +45,8 @@ class TextLayer {
 
   // Both need the GL context current. Initialize uploads the font and is false when the program
   // did not link.
-  bool Initialize(QOpenGLExtraFunctions& gl);
-  void Release(QOpenGLExtraFunctions& gl, QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
   void KeepOnly(const std::unordered_set<const SceneObject*>& present, QuadBuffers& quads);
 
   const GlyphMetrics& Metrics() const;
@@ -63,10 +63,15 @@ class TextLayer {
     bool unitGlyphs = true;  // every glyph at its atlas size relative to the layer
   };
 
+  using Cache = GpuBufferCache<LayerKey, Baked>;
+
   void UploadFont(QOpenGLExtraFunctions& gl);
+  // Uploads the glyphs of every shown text under the layer in the layer's own coordinates, one
+  // item per text with its bounds, and notes whether every glyph keeps its atlas size.
+  void Bake(const SceneObject& layer, Cache::Entry& rebuilt, QuadBuffers& quads) const;
 
   std::unique_ptr<QOpenGLShaderProgram> program_;
-  GpuBufferCache<LayerKey, Baked> cache_;
+  Cache cache_;
   const GlyphAtlas* atlas_ = nullptr;
   float atlasWidth_ = 1, atlasHeight_ = 1;
   unsigned fontTexture_ = 0;

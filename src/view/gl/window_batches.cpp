@@ -2,14 +2,15 @@
 
 namespace vostrell::view {
 
-void WindowBatches::Initialize(QuadBuffers& quads) {
-  lineBatch_ = quads.CreateBatch(kLineVertexFormat);
-  textBatch_ = quads.CreateBatch(kTextVertexFormat);
+bool WindowBatches::Initialize(LayerSetup& setup) {
+  lineBatch_ = setup.quads.CreateBatch(kLineVertexFormat);
+  textBatch_ = setup.quads.CreateBatch(kTextVertexFormat);
+  return true;
 }
 
-void WindowBatches::Release(QuadBuffers& quads) {
-  quads.DeleteBatch(lineBatch_);
-  quads.DeleteBatch(textBatch_);
+void WindowBatches::Release(LayerSetup& setup) {
+  setup.quads.DeleteBatch(lineBatch_);
+  setup.quads.DeleteBatch(textBatch_);
 }
 
 void WindowBatches::AddPolyline(const std::vector<std::pair<float, float>>& points, float width,

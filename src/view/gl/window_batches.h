@@ -1,6 +1,6 @@
 // Strokes and texts in window pixels gathered into one streamed line batch and one streamed text
-// batch, and drawn in runs: the lines gathered so far, then the texts. The tools' picture and the
-// overlay draw through it; its vertex lists keep their room from frame to frame.
+// batch, and drawn in runs: the lines gathered so far, then the texts. The picture in window pixels
+// draws through it; its vertex lists keep their room from frame to frame.
 #pragma once
 
 #include <array>
@@ -18,8 +18,8 @@ namespace vostrell::view {
 class WindowBatches {
  public:
   // Both need the GL context current.
-  void Initialize(QuadBuffers& quads);
-  void Release(QuadBuffers& quads);
+  bool Initialize(LayerSetup& setup);
+  void Release(LayerSetup& setup);
 
   // Straight segments through the points, not antialiased.
   void AddPolyline(const std::vector<std::pair<float, float>>& points, float width, const Colour& colour);

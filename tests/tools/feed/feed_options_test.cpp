@@ -44,6 +44,12 @@ TEST(Options, Accepted) {
   EXPECT_EQ(r.address, 0x7F000001u);
   EXPECT_EQ(r.port, 1);
   EXPECT_TRUE(ParseOptions({"--units", "65535", "--fps", "1000", "--terrain", "caucasus"}).units == 65535);
+  EXPECT_DOUBLE_EQ(r.speed, 1);
+  EXPECT_DOUBLE_EQ(ParseOptions({"--replay", "x.vrec", "--speed", "0.25"}).speed, 0.25);
+  EXPECT_DOUBLE_EQ(ParseOptions({"--replay", "x.vrec", "--speed=64"}).speed, 64);
+  const Options c = ParseOptions({"--convert", "in.txt", "--to", "out.vrec", "--quiet"});
+  EXPECT_EQ(c.convertFile, "in.txt");
+  EXPECT_EQ(c.convertTo, "out.vrec");
 }
 
 TEST(Options, RejectedWithTheReason) {
@@ -80,6 +86,13 @@ TEST(Options, RejectedWithTheReason) {
       {{"--quiet=yes"}, "--quiet takes no value"},
       {{"--port", "6000", "--port=6001"}, "--port is given twice"},
       {{"--record", ""}, "--record needs a file name"},
+      {{"--replay", "f", "--speed", "0"}, "--speed needs a number above 0 up to 1000, got '0'"},
+      {{"--replay", "f", "--speed", "1001"}, "--speed needs a number above 0 up to 1000"},
+      {{"--speed", "2"}, "--speed sets the pace of a --replay file; there is none"},
+      {{"--convert", "a"}, "--convert needs --to, the viewer recording to write"},
+      {{"--to", "b"}, "--to names where --convert writes; there is no --convert"},
+      {{"--convert", "a", "--to", "b", "--port", "7000"}, "--port does not apply to --convert"},
+      {{"--convert", "a", "--to", "b", "--replay", "c"}, "--replay does not apply to --convert"},
   };
   for (const Case& c : cases) {
     try {

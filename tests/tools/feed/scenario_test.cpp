@@ -74,7 +74,7 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
       SCOPED_TRACE(frame[i]);
       ASSERT_EQ(telemetry::ClassifyDatagram(frame[i]), telemetry::DatagramKind::UnitRecord);
       ASSERT_TRUE(assembly.AddUnitDatagram(frame[i], {0, 0, 1.0f}));
-      const telemetry::UnitRecord& r = assembly.FrameUnits.back();
+      const telemetry::UnitRecord& r = assembly.frameUnits.back();
       const UnitState& s = states[i];
       const std::uint32_t colour = s.coalition == '0'   ? telemetry::kOwnColour
                                    : s.coalition == '1' ? telemetry::kRedColour
@@ -85,12 +85,12 @@ TEST_P(Traffic, FramesReadWholeWithTheViewersReader) {
       EXPECT_LE(AngleBetween(r.heading, s.heading), 0.05 + 1e-9);
       EXPECT_GE(r.heading, 0);
       EXPECT_LT(r.heading, 360);
-      EXPECT_EQ(r.l2, s.l2);
-      EXPECT_EQ(r.l3, s.l3);
-      EXPECT_EQ(r.l4, s.l4);
+      EXPECT_EQ(r.type.l2, s.l2);
+      EXPECT_EQ(r.type.l3, s.l3);
+      EXPECT_EQ(r.type.l4, s.l4);
       EXPECT_EQ(frame[i].find_first_of(",\r\n "), std::string::npos);
     }
-    EXPECT_EQ(assembly.FrameUnitCount, static_cast<std::uint16_t>(GetParam().units));
+    EXPECT_EQ(assembly.frameUnitCount, static_cast<std::uint16_t>(GetParam().units));
     // One own aircraft, sent first.
     EXPECT_EQ(frame.front().front(), '0');
     EXPECT_EQ(

@@ -59,8 +59,9 @@ TEST(UnitListExamples, EveryReadmeFilterExampleFindsRowsInTheDemoTraffic) {
                                 diagnostics)
                    .error);
   std::string message;
-  session.unitNames = telemetry::UnitTypeNames::FromText(
-      base::ReadWholeFile(kRepo / "terrain" / "unit_types.txt"), "unit_types.txt", message);
+  session.SetUnitTypes(session.UnitTypes(), telemetry::UnitTypeNames::FromText(
+                                                base::ReadWholeFile(kRepo / "terrain" / "unit_types.txt"),
+                                                "unit_types.txt", message));
   ASSERT_EQ(message, "");
 
   // The sender's defaults: 60 units from the default seed.
@@ -74,15 +75,16 @@ TEST(UnitListExamples, EveryReadmeFilterExampleFindsRowsInTheDemoTraffic) {
   for (const std::string& example : examples) {
     const std::u16string filter = base::Utf8ToUtf16(example);
     std::size_t found = 0;
-    for (const session::UnitListRow& row : rows) found += session::UnitListRowMatches(row, filter, base::Language::English) ? 1 : 0;
+    for (const session::UnitListRow& row : rows)
+      found += session::UnitListRowMatches(row, filter, base::Language::English) ? 1 : 0;
     EXPECT_GT(found, 0u) << "`" << example << "` finds no row";
   }
 
   // "sam" finds exactly the demo's air defence missile units, whatever their names say.
   std::size_t samUnits = 0, samRows = 0;
   for (const session::UnitListRow& row : rows) {
-    const UnitType* type = BundledCatalog().Find(row.l2, row.l3, row.l4);
-    ASSERT_NE(type, nullptr) << row.l2 << "." << row.l3 << "." << row.l4;
+    const UnitType* type = BundledCatalog().Find(row.type.l2, row.type.l3, row.type.l4);
+    ASSERT_NE(type, nullptr) << row.type.l2 << "." << row.type.l3 << "." << row.type.l4;
     const bool sam = type->category == Category::Sam;
     samUnits += sam ? 1 : 0;
     const bool matches = session::UnitListRowMatches(row, u"sam", base::Language::English);

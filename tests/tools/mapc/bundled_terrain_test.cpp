@@ -102,7 +102,7 @@ TEST_P(BundledTerrain, MapFilesDecodeIntoTheTerrainsKinds) {
   if (profile.twoLanguageLabels) {
     // The language switch flips every label, so every place is one English and one Russian
     // record at the same spot.
-    EXPECT_EQ(static_cast<std::size_t>(state.MapLabelCount), labels.size());
+    EXPECT_EQ(static_cast<std::size_t>(state.mapLabelCount), labels.size());
     ASSERT_EQ(labels.size() % 2, 0u);
     for (std::size_t i = 0; i < labels.size(); i += 2) {
       EXPECT_TRUE((labels[i].kind == 0 && labels[i + 1].kind == 1) ||

@@ -17,7 +17,7 @@ namespace {
 using SceneViewerTest = ViewerTest;
 
 TEST_F(SceneViewerTest, ClearsToTheBackground) {
-  for (const Scene::Rgb8 c : {Scene::Rgb8{17, 136, 255}, Scene::Rgb8{0, 0, 0}, Scene::Rgb8{255, 254, 1}}) {
+  for (const maps::Rgb8 c : {maps::Rgb8{17, 136, 255}, maps::Rgb8{0, 0, 0}, maps::Rgb8{255, 254, 1}}) {
     scene.SetBackground(c);
     const QImage image = Render();
     for (const QPoint p :
@@ -40,8 +40,8 @@ class MeshPlacementTest : public ViewerTest, public ::testing::WithParamInterfac
 TEST_P(MeshPlacementTest, QuadCoversItsWindowRectangle) {
   const QuadCase& c = GetParam();
   scene.camera.SetPosition(c.camera);
-  scene.areaMesh2.SetMeshColour({1, 0.5f, 0, 1});
-  AddQuad(scene.areaMesh2, c.x0, c.y0, c.x1, c.y1, 0.5f);
+  scene.uplandMesh.SetMeshColour({1, 0.5f, 0, 1});
+  AddQuad(scene.uplandMesh, c.x0, c.y0, c.x1, c.y1, 0.5f);
   const QImage image = Render();
   const QColor orange(255, 128, 0);
   const int left = static_cast<int>(c.x0 - c.camera.x), right = static_cast<int>(c.x1 - c.camera.x) - 1;
@@ -65,12 +65,12 @@ INSTANTIATE_TEST_SUITE_P(Cameras, MeshPlacementTest,
 // A zoom changes the layer's scale only: the map point moves to scale * point, and the vertices
 // stay on the GPU.
 TEST_F(SceneViewerTest, ScaleMovesMapPointWithoutUpload) {
-  scene.areaMesh1.SetMeshColour({0, 1, 0, 1});
-  AddQuad(scene.areaMesh1, 20, 15, 22, 17, 0.1f);  // map point (21, 16)
+  scene.lowlandMesh.SetMeshColour({0, 1, 0, 1});
+  AddQuad(scene.lowlandMesh, 20, 15, 22, 17, 0.1f);  // map point (21, 16)
   Render();
   const auto uploads = viewer->Renderer().Stats().meshUploads;
   for (const float scale : {1.0f, 2.0f, 3.5f, 0.5f}) {
-    scene.areaMesh1.SetScale(scale, scale);
+    scene.lowlandMesh.SetScale(scale, scale);
     scene.camera.SetPosition({5, 7, 1});
     const QImage image = Render();
     const QPoint p = WindowPixel(21 * scale, 16 * scale);
@@ -79,7 +79,7 @@ TEST_F(SceneViewerTest, ScaleMovesMapPointWithoutUpload) {
     EXPECT_TRUE(PixelNear(image, away.x(), away.y(), kBackground)) << "scale " << scale;
   }
   EXPECT_EQ(viewer->Renderer().Stats().meshUploads, uploads);
-  AddQuad(scene.areaMesh1, 0, 0, 1, 1, 0.1f);
+  AddQuad(scene.lowlandMesh, 0, 0, 1, 1, 0.1f);
   Render();
   EXPECT_EQ(viewer->Renderer().Stats().meshUploads, uploads + 1);
 }
@@ -106,8 +106,8 @@ TEST_F(SceneViewerTest, ZoomOfLinesAndLabelsUploadsNothing) {
 
 struct DepthCase {
   const char* name;
-  float firstZ, secondZ;  // areaMesh1 (earlier in scene order), areaMesh2 (later)
-  bool firstVisible;      // the overlap shows areaMesh1
+  float firstZ, secondZ;  // lowlandMesh (earlier in scene order), uplandMesh (later)
+  bool firstVisible;      // the overlap shows lowlandMesh
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
@@ -116,10 +116,10 @@ class DepthOrderTest : public ViewerTest, public ::testing::WithParamInterface<D
 
 TEST_P(DepthOrderTest, LargerDepthCovers) {
   const DepthCase& c = GetParam();
-  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
-  scene.areaMesh2.SetMeshColour({0, 0, 1, 1});
-  AddQuad(scene.areaMesh1, 10, 10, 60, 60, c.firstZ);
-  AddQuad(scene.areaMesh2, 40, 40, 90, 90, c.secondZ);
+  scene.lowlandMesh.SetMeshColour({1, 0, 0, 1});
+  scene.uplandMesh.SetMeshColour({0, 0, 1, 1});
+  AddQuad(scene.lowlandMesh, 10, 10, 60, 60, c.firstZ);
+  AddQuad(scene.uplandMesh, 40, 40, 90, 90, c.secondZ);
   const QImage image = Render();
   const QPoint overlap = WindowPixel(50, 50);
   EXPECT_TRUE(
@@ -136,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P(Depths, DepthOrderTest,
 
 // The mesh's own depth and the parent chain add up: a mesh moved up by its position covers.
 TEST_F(SceneViewerTest, ObjectDepthAddsToVertexDepth) {
-  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
-  scene.areaMesh3.SetMeshColour({0, 0, 1, 1});
-  AddQuad(scene.areaMesh1, 10, 10, 60, 60, 0.5f);
-  AddQuad(scene.areaMesh3, 10, 10, 60, 60, 0.1f);
-  scene.areaMesh1.SetPosition({0, 0, 0.3f});  // 0.8 in front of 0.1
-  scene.areaMesh3.SetPosition({0, 0, 0.8f});  // 0.9 in front of 0.8
+  scene.lowlandMesh.SetMeshColour({1, 0, 0, 1});
+  scene.mountainMesh.SetMeshColour({0, 0, 1, 1});
+  AddQuad(scene.lowlandMesh, 10, 10, 60, 60, 0.5f);
+  AddQuad(scene.mountainMesh, 10, 10, 60, 60, 0.1f);
+  scene.lowlandMesh.SetPosition({0, 0, 0.3f});   // 0.8 in front of 0.1
+  scene.mountainMesh.SetPosition({0, 0, 0.8f});  // 0.9 in front of 0.8
   const QImage image = Render();
   const QPoint p = WindowPixel(30, 30);
   EXPECT_TRUE(PixelNear(image, p.x(), p.y(), QColor(0, 0, 255)));
@@ -152,11 +152,11 @@ TEST_F(SceneViewerTest, ObjectDepthAddsToVertexDepth) {
 TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
   constexpr int kCells = 96;
   constexpr float kCell = 10;
-  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
-  scene.areaMesh2.SetMeshColour({0, 0, 1, 1});
+  scene.lowlandMesh.SetMeshColour({1, 0, 0, 1});
+  scene.uplandMesh.SetMeshColour({0, 0, 1, 1});
   for (int row = 0; row < kCells; ++row)
     for (int col = 0; col < kCells; ++col)
-      AddQuad((row + col) % 2 ? scene.areaMesh2 : scene.areaMesh1, col * kCell, row * kCell,
+      AddQuad((row + col) % 2 ? scene.uplandMesh : scene.lowlandMesh, col * kCell, row * kCell,
               (col + 1) * kCell, (row + 1) * kCell, 0.1f);
   const std::uint64_t total = kCells * kCells;
   for (const Vec3 camera : {Vec3{0, 0, 1}, Vec3{-95, -72, 1}, Vec3{433, 281, 1}, Vec3{850, 880, 1},
@@ -187,8 +187,8 @@ TEST_F(SceneViewerTest, LargeTerrainCorrectFromEveryCamera) {
     EXPECT_EQ(wrong, 0);
     EXPECT_LT(drawnDirectly, total / 4) << "camera " << camera.x << ", " << camera.y;
   }
-  scene.areaMesh1.SetScale(0.1f, 0.1f);  // zoomed out: everything in view
-  scene.areaMesh2.SetScale(0.1f, 0.1f);
+  scene.lowlandMesh.SetScale(0.1f, 0.1f);  // zoomed out: everything in view
+  scene.uplandMesh.SetScale(0.1f, 0.1f);
   scene.camera.SetPosition({0, 0, 1});
   viewer->SetMapLayerCache(false);
   Render();
@@ -244,13 +244,13 @@ TEST_F(SceneViewerTest, RouteUsesItsOwnScaleAndAntialiasedFeather) {
 }
 
 TEST_F(SceneViewerTest, HiddenLayersAreNotDrawn) {
-  scene.areaMesh1.SetMeshColour({1, 0, 0, 1});
-  AddQuad(scene.areaMesh1, 10, 10, 60, 60, 0.1f);
+  scene.lowlandMesh.SetMeshColour({1, 0, 0, 1});
+  AddQuad(scene.lowlandMesh, 10, 10, 60, 60, 0.1f);
   SceneObject& line = scene.mapLines.AddChild(ObjectKind::Lines);
   line.SetLineWidth(4);
   line.AddNode({100, 100, 0});
   line.AddNode({150, 100, 0});
-  scene.areaMesh1.SetVisible(false);
+  scene.lowlandMesh.SetVisible(false);
   line.SetVisible(false);
   EXPECT_TRUE(InkBounds(Render(), QRect(0, 0, kWidth, kHeight)).isNull());
   line.SetVisible(true);

@@ -26,8 +26,8 @@ class SpriteTest : public ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     if (IsSkipped()) return;
-    scene.areaMesh1.SetMeshColour({0, 160.0f / 255, 0, 1});
-    AddQuad(scene.areaMesh1, kCentreX - 40, kCentreY - 40, kCentreX + 40, kCentreY + 40, 0.015f);
+    scene.lowlandMesh.SetMeshColour({0, 160.0f / 255, 0, 1});
+    AddQuad(scene.lowlandMesh, kCentreX - 40, kCentreY - 40, kCentreX + 40, kCentreY + 40, 0.015f);
   }
 
   SceneObject& AddIcon(int material, float rotation = 0) {

@@ -134,8 +134,8 @@ TEST_F(TextTest, HiddenLabelsAreNotDrawn) {
 // Map labels are depth-tested like everything else; the info text lies over the whole scene.
 TEST_F(TextTest, InfoTextInFrontOfEverything) {
   const Colour cover{0.5f, 0, 0.5f, 1};
-  scene.areaMesh1.SetMeshColour(cover);
-  AddQuad(scene.areaMesh1, 0, 0, kWidth, kHeight, 1.9f);
+  scene.lowlandMesh.SetMeshColour(cover);
+  AddQuad(scene.lowlandMesh, 0, 0, kWidth, kHeight, 1.9f);
   AddLabel({10, 120, 0.03f}, {1, 1, 1, 1});
   scene.hoverText.SetVisible(true);
   scene.hoverText.SetText(u"Info\rtext");
@@ -158,22 +158,17 @@ TEST_F(TextTest, RouteLegLabelsFollowTheirLayer) {
   EXPECT_GT(ExpectText(image, u"12 km", anchor.x(), anchor.y(), Qt::white), 5);
 }
 
-TEST_F(TextTest, OverlayDrawsTextAndBarsInWindowPixels) {
+TEST_F(TextTest, TheScaleBarLevelDrawsTextAndBarsInWindowPixels) {
   const Colour cover{0.5f, 0, 0.5f, 1};
-  scene.areaMesh1.SetMeshColour(cover);
-  AddQuad(scene.areaMesh1, 0, 0, kWidth, kHeight, 2.0f);
-  int seenWidth = 0, seenHeight = 0;
+  scene.lowlandMesh.SetMeshColour(cover);
+  AddQuad(scene.lowlandMesh, 0, 0, kWidth, kHeight, 2.0f);
   Render();
-  viewer->SetOverlay([&](OverlayPainter& painter) {
-    seenWidth = painter.Width();
-    seenHeight = painter.Height();
-    painter.Polyline({{20, 100}, {120, 100}}, 4, {0, 0, 1, 1});
-    painter.Text(20, 108, u"100 km", {1, 1, 0, 1});
-    painter.Polyline({{150.5f, 10}, {150.5f, 40}}, 1, {0, 1, 1, 1});
-  });
+  ToolsPicture picture;
+  picture.scaleBar.strokes.push_back({{{20, 100}, {120, 100}}, 4, {0, 0, 1, 1}});
+  picture.scaleBar.texts.push_back({20, 108, u"100 km", {1, 1, 0, 1}});
+  picture.scaleBar.strokes.push_back({{{150.5f, 10}, {150.5f, 40}}, 1, {0, 1, 1, 1}});
+  viewer->SetWindowPicture([picture] { return picture; });
   const QImage image = Render();
-  EXPECT_EQ(seenWidth, kWidth);
-  EXPECT_EQ(seenHeight, kHeight);
   // The bar: 4 pixels thick around y = 100 (rows 98..101), with square caps past both ends.
   EXPECT_EQ(InkBounds(image, QRect(0, 90, kWidth, 13), ToQColor(cover)), QRect(18, 98, 104, 4));
   EXPECT_TRUE(PixelNear(image, 70, 99, QColor(0, 0, 255)));

@@ -28,7 +28,7 @@ class ToolsShapes : public ViewerTest {
  protected:
   QImage RenderTools(ToolsPicture picture) {
     Render();  // creates the viewer
-    viewer->SetTools([picture] { return picture; });
+    viewer->SetWindowPicture([picture] { return picture; });
     return Render();
   }
 };

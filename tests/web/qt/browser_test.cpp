@@ -108,10 +108,9 @@ class BrowserTest : public ::testing::Test {
     browser.Mouse("mousePressed", p.x(), p.y(), "left", 1, 0, 1);
     browser.Mouse("mouseReleased", p.x(), p.y(), "left", 0, 0, 1);
   }
-  // The window's pixels are drawn anew, with its current view told to the web view.
+  // The window's pixels are drawn anew (the session has told the web view of the view already).
   void WindowViewChanged() {
     viewer->update();
-    window->ViewMoved();
     ProcessFor(100);
   }
   bool PageHasFrame(int units) {
@@ -182,7 +181,7 @@ TEST_F(BrowserTest, UnitsShowInTheirColoursMoveWithTheNextFrameAndGoWithQuit) {
   ProcessFor(200);
   const QImage withUnits = Page();
   const QImage shown = Window();
-  ASSERT_EQ(window->units.size(), 3u);
+  ASSERT_EQ(window->Units().size(), 3u);
   // Around each unit the page shows an icon where the window shows it, in the window's colours: the
   // pixels that differ from the bare map lie about the same point, with about the same mean colour.
   const auto check = [&](const QImage& page, const QImage& windowShot,
@@ -219,21 +218,21 @@ TEST_F(BrowserTest, UnitsShowInTheirColoursMoveWithTheNextFrameAndGoWithQuit) {
       EXPECT_NEAR(onPage.n, inWindow.n, inWindow.n / 4.0);
     }
   };
-  check(withUnits, shown, window->units, true);
-  const std::vector<session::ShownUnit> before = window->units;
+  check(withUnits, shown, window->Units(), true);
+  const std::vector<session::ShownUnit> before = window->Units();
   // The next frame moves them: the old places show the bare map again.
   ASSERT_TRUE(window->SendFrame(kMoved));
   ProcessUntil([&] { return Status().value(QStringLiteral("sequence")).toInt() >= 3; }, 3000);
   ProcessFor(200);
   const QImage moved = Page();
   check(moved, shown, before, false);
-  check(moved, Window(), window->units, true);
+  check(moved, Window(), window->Units(), true);
   moved.save(QString::fromStdString((std::filesystem::path(VOSTRELL_BINARY_DIR) / "web.png").string()));
   // "quit" hides them all.
   window->SendQuit();
   ASSERT_TRUE(PageHasFrame(0));
   ProcessFor(200);
-  check(Page(), Window(), window->units, false);
+  check(Page(), Window(), window->Units(), false);
 }
 
 TEST_F(BrowserTest, DragPansAndTheWheelZoomsInTheWindowsSteps) {
@@ -275,7 +274,7 @@ TEST_F(BrowserTest, FollowKeepsTheOwnAircraftInTheMiddle) {
   ASSERT_TRUE(ProcessUntil([&] { return Status().value(QStringLiteral("follow")).toBool(); }, 3000));
   for (const auto& frame : {kUnits, kMoved}) {
     ASSERT_TRUE(window->SendFrame(frame));
-    const session::ShownUnit own = window->units.front();
+    const session::ShownUnit own = window->Units().front();
     ASSERT_EQ(own.coalitionColour, 0xFFFFFFu);
     ASSERT_TRUE(ProcessUntil(
         [&] {

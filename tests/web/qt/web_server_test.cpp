@@ -18,9 +18,10 @@
 #endif
 
 #include "app/app_test_support.h"
+#include "session/life_cycle.h"
 #include "session/map_session.h"
-#include "support/shown_units.h"
 #include "support/terrain_fixture.h"
+#include "telemetry/unit_type_names.h"
 #include "telemetry/unit_type_table.h"
 #include "web/frame_message.h"
 #include "web/web_view.h"
@@ -293,10 +294,14 @@ TEST(WebFilter, ShowsTheUnitsOfItsOwnChoiceAsTheWindowWouldPlaceThem) {
   session::MapSession all;
   all.SetViewSize(813, 590);
   std::ostringstream diagnostics;
-  LoadUnitTypeTable(all.unitTypes, telemetry::UnitTypeFilePath());
+  session::LoadUnitTypes(all, telemetry::UnitTypeFilePath(), telemetry::UnitTypeNames::FilePath(),
+                         diagnostics);
   all.LoadTerrain(maps::Terrain::Caucasus, session::ReadTerrainFiles(maps::Terrain::Caucasus), diagnostics);
+  vostrell::testing::FrameRecorder published;
+  all.AddObserver(&published);
   for (const std::string& d : frame) all.OnDatagram(d);
-  const auto expected = vostrell::testing::ShownUnitsOf(all);
+  all.RemoveObserver(&published);
+  const std::vector<session::ShownUnit> expected = published.units;
   ASSERT_EQ(expected.size(), 3u);
 
   struct Case {
@@ -308,10 +313,9 @@ TEST(WebFilter, ShowsTheUnitsOfItsOwnChoiceAsTheWindowWouldPlaceThem) {
     // The window shows its own aircraft only.
     session::MapSession window;
     window.SetViewSize(813, 590);
-    LoadUnitTypeTable(window.unitTypes, telemetry::UnitTypeFilePath());
+    session::LoadUnitTypes(window, telemetry::UnitTypeFilePath(), telemetry::UnitTypeNames::FilePath(),
+                           diagnostics);
     window.Run(session::MenuCommand::ShowOwnOnly);
-    const auto files = session::ReadTerrainFiles(maps::Terrain::Caucasus);
-    window.LoadTerrain(maps::Terrain::Caucasus, files, diagnostics);
     WebSettings settings;
     settings.port = 0;
     settings.key = kWebKey;
@@ -319,7 +323,9 @@ TEST(WebFilter, ShowsTheUnitsOfItsOwnChoiceAsTheWindowWouldPlaceThem) {
     WebView web(settings);
     QString error;
     ASSERT_TRUE(web.Start(error)) << error.toStdString();
-    web.MapLoaded(window, maps::Terrain::Caucasus, files);
+    window.AddObserver(&web);
+    window.LoadTerrain(maps::Terrain::Caucasus, session::ReadTerrainFiles(maps::Terrain::Caucasus),
+                       diagnostics);
     QWebSocket client;
     FrameMessage last;
     QObject::connect(&client, &QWebSocket::binaryMessageReceived, [&](const QByteArray& m) {
@@ -328,11 +334,9 @@ TEST(WebFilter, ShowsTheUnitsOfItsOwnChoiceAsTheWindowWouldPlaceThem) {
     });
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/socket?key=%2").arg(web.Port()).arg(kWebKey)));
     ASSERT_TRUE(ProcessEventsUntil([&] { return web.Server().ClientCount() == 1; }));
-    // Every datagram as the session takes it in and tells its observers.
-    for (const std::string& d : frame) {
-      window.OnDatagram(d);
-      web.DatagramTaken(window, d, {});
-    }
+    // The session tells the web view of every datagram it takes in.
+    for (const std::string& d : frame) window.OnDatagram(d);
+    window.RemoveObserver(&web);
     ASSERT_EQ(window.UnitList().size(), 1u);
     ASSERT_TRUE(ProcessEventsUntil([&] { return last.sequence == web.FrameSequence(); }));
     ASSERT_EQ(last.units.size(), c.units);

@@ -16,7 +16,6 @@
 #include "app/main_window.h"
 #include "app/web_view_control.h"
 #include "session/map_session.h"
-#include "support/shown_units.h"
 #include "telemetry/udp_socket.h"
 #include "web/web_view.h"
 
@@ -24,16 +23,16 @@ namespace vostrell::testing {
 
 inline constexpr const char* kWebKey = "0123456789abcdef0123456789abcdef";
 
-inline session::ViewPlacement PlacementOf(const session::MapSession& s) {
-  const view::Vec3 camera = s.scene.camera.Position();
-  return {camera.x,
-          camera.y,
-          s.viewScale,
-          s.ViewWidth(),
-          s.ViewHeight(),
-          s.mapState.MapOffsetX,
-          s.mapState.MapOffsetY};
-}
+// The units of each completed frame as the session publishes them to its observers.
+class FrameRecorder : public session::SessionObserver {
+ public:
+  void FrameCompleted(const session::MapSession&, const session::CompletedFrame& frame) override {
+    units.assign(frame.units.begin(), frame.units.end());
+    ++frames;
+  }
+  std::vector<session::ShownUnit> units;
+  int frames = 0;
+};
 
 class WebWindow {
  public:
@@ -43,22 +42,17 @@ class WebWindow {
     folder.WriteFile("vostrell.ini",
                      std::string(kTestSetup) + "[Web]\nEnabled=1\nPort=0\nKey=" + kWebKey + "\n" + web);
     form = std::make_unique<app::MainWindow>(app::MainWindow::Options{folder.Path() / "vostrell.ini"});
+    form->Session().AddObserver(&recorder);
     form->show();
     if (!ProcessEventsUntil(
             [&] { return form->FirstResizeDone() && form->Viewer() && form->Viewer()->isValid(); }, 20000)) {
       form.reset();
       return;
     }
-    QObject::connect(form.get(), &app::MainWindow::FrameCompleted, [this] {
-      ++frames;
-      if (Web()) Web()->FrameCompleted(Session(), {units = ShownUnitsOf(Session()), 0, {}});
-    });
-    if (Web()) {
-      const auto terrain = *Session().LoadedTerrain();
-      Web()->MapLoaded(Session(), terrain, session::ReadTerrainFiles(terrain));
-      Web()->ViewChanged(Session(), PlacementOf(Session()));
-    }
     sender.Connect(telemetry::kLoopbackAddress, form->Listener().BoundPort());
+  }
+  ~WebWindow() {
+    if (form) form->Session().RemoveObserver(&recorder);
   }
 
   web::WebView* Web() const { return form && form->WebView() ? form->WebView()->View() : nullptr; }
@@ -66,26 +60,23 @@ class WebWindow {
   QString Url(const QString& key = QString::fromLatin1(kWebKey)) const {
     return QStringLiteral("http://127.0.0.1:%1/?key=%2").arg(Web()->Port()).arg(key);
   }
+  const std::vector<session::ShownUnit>& Units() const { return recorder.units; }
 
   // Sends datagrams over UDP and waits until the window has taken a frame.
   bool SendFrame(const std::vector<std::string>& records) {
-    const int before = frames;
+    const int before = recorder.frames;
     for (const std::string& r : records) sender.Send(r.data(), r.size());
     sender.Send("*", 1);
-    return ProcessEventsUntil([&] { return frames > before; }, 5000);
+    return ProcessEventsUntil([&] { return recorder.frames > before; }, 5000);
   }
   void SendQuit() {
     sender.Send("quit", 4);
     ProcessEventsUntil([] { return false; }, 200);
-    Web()->UnitsCleared(Session());
   }
-  // A change of the window's view, told to the web view as the session would.
-  void ViewMoved() { Web()->ViewChanged(Session(), PlacementOf(Session())); }
 
   std::unique_ptr<app::MainWindow> form;
+  FrameRecorder recorder;
   telemetry::UdpSocket sender;
-  std::vector<session::ShownUnit> units;
-  int frames = 0;
 };
 
 // The share of pixels of `a` and `b` (same size) within `tolerance` per channel, outside the

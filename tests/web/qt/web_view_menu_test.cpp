@@ -4,7 +4,6 @@
 // again when it was left on. The key never goes to the program's output.
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -67,7 +66,7 @@ TEST(WebViewMenu, OnWithAKeyAndPanelOffAndOnAgainAtTheNextStart) {
         200);
 
     // The panel: every address with the key, the first as a QR code, and a copy button.
-    QDialog* panel = form.WebView()->Panel();
+    QWidget* panel = form.WebView()->Panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
     auto* addresses = panel->findChild<QListWidget*>(QStringLiteral("WebViewAddresses"));

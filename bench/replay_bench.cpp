@@ -1,0 +1,244 @@
+// Records an hour of the demo scenario (1000 units, 10 frames per second, generated straight into
+// the recorder, not in real time) and measures the recording's size against the same datagram
+// texts with their times as plain text compressed with zstd level 3, and the reader's seeks.
+// The part of a seek that rebuilds the session's picture is measured where the window is wired.
+//
+// replay_bench [--minutes N] [--level L]: N minutes (default 60), chunks compressed at zstd level L
+#include <zstd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "feed/airfields.h"
+#include "feed/repo_files.h"
+#include "feed/scenario.h"
+#include "feed/unit_catalog.h"
+#include "recording/player.h"
+#include "recording/recorder.h"
+#include "recording/recording_reader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace rec = vostrell::recording;
+namespace feed = vostrell::feed;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The plain-text baseline: "<ms>\t<datagram>\n" per datagram through one zstd level 3 stream.
+class TextBaseline {
+ public:
+  TextBaseline() {
+    ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, 3);
+    out_.resize(ZSTD_CStreamOutSize());
+  }
+  ~TextBaseline() { ZSTD_freeCCtx(context_); }
+  void Add(std::uint64_t ms, const std::string& text) {
+    line_.clear();
+    line_ += std::to_string(ms);
+    line_ += '\t';
+    line_ += text;
+    line_ += '\n';
+    buffer_ += line_;
+    textBytes_ += line_.size();
+    if (buffer_.size() >= (1u << 20)) Push(ZSTD_e_continue);
+  }
+  std::uint64_t Finish() {
+    Push(ZSTD_e_end);
+    return compressed_;
+  }
+  std::uint64_t TextBytes() const { return textBytes_; }
+
+ private:
+  void Push(ZSTD_EndDirective mode) {
+    ZSTD_inBuffer in{buffer_.data(), buffer_.size(), 0};
+    for (;;) {
+      ZSTD_outBuffer out{out_.data(), out_.size(), 0};
+      const std::size_t left = ZSTD_compressStream2(context_, &out, &in, mode);
+      compressed_ += out.pos;
+      if (ZSTD_isError(left)) {
+        std::fprintf(stderr, "zstd: %s\n", ZSTD_getErrorName(left));
+        std::exit(1);
+      }
+      if (mode == ZSTD_e_end ? left == 0 : in.pos == in.size) break;
+    }
+    buffer_.clear();
+  }
+  ZSTD_CCtx* context_ = ZSTD_createCCtx();
+  std::string buffer_, line_, out_;
+  std::uint64_t compressed_ = 0, textBytes_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int minutes = 60;
+  int level = rec::RecorderOptions{}.compressionLevel;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--minutes") minutes = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--level") level = std::atoi(argv[i + 1]);
+  }
+  const auto benchStart = Clock::now();
+
+  std::vector<std::string> warnings;
+  const std::vector<std::filesystem::path> starts = {VOSTRELL_SOURCE_DIR};
+  const feed::UnitCatalog catalog = feed::LoadUnitCatalog(feed::DefaultTypesFile(starts), warnings);
+  const auto airfields =
+      feed::LoadAirfields(feed::DefaultAirfieldsFile(feed::Terrain::Caucasus, starts, VOSTRELL_SOURCE_DIR),
+                          feed::Terrain::Caucasus, warnings);
+  const feed::Scenario scenario(feed::Terrain::Caucasus, catalog, airfields, 1000);
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("vostrell-replay-bench-" + std::to_string(std::random_device{}()));
+  std::filesystem::remove_all(folder);
+  rec::RecorderOptions options;
+  options.minFreeBytes = 0;
+  options.compressionLevel = level;
+  options.chunkAge = std::chrono::hours(1);
+  options.keepBytes = ~std::uint64_t{0};
+  options.startUtcMs = 1'800'000'000'000;
+  const std::int64_t frames = std::int64_t{minutes} * 60 * 10;
+
+  TextBaseline baseline;
+  std::uint64_t datagrams = 0, units = 0;
+  double generateSeconds = 0, recordSeconds = 0;
+  std::filesystem::path file;
+  {
+    rec::Recorder recorder(folder, options);
+    file = recorder.File();
+    recorder.TerrainLoaded(0, rec::RecordedTerrain::Caucasus);
+    std::vector<std::string> frame;
+    for (std::int64_t k = 0; k < frames; ++k) {
+      const std::uint64_t ms = static_cast<std::uint64_t>(k) * 100;
+      auto t = Clock::now();
+      scenario.FrameAt(static_cast<double>(k) / 10.0, frame);
+      generateSeconds += Seconds(t);
+      t = Clock::now();
+      for (const std::string& d : frame) recorder.Append(ms, d);
+      recordSeconds += Seconds(t);
+      for (const std::string& d : frame) baseline.Add(ms, d);
+      datagrams += frame.size();
+      units += frame.size() - 1;
+    }
+    const auto t = Clock::now();
+    recorder.Close();
+    recordSeconds += Seconds(t);
+    if (auto message = recorder.TakeStopMessage()) {
+      std::fprintf(stderr, "%s\n", message->c_str());
+      return 1;
+    }
+  }
+  const std::uint64_t textZstd = baseline.Finish();
+  const std::uint64_t recordingBytes = std::filesystem::file_size(file);
+
+  // Seeks of the reader alone: the chunk at or before a random time decoded (no cache hits to
+  // speak of over an hour of chunks) and its events applied to the keyframe.
+  const auto openStart = Clock::now();
+  rec::RecordingReader reader(file);
+  const double openSeconds = Seconds(openStart);
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::uint64_t> when(0, reader.DurationMs());
+  std::vector<double> seekMs;
+  std::size_t pictureUnits = 0;
+  for (int i = 0; i < 200; ++i) {
+    const auto t = Clock::now();
+    const rec::PictureState state = reader.StateAt(when(random));
+    seekMs.push_back(Seconds(t) * 1000);
+    pictureUnits += state.lastFrame.size();
+  }
+  const auto p95Of = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(0.95 * static_cast<double>(v.size() - 1))];
+  };
+  const double p95 = p95Of(seekMs);
+  // What rebuilding three minutes of trails would read: the keyframes alone (a picture a second)
+  // or every event of those minutes.
+  std::vector<double> keyframeWalkMs, eventWalkMs;
+  std::size_t keyframeTexts = 0, walkedEvents = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint64_t t = when(random);
+    const std::size_t last = reader.ChunkAt(t);
+    const std::size_t first = last >= 180 ? last - 180 : 0;
+    auto start = Clock::now();
+    for (std::size_t c = first; c <= last; ++c) keyframeTexts += reader.KeyframeAt(c).state.lastFrame.size();
+    keyframeWalkMs.push_back(Seconds(start) * 1000);
+    start = Clock::now();
+    rec::EventCursor cursor(reader);
+    cursor.SeekAfter(t >= 180'000 ? t - 180'000 : 0);
+    rec::Event e;
+    std::size_t n = 0;
+    while (cursor.Next(e) && e.timeMs <= t) ++n;
+    walkedEvents += n;
+    eventWalkMs.push_back(Seconds(start) * 1000);
+  }
+
+  // The replay player's seeks: the reset, three minutes of keyframes for the trails and the
+  // moment's chunk handed to a target that only counts what it gets (the player's own part; the
+  // session's work comes on top where the window is wired), and reverse play at 64x in steps of a
+  // 60 Hz redraw.
+  struct CountingTarget : rec::ReplayTarget {
+    std::size_t texts = 0, bytes = 0;
+    void ResetPicture() override {}
+    void LoadTerrain(rec::RecordedTerrain) override {}
+    void TakeDatagram(std::string_view text, std::int64_t) override {
+      ++texts;
+      bytes += text.size();
+    }
+  } counting;
+  rec::Player player(reader, counting);
+  std::vector<double> playerSeekMs;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint64_t t = when(random);
+    const auto start = Clock::now();
+    player.SeekTo(t);
+    playerSeekMs.push_back(Seconds(start) * 1000);
+  }
+  const std::size_t textsPerSeek = counting.texts / playerSeekMs.size();
+  player.SeekTo(reader.DurationMs() / 2);
+  player.SetSpeed(64);
+  player.SetReverse(true);
+  player.Play();
+  std::vector<double> reverseMs;
+  for (int i = 0; i < 200 && player.GetState().playing; ++i) {
+    const auto start = Clock::now();
+    player.Advance(1000.0 / 60);
+    reverseMs.push_back(Seconds(start) * 1000);
+  }
+  const double keyframeWalkP95 = p95Of(keyframeWalkMs);
+
+  std::printf("recorded %d min: %llu frames, %llu datagrams, %.1f MB of text, %llu chunks\n", minutes,
+              static_cast<unsigned long long>(frames), static_cast<unsigned long long>(datagrams),
+              static_cast<double>(baseline.TextBytes()) / 1e6,
+              static_cast<unsigned long long>(reader.Chunks().size()));
+  std::printf("text compressed with zstd level 3: %llu bytes; recording: %llu bytes\n",
+              static_cast<unsigned long long>(textZstd), static_cast<unsigned long long>(recordingBytes));
+  std::printf("recording size ratio to zstd text: %.3f\n",
+              static_cast<double>(recordingBytes) / static_cast<double>(textZstd));
+  std::printf("recording bytes per unit per frame: %.3f\n",
+              static_cast<double>(recordingBytes) / static_cast<double>(units));
+  std::printf("recorder append time ratio to scenario generation: %.3f (%.2f s against %.2f s)\n",
+              recordSeconds / generateSeconds, recordSeconds, generateSeconds);
+  std::printf("reader open s: %.3f\n", openSeconds);
+  std::printf("reader seek p95 ms: %.3f (median %.3f, max %.3f; %zu units per picture on average)\n", p95,
+              seekMs[seekMs.size() / 2], seekMs.back(), pictureUnits / seekMs.size());
+  std::printf("reader 3 minutes of keyframes p95 ms: %.3f (%zu texts per walk)\n", p95Of(keyframeWalkMs),
+              keyframeTexts / keyframeWalkMs.size());
+  std::printf("reader 3 minutes of events p95 ms: %.3f (%zu events per walk)\n", p95Of(eventWalkMs),
+              walkedEvents / eventWalkMs.size());
+  const double playerSeekP95 = p95Of(playerSeekMs);
+  std::printf("player seek p95 ms (player's part, counting target): %.3f (median %.3f; %zu texts per seek)\n",
+              playerSeekP95, playerSeekMs[playerSeekMs.size() / 2], textsPerSeek);
+  std::printf("player seek p95 ratio to 3 minutes of keyframes p95: %.3f\n", playerSeekP95 / keyframeWalkP95);
+  std::printf("player reverse 64x advance p95 ms: %.3f (%zu advances)\n", p95Of(reverseMs), reverseMs.size());
+  std::printf("bench run time s: %.1f\n", Seconds(benchStart));
+  std::filesystem::remove_all(folder);
+  return 0;
+}
