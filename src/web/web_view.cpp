@@ -118,7 +118,11 @@ bool WebView::Start(QString& error) {
     tiles_ = std::make_unique<TileRenderer>();
     connect(tiles_.get(), &TileRenderer::TileReady, this, &WebView::TileDrawn);
   }
-  return server_->Listen(settings_.port, error);
+  // Started again, it keeps the port it had, so open pages find it when they reconnect.
+  const std::uint16_t port = settings_.port != 0 ? settings_.port : lastPort_;
+  if (!server_->Listen(port, error)) return false;
+  lastPort_ = server_->Port();
+  return true;
 }
 
 void WebView::Stop() { server_->Close(); }
@@ -364,6 +368,10 @@ QJsonObject WebView::StateMessage() const {
   }
   state[QStringLiteral("filter")] = Filter();
   return state;
+}
+
+QJsonArray WebView::MarkersOf(const QJsonObject& state) {
+  return state.value(QStringLiteral("markers")).toArray();
 }
 
 // ---- HTTP ----

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -44,7 +45,8 @@ class WebView : public QObject, public session::SessionObserver {
   explicit WebView(WebSettings settings, QObject* parent = nullptr);
   ~WebView() override;
 
-  // Listens on the settings' port (0: any free port); false with the reason in `error`.
+  // Listens on the settings' port (0: any free port, then the same one on a later start); false with
+  // the reason in `error`.
   bool Start(QString& error);
   void Stop();
   bool Running() const;
@@ -74,8 +76,10 @@ class WebView : public QObject, public session::SessionObserver {
   std::uint32_t FrameSequence() const { return sequence_; }
   std::size_t TileCacheBytes() const { return cacheBytes_; }
   const ScaleLadder& Ladder() const { return ladder_; }
-  // The state message the page gets (JSON).
+  // The state message the page gets (JSON), and its airfield markers (x, y in map km with the
+  // terrain's offset, text1 and text2 in the window's language).
   QJsonObject StateMessage() const;
+  static QJsonArray MarkersOf(const QJsonObject& state);
 
  private:
   struct TileKey {
@@ -105,6 +109,7 @@ class WebView : public QObject, public session::SessionObserver {
   std::unique_ptr<WebServer> server_;
   std::unique_ptr<TileRenderer> tiles_;
   const session::MapSession* session_ = nullptr;
+  std::uint16_t lastPort_ = 0;
 
   // The map as the last load left it.
   std::uint32_t generation_ = 0;

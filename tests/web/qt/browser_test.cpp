@@ -3,6 +3,7 @@
 // colours at their places, pan and zoom by real input events, following the own aircraft and the
 // position readout.
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -308,6 +309,62 @@ TEST_F(BrowserTest, TheReadoutAtAPointIsTheWindowsPositionReadout) {
         << Status().value(QStringLiteral("readout")).toString().toStdString() << " vs "
         << expected.toStdString();
   }
+}
+
+TEST_F(BrowserTest, NoDataWhenFramesStopAndConnectionLostWhileTheServerIsAway) {
+  ASSERT_TRUE(OpenPage());
+  ASSERT_TRUE(window->SendFrame(kUnits));
+  ASSERT_TRUE(PageHasFrame(3));
+  EXPECT_EQ(Status().value(QStringLiteral("noData")).toString(), QString());
+  // No frame for more than three seconds: the page counts the seconds.
+  EXPECT_TRUE(ProcessUntil(
+      [&] { return Status().value(QStringLiteral("noData")).toString() == QStringLiteral("NO DATA 3 s"); },
+      6000))
+      << Status().value(QStringLiteral("noData")).toString().toStdString();
+  ASSERT_TRUE(window->SendFrame(kMoved));
+  EXPECT_TRUE(
+      ProcessUntil([&] { return Status().value(QStringLiteral("noData")).toString().isEmpty(); }, 3000));
+  // The program goes away and comes back on the same port: the page says so, and reconnects.
+  web::WebView* web = window->Web();
+  web->Stop();
+  EXPECT_TRUE(ProcessUntil([&] { return Status().value(QStringLiteral("lost")).toBool(); }, 5000));
+  EXPECT_FALSE(Status().value(QStringLiteral("connected")).toBool());
+  QString error;
+  ASSERT_TRUE(web->Start(error)) << error.toStdString();
+  EXPECT_TRUE(ProcessUntil(
+      [&] {
+        const QJsonObject s = Status();
+        return s.value(QStringLiteral("connected")).toBool() && !s.value(QStringLiteral("lost")).toBool();
+      },
+      10000));
+  // The frames come again.
+  ASSERT_TRUE(window->SendFrame(kUnits));
+  EXPECT_TRUE(PageHasFrame(3));
+}
+
+TEST_F(BrowserTest, AirfieldTextsOnHover) {
+  ASSERT_TRUE(OpenPage());
+  const QJsonArray markers = web::WebView::MarkersOf(window->Web()->StateMessage());
+  ASSERT_GT(markers.size(), 5);
+  int checked = 0;
+  for (const QJsonValue& value : markers) {
+    const QJsonObject m = value.toObject();
+    const QPointF at =
+        ScreenOf(m.value(QStringLiteral("x")).toDouble(), m.value(QStringLiteral("y")).toDouble());
+    if (at.x() < 20 || at.y() < 60 || at.x() > width - 20 || at.y() > height - 40) continue;
+    const QString title = m.value(QStringLiteral("text1")).toString();
+    if (title.isEmpty()) continue;
+    browser.Mouse("mouseMoved", at.x(), at.y());
+    EXPECT_TRUE(ProcessUntil(
+        [&] { return Status().value(QStringLiteral("marker")).toString().startsWith(title); }, 3000))
+        << title.toStdString();
+    if (++checked == 3) break;
+  }
+  EXPECT_EQ(checked, 3);
+  // Away from every marker there is no text.
+  browser.Mouse("mouseMoved", 5, 70);
+  EXPECT_TRUE(
+      ProcessUntil([&] { return Status().value(QStringLiteral("marker")).toString().isEmpty(); }, 3000));
 }
 
 }  // namespace
