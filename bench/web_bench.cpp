@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QWebSocket>
@@ -102,9 +106,37 @@ void RunFor(int milliseconds) {
   loop.exec();
 }
 
+// The page's side, in a process of its own so that driving the browser costs the window nothing:
+// starts the browser on the page, and once `reportFile`.request appears writes what the page
+// reports (its paint times and the last frame it has) into `reportFile` as JSON.
+int DrivePage(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString url = QString::fromLocal8Bit(argv[2]);
+  const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+  const QString reportFile = QString::fromLocal8Bit(argv[5]);
+  vostrell::testing::Chromium browser;
+  std::string error;
+  if (!browser.Start(width, height, error)) {
+    std::fprintf(stderr, "web_bench page: %s\n", error.c_str());
+    return 1;
+  }
+  browser.Navigate(url);
+  while (!QFile::exists(reportFile + QStringLiteral(".request"))) RunFor(100);
+  QJsonObject report;
+  report[QStringLiteral("paints")] = browser.Evaluate(QStringLiteral("window.vostrell.paints")).toArray();
+  report[QStringLiteral("sequence")] =
+      browser.Evaluate(QStringLiteral("window.vostrell.status().sequence")).toInt();
+  QFile out(reportFile);
+  if (!out.open(QIODevice::WriteOnly)) return 1;
+  out.write(QJsonDocument(report).toJson(QJsonDocument::Compact));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string_view(argv[1]) == "--drive-page") return DrivePage(argc, argv);
   int seconds = 60;
   // --no-page and --no-clients leave out the browser or the protocol clients, to tell their costs apart.
   bool page = true, protocolClients = true;
@@ -211,20 +243,24 @@ int main(int argc, char** argv) {
         }
       },
       Qt::BlockingQueuedConnection);
-  vostrell::testing::Chromium browser;
-  std::string error;
-  const QSize size = form.Viewer()->size();
-  if (page && !browser.Start(size.width(), size.height(), error)) {
-    std::fprintf(stderr, "web_bench: %s\n", error.c_str());
-    stop = true;
-    sender.join();
-    QMetaObject::invokeMethod(
-        &clientHome, [&] { qDeleteAll(clients); }, Qt::BlockingQueuedConnection);
-    clientThread.quit();
-    clientThread.wait();
-    return 1;
+  // The page, driven from a process of its own.
+  const QString reportFile = QString::fromStdString((work / "page.json").string());
+  QProcess pageDriver;
+  if (page) {
+    const QSize size = form.Viewer()->size();
+    pageDriver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pageDriver.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--drive-page"),
+                      QStringLiteral("http://127.0.0.1:%1/?key=%2").arg(web->Port()).arg(kKey),
+                      QString::number(size.width()), QString::number(size.height()), reportFile});
+    pageDriver.waitForStarted();
+    // Until the page is connected.
+    QElapsedTimer connecting;
+    connecting.start();
+    while (web->Server().ClientCount() < (protocolClients ? kProtocolClients : 0) + 1 &&
+           connecting.elapsed() < 30000)
+      RunFor(50);
   }
-  if (page) browser.Navigate(QStringLiteral("http://127.0.0.1:%1/?key=%2").arg(web->Port()).arg(kKey));
   RunFor(2000);
   swaps0 = swaps;
   const std::uint64_t framesSent0 = web->Server().FramesSent(), bytes0 = web->Server().FrameBytesSent();
@@ -243,8 +279,14 @@ int main(int argc, char** argv) {
 
   // Paint times the page reports, against the send time of each frame's "*".
   std::vector<double> latencies;
-  const QJsonArray paints =
-      page ? browser.Evaluate(QStringLiteral("window.vostrell.paints")).toArray() : QJsonArray();
+  QJsonObject report;
+  if (page) {
+    QFile(reportFile + QStringLiteral(".request")).open(QIODevice::WriteOnly);
+    while (pageDriver.state() != QProcess::NotRunning) RunFor(100);
+    QFile in(reportFile);
+    if (in.open(QIODevice::ReadOnly)) report = QJsonDocument::fromJson(in.readAll()).object();
+  }
+  const QJsonArray paints = report.value(QStringLiteral("paints")).toArray();
   std::map<std::uint32_t, double> firstPaint;
   for (const QJsonValue& p : paints) {
     const auto sequence =
@@ -258,8 +300,7 @@ int main(int argc, char** argv) {
   const std::uint32_t last = web->FrameSequence();
   int served = 0;
   for (int i = 0; i < kProtocolClients; ++i) served += lastSeen[static_cast<std::size_t>(i)] == last;
-  const int pageLast =
-      page ? browser.Evaluate(QStringLiteral("window.vostrell.status().sequence")).toInt() : -1;
+  const int pageLast = page ? report.value(QStringLiteral("sequence")).toInt(-1) : -1;
   served += static_cast<std::uint32_t>(pageLast) == last;
   const double unitsPerFrame = static_cast<double>(std::max<std::size_t>(unitsInFrame.load(), 1));
   std::printf(

@@ -77,7 +77,7 @@ void MainWindow::BuildWidgets() {
       this, session_, [this](const session::UnitListRow& row) { Apply(session_.CentreOnUnit(row)); },
       [this] { RunCommand(session::MenuCommand::ToggleUnitList); });
 
-  webView_ = new WebViewControl(this, session_, options_.settingsFile);
+  webView_ = std::make_unique<WebViewControl>(this, session_, options_.settingsFile);
   menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
   menu_->SetShellMark(session::MenuCommand::ToggleWebView, [this] { return webView_->On(); });
   menu_->Sync(session_);

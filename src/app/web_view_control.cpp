@@ -20,7 +20,7 @@ namespace vostrell::app {
 
 WebViewControl::WebViewControl(QWidget* window, session::MapSession& session,
                                std::filesystem::path settingsFile)
-    : QObject(window), window_(window), session_(session), settingsFile_(std::move(settingsFile)) {}
+    : window_(window), session_(session), settingsFile_(std::move(settingsFile)) {}
 
 WebViewControl::~WebViewControl() { StopView(); }
 

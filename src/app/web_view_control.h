@@ -27,6 +27,8 @@ namespace vostrell::app {
 class WebViewControl : public QObject {
   Q_OBJECT
  public:
+  // `window` holds the panel; the window owns this control (not as a Qt child: it must go before
+  // the session does).
   WebViewControl(QWidget* window, session::MapSession& session, std::filesystem::path settingsFile);
   ~WebViewControl() override;
 
