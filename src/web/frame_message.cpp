@@ -36,15 +36,6 @@ Coalition CoalitionOf(std::uint32_t colour) {
   }
 }
 
-bool FilterShows(int filter, Coalition coalition) {
-  switch (filter) {
-    case 1: return coalition == Coalition::Own || coalition == Coalition::Red;
-    case 2: return coalition == Coalition::Own || coalition == Coalition::Blue;
-    case 3: return coalition == Coalition::Own;
-    default: return true;
-  }
-}
-
 WireUnit ToWire(const session::ShownUnit& unit) {
   WireUnit wire;
   wire.xMetres = Metres(unit.xKm);

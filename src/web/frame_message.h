@@ -35,10 +35,6 @@ struct FrameMessage {
 WireUnit ToWire(const session::ShownUnit& unit);
 Coalition CoalitionOf(std::uint32_t coalitionColour);
 
-// Whether the web filter `filter` (the view filter's values: 0 all, 1 own and red, 2 own and blue,
-// 3 own only) shows a unit of that coalition.
-bool FilterShows(int filter, Coalition coalition);
-
 // Appends the message to `out` (cleared first); at most 65535 units, the rest is cut off.
 void EncodeFrame(std::uint32_t sequence, std::span<const WireUnit> units, std::string& out);
 // False for anything that is not a whole frame message.

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -185,29 +186,28 @@ void WebView::DatagramTaken(const session::MapSession& session, std::string_view
     return;
   }
   const auto filter = static_cast<std::uint8_t>(*settings_.show);
-  const std::size_t last =
-      view::UpdateUnitPicture(filterFrame_.frameUnits, filter, session.UnitTypes(), filterPool_);
-  // The slots hold the own unit, then the shown red and blue units in record order.
+  view::UpdateUnitPicture(filterFrame_.frameUnits, filter, session.UnitTypes(), filterPool_);
+  // The window's own slot rule says which record each slot shows (the own unit first).
+  std::array<Coalition, view::kUnitSlots> coalitions{};
+  coalitions.fill(Coalition::Other);
+  view::ForEachIconSlot(std::span<const telemetry::UnitRecord>(filterFrame_.frameUnits), filter,
+                        [&](std::size_t index, std::size_t slot) {
+                          coalitions[slot] = CoalitionOf(filterFrame_.frameUnits[index].coalitionColour);
+                        });
+  // An own unit of an earlier frame stays where it was, as in the window.
+  coalitions[view::kOwnSlot] = Coalition::Own;
   wire_.clear();
-  const auto wireOf = [](const view::SceneObject& sprite, Coalition coalition) {
+  for (std::size_t slot = 0; slot < view::kUnitSlots; ++slot) {
+    const view::SceneObject& sprite = *filterPool_.sprites[slot];
+    if (!sprite.Visible()) continue;
     session::ShownUnit unit;
     unit.xKm = sprite.Position().x;
     unit.yKm = sprite.Position().y;
     unit.material = sprite.Material();
     unit.rotation = sprite.Rotation();
     WireUnit wire = ToWire(unit);
-    wire.coalition = coalition;
-    return wire;
-  };
-  if (filterPool_.sprites[view::kOwnSlot]->Visible())
-    wire_.push_back(wireOf(*filterPool_.sprites[view::kOwnSlot], Coalition::Own));
-  std::size_t slot = 0;
-  for (const telemetry::UnitRecord& record : filterFrame_.frameUnits) {
-    const Coalition coalition = CoalitionOf(record.coalitionColour);
-    if (coalition == Coalition::Own || coalition == Coalition::Other || !FilterShows(filter, coalition))
-      continue;
-    if (++slot > last) break;
-    wire_.push_back(wireOf(*filterPool_.sprites[slot], coalition));
+    wire.coalition = coalitions[slot];
+    wire_.push_back(wire);
   }
   filterFrame_.Clear();
   SendFrame();

@@ -1,5 +1,4 @@
-// The frame message the browsers get: twelve bytes a unit, what each field carries, and the web
-// filter's choice of coalitions.
+// The frame message the browsers get: twelve bytes a unit and what each field carries.
 #include "web/frame_message.h"
 
 #include <gtest/gtest.h>
@@ -63,20 +62,6 @@ TEST(FrameMessage, ShownUnitToWire) {
     unit.material = c.material;
     unit.coalitionColour = c.colour;
     EXPECT_EQ(ToWire(unit), c.wire) << c.xKm;
-  }
-}
-
-TEST(FrameMessage, FilterShowsTheViewFiltersCoalitions) {
-  struct Case {
-    int filter;
-    bool own, red, blue;
-  };
-  const Case cases[] = {
-      {0, true, true, true}, {1, true, true, false}, {2, true, false, true}, {3, true, false, false}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(FilterShows(c.filter, Coalition::Own), c.own) << c.filter;
-    EXPECT_EQ(FilterShows(c.filter, Coalition::Red), c.red) << c.filter;
-    EXPECT_EQ(FilterShows(c.filter, Coalition::Blue), c.blue) << c.filter;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "support/terrain_fixture.h"
 #include "telemetry/unit_type_names.h"
 #include "telemetry/unit_type_table.h"
+#include "view/unit_picture.h"
 #include "web/frame_message.h"
 #include "web/web_view.h"
 #include "web_test_support.h"
@@ -345,7 +346,7 @@ TEST(WebFilter, ShowsTheUnitsOfItsOwnChoiceAsTheWindowWouldPlaceThem) {
         return CoalitionOf(e.coalitionColour) == unit.coalition;
       });
       ASSERT_NE(match, expected.end());
-      EXPECT_TRUE(FilterShows(c.show, unit.coalition));
+      EXPECT_TRUE(view::ShownByFilter(static_cast<std::uint8_t>(c.show), match->coalitionColour));
       EXPECT_EQ(unit, ToWire(*match));
     }
   }
