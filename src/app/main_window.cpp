@@ -19,6 +19,7 @@
 #include "app/telemetry_inbox.h"
 #include "app/terrain_reading.h"
 #include "app/unit_list_dock.h"
+#include "app/web_view_control.h"
 #include "app/window_icon.h"
 #include "view/gl/scene_viewer.h"
 
@@ -76,7 +77,9 @@ void MainWindow::BuildWidgets() {
       this, session_, [this](const session::UnitListRow& row) { Apply(session_.CentreOnUnit(row)); },
       [this] { RunCommand(session::MenuCommand::ToggleUnitList); });
 
+  webView_ = std::make_unique<WebViewControl>(this, session_, options_.settingsFile);
   menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
+  menu_->SetShellMark(session::MenuCommand::ToggleWebView, [this] { return webView_->On(); });
   menu_->Sync(session_);
 
   netSetupPanel_ = new app::NetSetupPanel(viewArea_, [this] { ApplyNetSetup(); });
@@ -131,6 +134,7 @@ void MainWindow::Start() {
                        inbox_->Open(port);
                      }});
   settingsRead_ = result.settingsRead;
+  if (settingsRead_) webView_->StartFromSettings();
   menu_->Sync(session_);
   Apply(result.effects);
   if (result.error) ShowError(QString::fromStdString(*result.error));
@@ -243,6 +247,7 @@ void MainWindow::RunCommand(session::MenuCommand command) {
   using session::MenuCommand;
   switch (command) {
     case MenuCommand::ShowNetSetup: netSetupPanel_->show(); break;
+    case MenuCommand::ToggleWebView: webView_->Toggle(); break;
     case MenuCommand::SelectNttrMap: LoadMap(maps::Terrain::Nttr); break;
     case MenuCommand::SelectCaucasusMap: LoadMap(maps::Terrain::Caucasus); break;
     default: {

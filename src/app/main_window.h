@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ class NetSetupPanel;
 class TelemetryInbox;
 class UnitListDock;
 class UnitListPanel;
+class WebViewControl;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -51,6 +53,7 @@ class MainWindow : public QMainWindow {
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
   UnitListPanel* UnitList() const;
+  WebViewControl* WebView() const { return webView_.get(); }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -113,6 +116,8 @@ class MainWindow : public QMainWindow {
   WheelZoom wheel_;
   QTimer* dataWatchTimer_ = nullptr;
   UnitListDock* unitList_ = nullptr;
+  // Declared after the session: it leaves the session's observers before the session goes.
+  std::unique_ptr<WebViewControl> webView_;
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -57,10 +57,16 @@ QAction* MenuBar::Item(std::string_view name) const {
   return it == items_.end() ? nullptr : it->second;
 }
 
+void MenuBar::SetShellMark(session::MenuCommand command, std::function<bool()> marked) {
+  shellMarks_[command] = std::move(marked);
+}
+
 void MenuBar::Sync(const session::MapSession& session) {
   // A click toggles a checkable item behind the session's back: every mark is set from the session.
   for (const auto& [a, command] : checkable_) {
-    const session::MenuMark mark = session.MarkOf(command);
+    session::MenuMark mark = session.MarkOf(command);
+    if (const auto shell = shellMarks_.find(command); shell != shellMarks_.end())
+      mark = {shell->second(), false};
     a->setChecked(mark.marked);
     QFont f = a->font();
     f.setBold(mark.isDefault);

@@ -71,6 +71,7 @@ enum class MenuCommand {
   Dim50,
   Dim75,
   ToggleUnitList,
+  ToggleWebView,  // the shell's own: it starts and stops the web view
 };
 
 struct MenuItemDef {
@@ -170,6 +171,8 @@ inline constexpr auto kMenuTree = [] {
       {"Dim75", "DimMenu", Command, Check, C::Dim75, G::Dim, 75, false, "75 %", {"75 %", "75 %"}},
       {"UnitListItem", "ToolsMenu", Command, Check, C::ToggleUnitList, G::None, 0, false, "СПИСОК ОБЪЕКТОВ",
        {"UNIT LIST", "СПИСОК ОБЪЕКТОВ"}},
+      {"WebViewItem", "ToolsMenu", Command, Check, C::ToggleWebView, G::None, 0, false, "ВЕБ-ПРОСМОТР",
+       {"WEB VIEW", "ВЕБ-ПРОСМОТР"}},
   });
   // clang-format on
 }();

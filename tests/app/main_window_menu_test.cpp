@@ -81,6 +81,7 @@ const std::vector<ExpectedItem> kExpected = {
     {"Dim50", "DimMenu", "50 %", "50 %", "50 %", false, false},
     {"Dim75", "DimMenu", "75 %", "75 %", "75 %", false, false},
     {"UnitListItem", "ToolsMenu", "СПИСОК ОБЪЕКТОВ", "UNIT LIST", "СПИСОК ОБЪЕКТОВ", false, false},
+    {"WebViewItem", "ToolsMenu", "ВЕБ-ПРОСМОТР", "WEB VIEW", "ВЕБ-ПРОСМОТР", false, false},
 };
 
 // The actions of a menu (or of the bar) in display order, as the user sees them.

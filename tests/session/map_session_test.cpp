@@ -185,6 +185,8 @@ TEST_F(SessionMap, EveryItemWithAMarkFollowsItsCommand) {
   Start();
   for (const MenuItemDef& item : kMenuTree) {
     if (item.check == MenuCheck::None) continue;
+    // WEB VIEW is marked while the web view serves, which the shell knows (tests/web check it).
+    if (item.command == MenuCommand::ToggleWebView) continue;
     SCOPED_TRACE(std::string(item.name));
     if (item.group == MenuGroup::None) {
       const bool before = session.MarkOf(item.command).marked;
