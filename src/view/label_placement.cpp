@@ -94,6 +94,25 @@ bool LabelPlacer::GridFree(const LabelBox& box) const {
   return true;
 }
 
+std::size_t LabelPlacer::GridCount(const LabelBox& box) const {
+  int c0, c1, r0, r1;
+  if (!CellRange(box, kCell, columns_, rows_, c0, c1, r0, r1)) return 0;
+  // A box in several cells is met in each of them: count it in its first cell the box covers.
+  std::size_t count = 0;
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      for (const std::uint32_t i : cells_[static_cast<std::size_t>(r * columns_ + c)]) {
+        const LabelBox& other = boxes_[i];
+        if (!other.Overlaps(box)) continue;
+        const int firstColumn =
+            std::max(c0, std::clamp(static_cast<int>(std::floor(other.x / kCell)), 0, columns_ - 1));
+        const int firstRow =
+            std::max(r0, std::clamp(static_cast<int>(std::floor(other.y / kCell)), 0, rows_ - 1));
+        count += c == firstColumn && r == firstRow;
+      }
+  return count;
+}
+
 const LabelPlacement& LabelPlacer::Place(int width, int height, std::span<const LabelBox> icons,
                                          std::span<const LabelRequest> requests, double now) {
   ++call_;
@@ -174,9 +193,18 @@ const LabelPlacement& LabelPlacer::Place(int width, int height, std::span<const 
       place = best(kLabelPlaces);
     }
     if (place < 0 && request.hovered) {
-      // The hovered label wins a place in the view even where every place covers something.
-      for (int p = 0; p < kLabelPlaces && place < 0; ++p)
-        if (Inside(PlaceBox(request.icon, request.width, request.height, p))) place = p;
+      // The hovered label wins a place in the view even where every place covers something: the
+      // one that covers the fewest boxes.
+      std::size_t fewest = std::numeric_limits<std::size_t>::max();
+      for (int p = 0; p < kLabelPlaces; ++p) {
+        const LabelBox box = PlaceBox(request.icon, request.width, request.height, p);
+        if (!Inside(box)) continue;
+        const std::size_t covered = GridCount(box);
+        if (covered < fewest) {
+          fewest = covered;
+          place = p;
+        }
+      }
     }
 
     LabelBox box{};

@@ -110,6 +110,7 @@ class LabelPlacer {
   void GridBegin(int width, int height);
   void GridAdd(const LabelBox& box);
   bool GridFree(const LabelBox& box) const;
+  std::size_t GridCount(const LabelBox& box) const;  // how many boxes it overlaps
 
   bool Inside(const LabelBox& box) const;
 
