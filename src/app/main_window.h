@@ -31,6 +31,7 @@ class MenuBar;
 class NetSetupPanel;
 class TelemetryInbox;
 class UnitListDock;
+class ThreatSound;
 class UnitListPanel;
 
 class MainWindow : public QMainWindow {
@@ -51,6 +52,7 @@ class MainWindow : public QMainWindow {
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
   UnitListPanel* UnitList() const;
+  ThreatSound* Sound() const { return threatSound_; }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -113,6 +115,7 @@ class MainWindow : public QMainWindow {
   WheelZoom wheel_;
   QTimer* dataWatchTimer_ = nullptr;
   UnitListDock* unitList_ = nullptr;
+  ThreatSound* threatSound_ = nullptr;
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -69,6 +69,9 @@ inline constexpr Bilingual<HiddenLabelsWording> kHiddenLabels{{u"", u" label hid
 inline constexpr Text16 kGroundSpeedUnit{u" kt", u" км/ч"};
 inline constexpr Text16 kBullseyePrefix{u"BE ", u"ОП "};
 
+// The question of the side dialog, answered with the coalitions' names.
+inline constexpr Text16 kOwnSideQuestion{u"WHICH COALITION DOES YOUR AIRCRAFT FLY WITH?",
+                                         u"ЗА КАКУЮ КОАЛИЦИЮ ЛЕТИТ ВАШ САМОЛЁТ?"};
 // The threat warning's first word.
 inline constexpr Text16 kThreatPrefix{u"THREAT  ", u"УГРОЗА  "};
 

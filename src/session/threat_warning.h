@@ -14,13 +14,12 @@
 #include "base/interface_texts.h"
 #include "geo/geodesy.h"
 #include "maps/terrain_profile.h"
+#include "session/settings.h"
 #include "telemetry/type_code.h"
 #include "telemetry/unit_type_names.h"
 
 namespace vostrell::session {
 
-// The coalition the own aircraft flies with, as `Side=red|blue` keeps it; Unset gives no warning.
-enum class OwnSide { Unset, Red, Blue };
 // "red" or "blue" in any letter case, blanks around allowed; anything else is Unset.
 OwnSide OwnSideFromText(std::string_view text);
 // "red", "blue"; empty for Unset.

@@ -157,7 +157,8 @@ TEST(ThreatWarning, SecondRingEnteredWhileWarnedAndTheNearestTakesOver) {
                {35, 2, false, 2},  {40.5, 2, false, 2}, {41, 1, false, 2}, {101, 0, false, 0}};
   ThreatWatch watch;
   for (const Step& s : steps) {
-    const ThreatWarning& w = watch.Update(geo::MapPoint{s.x, 0}, units, names, OwnSide::Red, Caucasus(), kEnglish);
+    const ThreatWarning& w =
+        watch.Update(geo::MapPoint{s.x, 0}, units, names, OwnSide::Red, Caucasus(), kEnglish);
     EXPECT_EQ(w.count, s.count) << s.x;
     EXPECT_EQ(w.entered, s.entered) << s.x;
     EXPECT_EQ(w.nearestKey, s.nearest) << s.x;
@@ -186,8 +187,10 @@ TEST(ThreatWarning, NoWarningWithoutSideTypeTableOrOwnAircraft) {
   EXPECT_FALSE(watch.Update(geo::MapPoint{0, 0}, bad, names, OwnSide::Red, Caucasus(), kEnglish).active);
   // An untracked unit enters once, when the warning comes on.
   const std::vector<ThreatUnit> untracked = {{0, telemetry::kBlueColour, {9, 4, 2}, {10, 0}}};
-  EXPECT_TRUE(watch.Update(geo::MapPoint{0, 0}, untracked, names, OwnSide::Red, Caucasus(), kEnglish).entered);
-  EXPECT_FALSE(watch.Update(geo::MapPoint{0, 0}, untracked, names, OwnSide::Red, Caucasus(), kEnglish).entered);
+  EXPECT_TRUE(
+      watch.Update(geo::MapPoint{0, 0}, untracked, names, OwnSide::Red, Caucasus(), kEnglish).entered);
+  EXPECT_FALSE(
+      watch.Update(geo::MapPoint{0, 0}, untracked, names, OwnSide::Red, Caucasus(), kEnglish).entered);
 }
 
 TEST(ThreatWarning, SideFromItsSettingText) {

@@ -77,7 +77,8 @@ TEST(UnitLabels, BullseyeAgainstGeodesyAtTwoPointsOfEachTerrain) {
               c.expected)
         << c.expected;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(BullseyeText(FrameOf(maps::Terrain::Nttr), kNttrReference, {nan, 0}, RingsUnit::Km, kEnglish), u"");
+  EXPECT_EQ(BullseyeText(FrameOf(maps::Terrain::Nttr), kNttrReference, {nan, 0}, RingsUnit::Km, kEnglish),
+            u"");
 }
 
 TEST(UnitLabels, SpeedAndTrueTrackOnATableOfMotions) {
@@ -154,7 +155,11 @@ TEST(UnitLabels, LinesOfEachLevelInBothLanguages) {
        kRussian,
        {"Medium-range missile launcher", "894 км/ч 096°", "ОП 242/58"}},
       // No reference point on this terrain: no bullseye line.
-      {LabelLevel::TypeSpeedBullseye, &moving, false, kEnglish, {"Medium-range missile launcher", "483 kt 096°"}},
+      {LabelLevel::TypeSpeedBullseye,
+       &moving,
+       false,
+       kEnglish,
+       {"Medium-range missile launcher", "483 kt 096°"}},
       // A track seen once has no motion yet.
       {LabelLevel::TypeSpeedBullseye, &fresh, true, kEnglish, {"1.1.1", "BE 242/58"}},
   };
