@@ -69,7 +69,7 @@ void UnitLabelLayout::Clear() {
   iconKeys_.clear();
 }
 
-void UnitLabelLayout::MakeTexts(const LabelScene& scene, int level) {
+void UnitLabelLayout::BeginTexts(const LabelScene& scene, int level) {
   const ToolContext& context = scene.context;
   const auto terrain = static_cast<std::size_t>(*context.terrain);
   const TextsKey key{
@@ -78,32 +78,38 @@ void UnitLabelLayout::MakeTexts(const LabelScene& scene, int level) {
   if (textsValid_ && key == textsKey_) return;
   textsKey_ = key;
   textsValid_ = true;
+  texts_.assign(scene.units.ShownUnits().size(), UnitText{});
+  tracks_.clear();
+  tracksFound_ = false;
+}
+
+const UnitLabelLayout::UnitText& UnitLabelLayout::TextOf(const LabelScene& scene, std::size_t i) {
+  UnitText& text = texts_[i];
+  if (text.made) return text;
+  text.made = true;
   // Speeds come from the tracks: found once per frame, not once per unit in a list of them.
-  std::unordered_map<TrackId, const Track*> tracks;
-  for (const Track& track : scene.units.Tracks().Tracks()) tracks.emplace(track.id, &track);
-  const std::span<const TrackInput> shown = scene.units.ShownUnits();
-  const MapView& view = context.view;
-  const maps::MapFrame& frame = context.Frame();
-  texts_.resize(shown.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    UnitLabelInput input{shown[i].type, {shown[i].xKm - view.offsetX, shown[i].yKm - view.offsetY}, {}};
-    if (const auto it = tracks.find(scene.units.TrackOf(i)); it != tracks.end()) {
-      const Track& track = *it->second;
-      // A track seen once has no motion yet.
-      if (track.lastSeen > track.firstSeen) input.velocity = geo::MapPoint{track.velocityX, track.velocityY};
-    }
-    const std::vector<std::u16string> lines =
-        UnitLabelLines(LabelLevelFromSetting(level), input, scene.names, frame, key.reference, key.rangeUnit,
-                       context.language);
-    UnitText& text = texts_[i];
-    text.text.clear();
-    for (const std::u16string& line : lines) {
-      if (!text.text.empty()) text.text += u'\r';
-      text.text += line;
-    }
-    text.width = view::TextWidth(text.text, metrics_) + 2 * kPadding;
-    text.height = static_cast<float>(lines.size()) * metrics_.lineHeight + 2 * kPadding;
+  if (!tracksFound_) {
+    for (const Track& track : scene.units.Tracks().Tracks()) tracks_.emplace(track.id, &track);
+    tracksFound_ = true;
   }
+  const TrackInput& unit = scene.units.ShownUnits()[i];
+  const MapView& view = scene.context.view;
+  UnitLabelInput input{unit.type, {unit.xKm - view.offsetX, unit.yKm - view.offsetY}, {}};
+  if (const auto it = tracks_.find(scene.units.TrackOf(i)); it != tracks_.end()) {
+    const Track& track = *it->second;
+    // A track seen once has no motion yet.
+    if (track.lastSeen > track.firstSeen) input.velocity = geo::MapPoint{track.velocityX, track.velocityY};
+  }
+  const std::vector<std::u16string> lines =
+      UnitLabelLines(LabelLevelFromSetting(textsKey_.level), input, scene.names, scene.context.Frame(),
+                     textsKey_.reference, textsKey_.rangeUnit, scene.context.language);
+  for (const std::u16string& line : lines) {
+    if (!text.text.empty()) text.text += u'\r';
+    text.text += line;
+  }
+  text.width = view::TextWidth(text.text, metrics_) + 2 * kPadding;
+  text.height = static_cast<float>(lines.size()) * metrics_.lineHeight + 2 * kPadding;
+  return text;
 }
 
 void UnitLabelLayout::Draw(const LabelScene& scene, view::ToolsPicture& picture) {
@@ -114,7 +120,8 @@ void UnitLabelLayout::Draw(const LabelScene& scene, view::ToolsPicture& picture)
     if (textsValid_) Clear();
     return;
   }
-  MakeTexts(scene, scene.tools.labels);
+  // Only the units in the view get their lines made, once per frame.
+  BeginTexts(scene, scene.tools.labels);
   const MapView& view = context.view;
   const float scale = view.viewScale;
   const auto width = static_cast<float>(view.width), height = static_cast<float>(view.height);
@@ -139,14 +146,15 @@ void UnitLabelLayout::Draw(const LabelScene& scene, view::ToolsPicture& picture)
     // A unit the view does not show gets no label; an icon at the edge is still one to keep clear.
     if (icon.Right() < 0 || icon.Bottom() < 0 || icon.x > width || icon.y > height) return;
     if (i >= texts_.size()) return;
+    const UnitText& text = TextOf(scene, i);
     const std::uint64_t key = KeyOf(scene.units.TrackOf(i), i);
     icons_.push_back(icon);
     iconKeys_.push_back(key);
     view::LabelRequest request;
     request.key = key;
     request.icon = icon;
-    request.width = texts_[i].width;
-    request.height = texts_[i].height;
+    request.width = text.width;
+    request.height = text.height;
     const bool own = unit.coalitionColour == telemetry::kOwnColour;
     const geo::MapPoint at{unit.xKm - view.offsetX, unit.yKm - view.offsetY};
     if (context.own) request.distance = std::hypot(at.x - context.own->x, at.y - context.own->y);

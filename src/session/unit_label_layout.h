@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,13 +60,18 @@ class UnitLabelLayout {
   struct UnitText {
     std::u16string text;  // the lines, carriage returns between them
     float width = 0, height = 0;
+    bool made = false;
   };
-  // The lines of every shown unit, made again when the frame or what the lines show changes.
-  void MakeTexts(const LabelScene& scene, int level);
+  // The lines of the shown units are made again when the frame or what they show changes, each
+  // when its unit is first in the view.
+  void BeginTexts(const LabelScene& scene, int level);
+  const UnitText& TextOf(const LabelScene& scene, std::size_t shownIndex);
 
   view::LabelPlacer placer_;
   view::GlyphMetrics metrics_;
   std::vector<UnitText> texts_;  // by shown unit
+  std::unordered_map<TrackId, const Track*> tracks_;
+  bool tracksFound_ = false;
   struct TextsKey {
     double frameSeconds = -1;
     std::size_t units = 0;
