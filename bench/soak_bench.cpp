@@ -178,6 +178,9 @@ Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::pa
       "memory growth percent over the second half%s: %s\n", suffix,
       Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0.0)
           .c_str());
+  if (labels)
+    std::printf("labels drawn in the last picture%s: %zu\n", suffix,
+                form.Session().ToolsDrawing().unitLabels.texts.size());
   phase.ok = true;
   phase.redrawsPerSecond = runSeconds > 0 ? static_cast<double>(runSwaps) / runSeconds : 0.0;
   phase.latenciesMs = std::move(latenciesMs);

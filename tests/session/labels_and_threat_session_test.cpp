@@ -242,9 +242,10 @@ TEST_F(CrowdedLabels, HoveringAHiddenLabelsIconShowsIt) {
 }
 
 TEST_F(CrowdedLabels, TheSelectedUnitAndThreatRingHoldersComeBeforeTheRest) {
-  // A blue launcher in the block's bottom row, 20 km from the own unit: its 40 km ring holds it.
-  const geo::MapPoint launcher = crowd[4];
-  records[4] = Unit('2', launcher.x, launcher.y, "9;4;2");
+  // A blue launcher in the block's bottom row, 39.4 km from the own unit: its 40 km ring holds it,
+  // though three units of the row are nearer.
+  const geo::MapPoint launcher = crowd[2];
+  records[2] = Unit('2', launcher.x, launcher.y, "9;4;2");
   StartWith("Labels=1\nThreatWarning=1\nSide=red\n");
   Frame(kBatumi, records);
   ASSERT_TRUE(session.Threat().active);
@@ -276,6 +277,36 @@ TEST_F(CrowdedLabels, TheSelectedUnitAndThreatRingHoldersComeBeforeTheRest) {
   std::vector<geo::MapPoint> icons = crowd;
   icons.push_back(kBatumi);
   ExpectNoOverlaps(labels, Icons(icons));
+}
+
+// Six labels 700 pixels wide in the middle of the view: only bands above and below a row of units
+// can hold them, fewer bands than labels. The launcher is the farthest of the row from the own unit,
+// yet its ring holds it: its label comes before those of the nearer units.
+TEST_F(LabelsSession, AThreatRingHoldersLabelComesBeforeNearerUnits) {
+  StartWith("Labels=1\nThreatWarning=1\nSide=red\n");
+  const std::string wide(100, 'W');
+  std::string types = "9 4 2 samA sam 40km " + wide + "L\n";
+  for (int k = 1; k <= 5; ++k)
+    types += "9 1 " + std::to_string(k) + " pnzA air - " + wide + std::to_string(k) + "\n";
+  std::string message;
+  session.SetUnitTypes(session.UnitTypes(),
+                       telemetry::UnitTypeNames::FromText(types, "unit_types.txt", message));
+  ASSERT_EQ(message, "");
+  const geo::MapPoint own{kBatumi.x, kBatumi.y - 30};
+  std::vector<std::string> records;
+  for (int k = 1; k <= 5; ++k) records.push_back(Numbered('2', {kBatumi.x - 30 + 10.0 * k, kBatumi.y}, k));
+  // 39.4 km from the own unit; the others are 30 to 36 km from it.
+  records.push_back(Unit('2', kBatumi.x + 25.5, kBatumi.y, "9;4;2"));
+  Frame(own, records);
+  ASSERT_TRUE(session.Threat().active);
+  std::set<std::string> shown;
+  for (const DrawnLabel& l : LabelsOf(session.ToolsDrawing()))
+    shown.insert(l.firstLine.size() > 100 ? l.firstLine.substr(100) : l.firstLine);
+  EXPECT_TRUE(shown.count("L"));
+  // Not every label found room: the launcher's took one a nearer unit would have had.
+  EXPECT_TRUE(shown.count("1.1.1"));
+  EXPECT_LT(shown.size(), 7u);
+  EXPECT_FALSE(session.ToolsDrawing().onTop.texts.empty());
 }
 
 // ---- the threat warning ----
