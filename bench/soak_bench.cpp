@@ -7,6 +7,8 @@
 // With --tools the run alternates phases of that length without and with the tools (--rounds N
 // pairs, 2 unless given), each in a fresh window, so that both meet the same load of the machine,
 // and ends with the figures of each kind over its phases and the ratio of their redraw rates.
+// --labels alternates in the same way between the unit labels off and at their fullest (type, speed
+// and bullseye, from a reference point in the middle of the map) and ends with their ratio.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -62,19 +64,21 @@ struct Phase {
 };
 
 // One soak phase of `seconds` in a fresh window on settings written into `work`.
-Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::path& work) {
+Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::path& work,
+               bool labels = false) {
   // Added to every figure line, so runs with and without the tools can be told apart.
   std::string suffixText;
   if (tools) suffixText += ", trails 180 s, threat rings";
+  if (labels) suffixText += ", labels type + speed + bullseye";
   if (unitList) suffixText += ", unit list";
   const std::string suffixLine = suffixText.empty() ? "" : " (" + suffixText.substr(2) + ")";
   const char* suffix = suffixLine.c_str();
   Phase phase;
-  phase.tools = tools;
+  phase.tools = tools || labels;
   std::ofstream(work / "vostrell.ini")
       << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
-      << (tools || unitList ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
-      << (unitList ? "UnitList=1\n" : "");
+      << (tools || unitList || labels ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
+      << (unitList ? "UnitList=1\n" : "") << (labels ? "Labels=3\nReferenceCaucasus=400,-300\n" : "");
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
   form.show();
@@ -174,6 +178,9 @@ Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::pa
       "memory growth percent over the second half%s: %s\n", suffix,
       Fixed(rssHalf > 0 ? 100.0 * static_cast<double>(rssEnd - rssHalf) / static_cast<double>(rssHalf) : 0.0)
           .c_str());
+  if (labels)
+    std::printf("labels drawn in the last picture%s: %zu\n", suffix,
+                form.Session().ToolsDrawing().unitLabels.texts.size());
   phase.ok = true;
   phase.redrawsPerSecond = runSeconds > 0 ? static_cast<double>(runSwaps) / runSeconds : 0.0;
   phase.latenciesMs = std::move(latenciesMs);
@@ -202,11 +209,13 @@ Phase Pooled(const std::vector<Phase>& phases, bool tools) {
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 2;
-  bool tools = false, unitList = false;
+  bool tools = false, unitList = false, labels = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--tools") {
       tools = true;
+    } else if (arg == "--labels") {
+      labels = true;
     } else if (arg == "--unit-list") {
       unitList = true;
     } else if (arg == "--rounds" && i + 1 < argc) {
@@ -224,13 +233,26 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
   std::filesystem::current_path(work);
 
-  if (!tools) return RunPhase(seconds, false, unitList, work).ok ? 0 : 1;
+  if (!tools && !labels) return RunPhase(seconds, false, unitList, work).ok ? 0 : 1;
   std::vector<Phase> phases;
   for (int round = 0; round < rounds; ++round) {
     for (const bool on : {false, true}) {
-      phases.push_back(RunPhase(seconds, on, unitList, work));
+      phases.push_back(RunPhase(seconds, on && tools, unitList, work, on && labels));
       if (!phases.back().ok) return 1;
     }
+  }
+  if (labels && !tools) {
+    const Phase off = Pooled(phases, false), on = Pooled(phases, true);
+    std::printf("over %d phases of %d s each with the labels off and at their fullest, alternating:\n",
+                rounds, seconds);
+    std::printf("redraws per second, labels off: %s\n", Fixed(off.redrawsPerSecond).c_str());
+    std::printf("redraws per second, labels: %s\n", Fixed(on.redrawsPerSecond).c_str());
+    std::printf("frame latency p99 ms, labels off: %s\n", Fixed(Percentile(off.latenciesMs, 99)).c_str());
+    std::printf("frame latency p99 ms, labels: %s\n", Fixed(Percentile(on.latenciesMs, 99)).c_str());
+    std::printf(
+        "labels redraw ratio to off: %s\n",
+        Fixed(off.redrawsPerSecond > 0 ? on.redrawsPerSecond / off.redrawsPerSecond : 0.0, 3).c_str());
+    return 0;
   }
   const Phase plain = Pooled(phases, false), withTools = Pooled(phases, true);
   const double ratio = plain.redrawsPerSecond > 0 ? withTools.redrawsPerSecond / plain.redrawsPerSecond : 0.0;

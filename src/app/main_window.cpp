@@ -18,6 +18,7 @@
 #include "app/platform.h"
 #include "app/telemetry_inbox.h"
 #include "app/terrain_reading.h"
+#include "app/threat_alert.h"
 #include "app/unit_list_dock.h"
 #include "app/web_view_control.h"
 #include "app/window_icon.h"
@@ -76,6 +77,9 @@ void MainWindow::BuildWidgets() {
   unitList_ = new UnitListDock(
       this, session_, [this](const session::UnitListRow& row) { Apply(session_.CentreOnUnit(row)); },
       [this] { RunCommand(session::MenuCommand::ToggleUnitList); });
+  unitList_->OnSelection([this](session::TrackId track) { Apply(session_.SelectUnit(track)); });
+  threatSound_ = new ThreatSound(this);
+  session_.AddObserver(threatSound_);
 
   webView_ = std::make_unique<WebViewControl>(this, session_, options_.settingsFile);
   menu_ = new MenuBar(menuBar(), [this](session::MenuCommand command) { RunCommand(command); });
@@ -241,6 +245,13 @@ void MainWindow::Apply(const session::Effects& effects) {
   // rather than at the next hand-over.
   if (effects.unitsCleared && unitList_->Shown()) unitList_->Refresh();
   if (effects.error) ShowError(QString::fromStdString(*effects.error));
+  if (effects.askOwnSide) {
+    closeGate_.BoxOpened();
+    const auto side = AskOwnSide(this, session::TextLanguageOf(session_.CurrentSettings().uiLanguage));
+    closeGate_.BoxClosed();
+    if (side != session::OwnSide::Unset) Apply(session_.SetOwnSide(side));
+    if (closeGate_.Due()) RunPendingCloseLater();
+  }
 }
 
 void MainWindow::RunCommand(session::MenuCommand command) {

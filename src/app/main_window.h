@@ -32,6 +32,7 @@ class MenuBar;
 class NetSetupPanel;
 class TelemetryInbox;
 class UnitListDock;
+class ThreatSound;
 class UnitListPanel;
 class WebViewControl;
 
@@ -54,6 +55,7 @@ class MainWindow : public QMainWindow {
   QSpinBox* PortField() const { return portField_; }
   UnitListPanel* UnitList() const;
   WebViewControl* WebView() const { return webView_.get(); }
+  ThreatSound* Sound() const { return threatSound_; }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -118,6 +120,7 @@ class MainWindow : public QMainWindow {
   UnitListDock* unitList_ = nullptr;
   // Declared after the session: it leaves the session's observers before the session goes.
   std::unique_ptr<WebViewControl> webView_;
+  ThreatSound* threatSound_ = nullptr;
   inline static MainWindow* instance_ = nullptr;
 };
 

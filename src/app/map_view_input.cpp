@@ -2,6 +2,7 @@
 
 #include <QWheelEvent>
 
+#include "view/gl/glyph_atlas.h"
 #include "view/gl/scene_viewer.h"
 
 namespace vostrell::app {
@@ -36,6 +37,8 @@ QWidget* MakeMapView(QWidget* parent, session::MapSession& session,
   viewer->onDoubleClick = [&session, apply] { apply(session.DoubleClick()); };
   viewer->onMouseLeave = [&session, apply] { apply(session.PointerLeave()); };
   viewer->SetWindowPicture([&session] { return session.ToolsDrawing(); });
+  // Labels are measured in the font they are drawn in.
+  session.SetLabelMetrics(view::GlyphAtlas::Shared().Metrics());
   return viewer;
 }
 

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 
@@ -51,6 +52,17 @@ void UnitListDock::Refresh() {
   stale_ = false;
   panel_->SetRows(session_.UnitList(), session::TextLanguageOf(session_.CurrentSettings().uiLanguage),
                   session_.UnitListTotal());
+}
+
+void UnitListDock::OnSelection(std::function<void(session::TrackId)> selected) {
+  QTableView* table = panel_->Table();
+  connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this, selected = std::move(selected)](const QModelIndex& current) {
+            const QModelIndex source = panel_->Filter()->mapToSource(current);
+            const session::UnitListRow* row =
+                source.isValid() ? panel_->Model()->RowAt(source.row()) : nullptr;
+            selected(row ? row->track : session::kNoTrack);
+          });
 }
 
 void UnitListDock::Widen() {

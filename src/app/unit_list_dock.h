@@ -29,6 +29,8 @@ class UnitListDock : public QObject {
   void MarkStale();
   // The rows go to the panel now (units that are gone must not stay to centre the view on).
   void Refresh();
+  // `selected` runs with the track of the row that becomes the current one (kNoTrack: none).
+  void OnSelection(std::function<void(session::TrackId)> selected);
 
  private:
   void Widen();

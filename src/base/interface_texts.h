@@ -21,6 +21,11 @@ struct Bilingual {
 
 using Text16 = Bilingual<std::u16string_view>;
 
+// "3 labels hidden" / "скрыто меток: 3": the words before and after the count.
+struct HiddenLabelsWording {
+  std::u16string_view before, afterOne, afterMany;
+};
+
 namespace texts {
 
 // Units after a number.
@@ -50,6 +55,25 @@ inline constexpr Text16 kUnitListHeaders[] = {
 inline constexpr Text16 kOwnCoalition{u">I<", u">Я<"};
 inline constexpr Text16 kRedCoalition{u"RED", u"КРАСНЫЙ"};
 inline constexpr Text16 kBlueCoalition{u"BLUE", u"СИНИЙ"};
+
+// Unit labels: the levels of the LABELS choice, the overlay's count of hidden labels, the ground
+// speed's unit (knots in English, km/h in Russian) and the bullseye's prefix.
+inline constexpr Text16 kLabelLevels[] = {
+    {u"OFF", u"ВЫКЛ"},
+    {u"TYPE", u"ТИП"},
+    {u"TYPE + SPEED", u"ТИП + СКОРОСТЬ"},
+    {u"TYPE + SPEED + BULLSEYE", u"ТИП + СКОРОСТЬ + ОП"},
+};
+inline constexpr Bilingual<HiddenLabelsWording> kHiddenLabels{{u"", u" label hidden", u" labels hidden"},
+                                                              {u"скрыто меток: ", u"", u""}};
+inline constexpr Text16 kGroundSpeedUnit{u" kt", u" км/ч"};
+inline constexpr Text16 kBullseyePrefix{u"BE ", u"ОП "};
+
+// The question of the side dialog, answered with the coalitions' names.
+inline constexpr Text16 kOwnSideQuestion{u"WHICH COALITION DOES YOUR AIRCRAFT FLY WITH?",
+                                         u"ЗА КАКУЮ КОАЛИЦИЮ ЛЕТИТ ВАШ САМОЛЁТ?"};
+// The threat warning's first word.
+inline constexpr Text16 kThreatPrefix{u"THREAT  ", u"УГРОЗА  "};
 
 // The replay's timeline bar: its buttons, the bookmark text's prompt, and the speed's sign.
 inline constexpr Text16 kReplayPlay{u"PLAY", u"ПУСК"};

@@ -44,6 +44,7 @@ bool ControllerTools::Command(MenuCommand command, ToolSettings& t, std::optiona
       }
       break;
     case MenuCommand::ToggleThreats: t.threats = !t.threats; break;
+    case MenuCommand::ToggleThreatWarning: t.threatWarning = !t.threatWarning; break;
     case MenuCommand::ToggleUnitList:
       t.unitList = !t.unitList;
       redraw = false;  // the shell shows or hides the panel; the view's resize redraws
@@ -54,6 +55,7 @@ bool ControllerTools::Command(MenuCommand command, ToolSettings& t, std::optiona
         switch (def->group) {
           case MenuGroup::Trails: t.trailSeconds = def->value; break;
           case MenuGroup::Dim: t.dimPercent = def->value; break;
+          case MenuGroup::Labels: t.labels = def->value; break;
           case MenuGroup::RingsKm:
           case MenuGroup::RingsNm:
             t.ringsStep = def->value;

@@ -31,6 +31,7 @@ void Effects::Merge(const Effects& other) {
   if (other.error) error = other.error;
   if (other.dataWatchClock) dataWatchClock = other.dataWatchClock;
   if (other.unitListShown) unitListShown = other.unitListShown;
+  askOwnSide = askOwnSide || other.askOwnSide;
 }
 
 TerrainFiles ReadTerrainFiles(maps::Terrain terrain) {
@@ -144,6 +145,7 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
       tools_.FramesDropped();
       intake_.Reset(scene_);
       tracks_.Clear();
+      ClearLabelsAndThreat();
       effects.redraw = true;
       effects.unitsCleared = true;
       Publish([&](SessionObserver& o) { o.UnitsCleared(*this); });
@@ -151,7 +153,10 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
     case DatagramKind::EndOfFrame:
       if (intake_.Frame().frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
-      if (effects.frameCompleted) PublishFrame();
+      if (effects.frameCompleted) {
+        UpdateThreat();
+        PublishFrame();
+      }
       intake_.EndFrame(settings_.viewFilter);
       break;
     case DatagramKind::UnitRecord:
@@ -185,6 +190,7 @@ Effects MapSession::Run(MenuCommand command) {
       case MenuGroup::RingsKm:
       case MenuGroup::RingsNm:
       case MenuGroup::Trails:
+      case MenuGroup::Labels:
       case MenuGroup::Dim: return RunToolCommand(command);
       // The map commands need the terrain files: the shell runs them.
       case MenuGroup::Map:
@@ -208,6 +214,7 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::ClearReferencePoint:
     case MenuCommand::ToggleDataWatch:
     case MenuCommand::ToggleThreats:
+    case MenuCommand::ToggleThreatWarning:
     case MenuCommand::ToggleUnitList: return RunToolCommand(command);
     // The network panel is a widget: the shell shows it.
     default: break;
@@ -299,6 +306,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
   // Measurements and an armed click belong to the map they were made on.
   tools_.MapLoaded();
   ClearTracks();
+  ClearLabelsAndThreat();
   scene_.mapLight.SetLinearAttenuation(maps::ProfileOf(terrain).iconLightAttenuation);
   view::ResetZoom(ZoomTargetsNow());
   scene_.camera.SetXY(0, 0);
@@ -367,6 +375,13 @@ Effects MapSession::PointerMove(float x, float y) {
   Effects effects;
   pointerX_ = x;
   pointerY_ = y;
+  pointerInside_ = true;
+  // Hovering a unit shows its label even where it is hidden.
+  if (settings_.tools.labels != 0) {
+    const auto under = labels_.IconUnder(x, y);
+    if (under != hoveredLabel_) effects.redraw = true;
+    hoveredLabel_ = under;
+  }
   const auto measured = tools_.Measurement();
   if (tools_.PointerMove(x, y, ToolContextNow(), settings_.tools)) effects.redraw = true;
   if (measured != tools_.Measurement()) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
@@ -413,6 +428,11 @@ Effects MapSession::RunToolCommand(MenuCommand command) {
                                   AnyUnitShown());
   if (command == MenuCommand::ToggleDataWatch) effects.dataWatchClock = settings_.tools.dataWatch;
   if (command == MenuCommand::ToggleUnitList) effects.unitListShown = settings_.tools.unitList;
+  if (command == MenuCommand::ToggleThreatWarning) {
+    effects.askOwnSide = settings_.tools.threatWarning && settings_.tools.side == OwnSide::Unset;
+    if (!settings_.tools.threatWarning) threatWatch_.Clear();
+    UpdateThreat();
+  }
   SyncToolMarks();
   Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
   if (command != MenuCommand::ToggleMeasure && command != MenuCommand::SetReferencePoint)
@@ -435,6 +455,11 @@ Effects MapSession::PointerDown(float x, float y, PointerButton button) {
 Effects MapSession::PointerLeave() {
   Effects effects;
   effects.redraw = tools_.PointerLeave(settings_.tools);
+  pointerInside_ = false;
+  if (hoveredLabel_) {
+    hoveredLabel_.reset();
+    effects.redraw = true;
+  }
   return effects;
 }
 
@@ -468,7 +493,57 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
   if (const auto line = tools_.Measurement(); tools_.MeasureOn() && line)
     DrawMeasurement(context, *line, picture);
   DrawReadout(context, PositionReadout(), picture);
+  const double now = std::chrono::duration<double>(tools_.Now().time_since_epoch()).count();
+  labels_.Draw(
+      {context, tracks_, intake_.Icons(), settings_.viewFilter, unitNames_, settings_.tools,
+       pointerInside_ ? std::optional(std::pair(pointerX_, pointerY_)) : std::nullopt, selected_, now},
+      picture);
+  if (threat_.active) DrawThreatWarning(context, threat_.text, labels_.Metrics(), picture);
   return picture;
+}
+
+// ---- unit labels and the threat warning ----
+
+Effects MapSession::SelectUnit(TrackId track) {
+  Effects effects;
+  effects.redraw = track != selected_ && settings_.tools.labels != 0;
+  selected_ = track;
+  return effects;
+}
+
+Effects MapSession::SetOwnSide(OwnSide side) {
+  settings_.tools.side = side;
+  threatWatch_.Clear();
+  UpdateThreat();
+  Publish([&](SessionObserver& o) { o.SettingsChanged(*this); });
+  return RedrawOnly();
+}
+
+// The warning follows the completed frames: the frame that brings the own aircraft inside a ring
+// shows it, the one that takes it beyond the margin clears it.
+void MapSession::UpdateThreat() {
+  const auto terrain = Loaded();
+  if (!settings_.tools.threatWarning || !terrain) {
+    threat_ = {};
+    return;
+  }
+  threatUnits_.clear();
+  const std::span<const TrackInput> units = tracks_.ShownUnits();
+  for (std::size_t i = 0; i < units.size(); ++i)
+    threatUnits_.push_back({tracks_.TrackOf(i),
+                            units[i].coalitionColour,
+                            units[i].type,
+                            {units[i].xKm - mapState_.mapOffsetX, units[i].yKm - mapState_.mapOffsetY}});
+  threat_ = threatWatch_.Update(tracks_.OwnPosition(mapState_.mapOffsetX, mapState_.mapOffsetY), threatUnits_,
+                                unitNames_, settings_.tools.side, maps::ProfileOf(*terrain).frame,
+                                TextLanguageOf(settings_.uiLanguage));
+}
+
+void MapSession::ClearLabelsAndThreat() {
+  labels_.Clear();
+  hoveredLabel_.reset();
+  threatWatch_.Clear();
+  threat_ = {};
 }
 
 MapView MapSession::ViewNow() const {

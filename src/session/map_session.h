@@ -24,9 +24,11 @@
 #include "session/roles.h"
 #include "session/session_observer.h"
 #include "session/settings.h"
+#include "session/threat_warning.h"
 #include "session/tools.h"
 #include "session/tracker.h"
 #include "session/trails.h"
+#include "session/unit_label_layout.h"
 #include "session/unit_list.h"
 #include "session/unit_tracks.h"
 #include "telemetry/datagram.h"
@@ -49,6 +51,7 @@ struct Effects {
   std::optional<std::string> error;    // text for a message box
   std::optional<bool> dataWatchClock;  // the data watch's clock starts (true) or stops (false)
   std::optional<bool> unitListShown;   // the unit list shows (true) or hides (false)
+  bool askOwnSide = false;             // the threat warning came on with no side: ask which (SetOwnSide)
   void Merge(const Effects& other);
 };
 
@@ -175,6 +178,16 @@ class MapSession {
   // dropped the units.
   Effects CentreOnUnit(const UnitListRow& row);
 
+  // ---- unit labels and the threat warning ----
+  // The font the labels are measured with (the renderer's), instead of a fixed advance.
+  void SetLabelMetrics(const view::GlyphMetrics& metrics) { labels_.SetMetrics(metrics); }
+  // The unit selected in the unit list (kNoTrack: none): its label comes right after the own's.
+  Effects SelectUnit(TrackId track);
+  // The coalition the own aircraft flies with, as the side dialog answered.
+  Effects SetOwnSide(OwnSide side);
+  // The threat warning as the last completed frame left it (inactive while the warning is off).
+  const ThreatWarning& Threat() const { return threat_; }
+
   // The terrain that the first resize after start-up loads, if any (mapIndex 0 or 1).
   std::optional<maps::Terrain> StartupTerrain() const;
   // The icon-size command that the first resize runs, if any (iconScale 1, 2 or 3).
@@ -216,6 +229,8 @@ class MapSession {
   template <class Call>
   void Publish(Call call) const;
   void PublishView() const;
+  void UpdateThreat();
+  void ClearLabelsAndThreat();
 
   MenuMarks marks_;
   FrameIntake intake_;
@@ -226,6 +241,15 @@ class MapSession {
   bool mapLoaded_ = false;  // a load has run: settings.mapIndex names the loaded terrain
   std::vector<SessionObserver*> observers_;
   std::vector<ShownUnit> shown_;  // the published frame's units (memory reused)
+  // Laid out at each drawing, which only reads the session: the placer's memory of the labels'
+  // places is part of what was drawn.
+  mutable UnitLabelLayout labels_;
+  ThreatWatch threatWatch_;
+  ThreatWarning threat_;
+  std::vector<ThreatUnit> threatUnits_;  // memory reused
+  TrackId selected_ = kNoTrack;
+  bool pointerInside_ = false;
+  std::optional<std::uint64_t> hoveredLabel_;  // the labelled unit under the pointer
 };
 
 }  // namespace vostrell::session

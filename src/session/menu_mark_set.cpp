@@ -43,6 +43,8 @@ void MenuMarks::SyncTools(const ToolSettings& t, bool measureOn) {
   Choose(MenuGroup::Dim, t.dimPercent, false);
   Set(MenuCommand::ToggleThreats, t.threats, false);
   Set(MenuCommand::ToggleUnitList, t.unitList, false);
+  Choose(MenuGroup::Labels, t.labels, false);
+  Set(MenuCommand::ToggleThreatWarning, t.threatWarning, false);
 }
 
 void MenuMarks::ApplyCaptionSet(Language language) {

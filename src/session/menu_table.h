@@ -29,6 +29,7 @@ enum class MenuGroup : std::uint8_t {
   RingsNm,     // the range ring step in nautical miles
   Trails,      // the trail time in seconds (0: off)
   Dim,         // how much the map is darkened, percent (0: off)
+  Labels,      // the unit labels' level: 0 off, 1 type, 2 and speed, 3 and bullseye
 };
 
 // What a menu command does; the session runs it.
@@ -71,6 +72,11 @@ enum class MenuCommand {
   Dim50,
   Dim75,
   ToggleUnitList,
+  LabelsOff,
+  LabelsType,
+  LabelsTypeSpeed,
+  LabelsTypeSpeedBullseye,
+  ToggleThreatWarning,
   ToggleWebView,  // the shell's own: it starts and stops the web view
 };
 
@@ -171,6 +177,16 @@ inline constexpr auto kMenuTree = [] {
       {"Dim75", "DimMenu", Command, Check, C::Dim75, G::Dim, 75, false, "75 %", {"75 %", "75 %"}},
       {"UnitListItem", "ToolsMenu", Command, Check, C::ToggleUnitList, G::None, 0, false, "СПИСОК ОБЪЕКТОВ",
        {"UNIT LIST", "СПИСОК ОБЪЕКТОВ"}},
+      // The levels' captions are the unit labels' own (texts::kLabelLevels), as UTF-8.
+      {"LabelsMenu", "ToolsMenu", Submenu, None, C::None, G::None, 0, false, "МЕТКИ", {"LABELS", "МЕТКИ"}},
+      {"LabelsOff", "LabelsMenu", Command, Radio, C::LabelsOff, G::Labels, 0, false, "ВЫКЛ", {"OFF", "ВЫКЛ"}},
+      {"LabelsType", "LabelsMenu", Command, Radio, C::LabelsType, G::Labels, 1, false, "ТИП", {"TYPE", "ТИП"}},
+      {"LabelsTypeSpeed", "LabelsMenu", Command, Radio, C::LabelsTypeSpeed, G::Labels, 2, false, "ТИП + СКОРОСТЬ",
+       {"TYPE + SPEED", "ТИП + СКОРОСТЬ"}},
+      {"LabelsTypeSpeedBullseye", "LabelsMenu", Command, Radio, C::LabelsTypeSpeedBullseye, G::Labels, 3, false,
+       "ТИП + СКОРОСТЬ + ОП", {"TYPE + SPEED + BULLSEYE", "ТИП + СКОРОСТЬ + ОП"}},
+      {"ThreatWarningItem", "ToolsMenu", Command, Check, C::ToggleThreatWarning, G::None, 0, false,
+       "ПРЕДУПРЕЖДЕНИЕ ОБ УГРОЗЕ", {"THREAT WARNING", "ПРЕДУПРЕЖДЕНИЕ ОБ УГРОЗЕ"}},
       {"WebViewItem", "ToolsMenu", Command, Check, C::ToggleWebView, G::None, 0, false, "ВЕБ-ПРОСМОТР",
        {"WEB VIEW", "ВЕБ-ПРОСМОТР"}},
   });

@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/path_text.h"
 #include "base/user_error.h"
+#include "session/threat_warning.h"
 
 namespace vostrell::session {
 namespace {
@@ -70,6 +71,11 @@ ToolSettings ReadTools(const base::IniFile& ini, std::ostream* notices) {
   for (std::size_t i = 0; i < 2; ++i) ReadReference(ini, i, t, notices);
   t.threats = ReadSwitch(ini, "Threats");
   t.unitList = ReadSwitch(ini, "UnitList");
+  const int labels = ini.GetInt(kToolsSection, "Labels", 0);
+  if (labels >= 0 && labels <= 3) t.labels = labels;
+  t.threatWarning = ReadSwitch(ini, "ThreatWarning");
+  t.side = OwnSideFromText(ini.GetString(kToolsSection, "Side", ""));
+  t.threatSound = ReadSwitch(ini, "ThreatSound");
   // Only the menu's choices: another value counts as the default, off.
   const int trails = ini.GetInt(kToolsSection, "Trails", 0);
   if (trails == 30 || trails == 60 || trails == 180) t.trailSeconds = trails;
@@ -87,6 +93,10 @@ void WriteTools(base::IniFile& ini, const ToolSettings& t) {
   ini.Set(kToolsSection, "Threats", t.threats ? "1" : "0");
   ini.Set(kToolsSection, "Dim", std::to_string(t.dimPercent));
   ini.Set(kToolsSection, "UnitList", t.unitList ? "1" : "0");
+  ini.Set(kToolsSection, "Labels", std::to_string(t.labels));
+  ini.Set(kToolsSection, "ThreatWarning", t.threatWarning ? "1" : "0");
+  if (t.side != OwnSide::Unset) ini.Set(kToolsSection, "Side", std::string(OwnSideText(t.side)));
+  ini.Set(kToolsSection, "ThreatSound", t.threatSound ? "1" : "0");
   for (std::size_t i = 0; i < 2; ++i) {
     if (const auto& p = t.reference[i]) {
       ini.Set(kToolsSection, kReferenceKeys[i],

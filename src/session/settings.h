@@ -15,6 +15,9 @@ namespace vostrell::session {
 
 enum class RingsUnit { Km, Nm };
 
+// The coalition the own aircraft flies with, as `Side=red|blue` keeps it; Unset gives no warning.
+enum class OwnSide { Unset, Red, Blue };
+
 // The controller tools; every one is off by default. Measuring is not kept between runs.
 struct ToolSettings {
   bool position = false;  // the pointer's position readout
@@ -26,10 +29,14 @@ struct ToolSettings {
   // A reference key of the file that could not be used (outside the terrain frame's valid area, or
   // no point): its line stays in the file as it is until a point is set or cleared on that terrain.
   std::array<bool, 2> keepStoredReference{};
-  int trailSeconds = 0;   // trail time: 0 (off), 30, 60 or 180
-  bool threats = false;   // threat rings about the units whose type has a range
-  int dimPercent = 0;     // how much the map is darkened: 0 (off), 25, 50 or 75
-  bool unitList = false;  // the unit list panel beside the map
+  int trailSeconds = 0;        // trail time: 0 (off), 30, 60 or 180
+  bool threats = false;        // threat rings about the units whose type has a range
+  int dimPercent = 0;          // how much the map is darkened: 0 (off), 25, 50 or 75
+  bool unitList = false;       // the unit list panel beside the map
+  int labels = 0;              // unit labels: 0 off, 1 type, 2 type and speed, 3 and the bullseye
+  bool threatWarning = false;  // the warning when the own aircraft is inside a hostile ring
+  OwnSide side = OwnSide::Unset;
+  bool threatSound = false;  // a tone when the warning comes on
   bool operator==(const ToolSettings&) const = default;
 };
 

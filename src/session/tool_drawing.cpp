@@ -140,6 +140,16 @@ void DrawMeasurement(const ToolContext& context, const std::pair<geo::MapPoint, 
                                   x0, y0});
 }
 
+void DrawThreatWarning(const ToolContext& context, const std::u16string& text,
+                       const view::GlyphMetrics& metrics, view::ToolsPicture& picture) {
+  constexpr float kPadding = 3;
+  const float width = view::TextWidth(text, metrics) + 2 * kPadding;
+  // Centred, but never left of the margin in a view narrower than the text.
+  const float x = std::max(kMargin, (static_cast<float>(context.view.width) - width) / 2);
+  picture.onTop.panels.push_back(
+      {x, kMargin, view::PanelAnchor::TopLeft, text, kWarningColour, kBoxColour, kPadding});
+}
+
 void DrawReadout(const ToolContext& context, const std::u16string& readout, view::ToolsPicture& picture) {
   if (readout.empty()) return;
   picture.onTop.panels.push_back({static_cast<float>(context.view.width) - kMargin,

@@ -25,6 +25,9 @@ void DrawTrails(const ToolContext& context, const TrailStore& trails, double now
 void DrawReferencePoint(const ToolContext& context, const ToolSettings& tools, view::ToolsPicture& picture);
 void DrawMeasurement(const ToolContext& context, const std::pair<geo::MapPoint, geo::MapPoint>& line,
                      view::ToolsPicture& picture);
+// The threat warning: red, in the middle of the view's top.
+void DrawThreatWarning(const ToolContext& context, const std::u16string& text,
+                       const view::GlyphMetrics& metrics, view::ToolsPicture& picture);
 void DrawReadout(const ToolContext& context, const std::u16string& readout, view::ToolsPicture& picture);
 
 }  // namespace vostrell::session

@@ -1,10 +1,11 @@
 // The picture in window pixels (origin top-left, y down) that the session lays out for each frame:
-// the controller tools and the scale bar, as rings, strokes, dots, texts and text panels on a filled
-// box in four levels, and a darkening of the map. The renderer draws each level at its step of the
-// drawing order (gl/scene_renderer.cpp): the darkening over the map layers, then one level over the
-// map layers and below everything that moves (range and threat rings, the reference point), one
-// over the route line and below the icons (trails), the scale bar over the scene and the hover
-// text, and one over everything (measuring, position readout, data watch).
+// the controller tools, the unit labels and the scale bar, as rings, strokes, dots, texts and text
+// panels on a filled box in five levels, and a darkening of the map. The renderer draws each level at its
+// step of the drawing order (gl/scene_renderer.cpp): the darkening over the map layers, then one level over
+// the map layers and below everything that moves (range and threat rings, the reference point), one over the
+// route line and below the icons (trails), the units' labels over the icons and the route, the scale bar over
+// the scene and the hover text, and one over everything (measuring, position readout, data watch, the threat
+// warning).
 #pragma once
 
 #include <string>
@@ -70,13 +71,18 @@ struct ToolsPicture {
   Level underRoute;
   // Over the route line and below the icons (trails).
   Level underIcons;
+  // The labels of the units and their leader lines: over the icons, the route line and its labels,
+  // below the hover text.
+  Level unitLabels;
   // The scale label, the unit count and the scale bar (ScaleBarPicture).
   Level scaleBar;
   Level onTop;
   // How much the map layers and the background are darkened: 0 none, up to 1 black.
   float mapDim = 0;
   // Whether no tool draws anything: the scale bar, there in every frame, does not count.
-  bool Empty() const { return underRoute.Empty() && underIcons.Empty() && onTop.Empty() && mapDim <= 0; }
+  bool Empty() const {
+    return underRoute.Empty() && underIcons.Empty() && unitLabels.Empty() && onTop.Empty() && mapDim <= 0;
+  }
 };
 
 // The scale bar in the view's bottom-left corner: the scale label ("<number> km", the view's scale

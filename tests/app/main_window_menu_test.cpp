@@ -81,6 +81,14 @@ const std::vector<ExpectedItem> kExpected = {
     {"Dim50", "DimMenu", "50 %", "50 %", "50 %", false, false},
     {"Dim75", "DimMenu", "75 %", "75 %", "75 %", false, false},
     {"UnitListItem", "ToolsMenu", "СПИСОК ОБЪЕКТОВ", "UNIT LIST", "СПИСОК ОБЪЕКТОВ", false, false},
+    {"LabelsMenu", "ToolsMenu", "МЕТКИ", "LABELS", "МЕТКИ", true, false},
+    {"LabelsOff", "LabelsMenu", "ВЫКЛ", "OFF", "ВЫКЛ", false, false},
+    {"LabelsType", "LabelsMenu", "ТИП", "TYPE", "ТИП", false, false},
+    {"LabelsTypeSpeed", "LabelsMenu", "ТИП + СКОРОСТЬ", "TYPE + SPEED", "ТИП + СКОРОСТЬ", false, false},
+    {"LabelsTypeSpeedBullseye", "LabelsMenu", "ТИП + СКОРОСТЬ + ОП", "TYPE + SPEED + BULLSEYE",
+     "ТИП + СКОРОСТЬ + ОП", false, false},
+    {"ThreatWarningItem", "ToolsMenu", "ПРЕДУПРЕЖДЕНИЕ ОБ УГРОЗЕ", "THREAT WARNING",
+     "ПРЕДУПРЕЖДЕНИЕ ОБ УГРОЗЕ", false, false},
     {"WebViewItem", "ToolsMenu", "ВЕБ-ПРОСМОТР", "WEB VIEW", "ВЕБ-ПРОСМОТР", false, false},
 };
 

@@ -136,6 +136,11 @@ TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
       {"UnitList=1", tools({.unitList = true})},
       {"UnitList=0", {}},
       {"UnitList=on", {}},
+      {"Labels=3\nThreatWarning=1\nSide=Blue\nThreatSound=1",
+       tools({.labels = 3, .threatWarning = true, .side = OwnSide::Blue, .threatSound = true})},
+      {"Labels=1\nSide= red ", tools({.labels = 1, .side = OwnSide::Red})},
+      {"Labels=4\nThreatWarning=2\nSide=green\nThreatSound=yes", {}},
+      {"Labels=-1\nSide=", {}},
   };
   for (const auto& c : cases) {
     Write(std::string("[Program setup]\nPort=0\n[tools]\n") + c.lines + "\n");
@@ -219,26 +224,36 @@ TEST_F(SettingsTest, ToolsSectionIsWrittenOnlyWhenNeeded) {
        nullptr,
        {.dataWatch = true},
        sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\nTrails=0\nThreats=0\nDim="
-                   "0\nUnitList=0\n"},
+                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\n"},
       {"trails, threat rings, dimming and the unit list",
        nullptr,
        {.trailSeconds = 180, .threats = true, .dimPercent = 50, .unitList = true},
        sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=180\nThreats=1\nDim=50\n"
-                   "UnitList=1\n"},
+                   "UnitList=1\nLabels=0\nThreatWarning=0\nThreatSound=0\n"},
       {"rings and a reference",
        nullptr,
        {.ringsStep = 20,
         .ringsUnit = RingsUnit::Nm,
         .reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}},
        sevenKeys + "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nTrails=0\nThreats=0\nDim="
-                   "0\nUnitList=0\n"
+                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\n"
                    "ReferenceNttr=-17.352,-398.089\n"},
       {"section kept once there, back to the defaults, a cleared reference removed",
        "[Tools]\nPosition=1\nReferenceCaucasus=1,2\nMine=yes\n",
        {},
        "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim="
-       "0\nUnitList=0\n" +
+       "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\n" +
            sevenKeys},
+      {"labels, the warning with its side and sound",
+       nullptr,
+       {.labels = 2, .threatWarning = true, .side = OwnSide::Red, .threatSound = true},
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
+                   "UnitList=0\nLabels=2\nThreatWarning=1\nSide=red\nThreatSound=1\n"},
+      {"a side alone is a tool setting",
+       nullptr,
+       {.side = OwnSide::Blue},
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
+                   "UnitList=0\nLabels=0\nThreatWarning=0\nSide=blue\nThreatSound=0\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

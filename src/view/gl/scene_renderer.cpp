@@ -24,13 +24,14 @@ enum class DrawStep {
   UnderMoving,   // range and threat rings, their labels, the reference point
   Trails,        // the trails' dots
   MovingLayers,  // markers and icons, the route line and its labels
+  UnitLabels,    // the labels of the units and their leader lines
   HoverText,     // the text of the unit under the pointer
   ScaleBar,      // the scale label, the unit count and the scale bar
   OnTop,         // measuring, the position readout, the data watch's warning
 };
 constexpr DrawStep kDrawingOrder[] = {DrawStep::MapLayers, DrawStep::MapDim,       DrawStep::UnderMoving,
-                                      DrawStep::Trails,    DrawStep::MovingLayers, DrawStep::HoverText,
-                                      DrawStep::ScaleBar,  DrawStep::OnTop};
+                                      DrawStep::Trails,    DrawStep::MovingLayers, DrawStep::UnitLabels,
+                                      DrawStep::HoverText, DrawStep::ScaleBar,     DrawStep::OnTop};
 
 // The map layers are the root's children up to and including the labels.
 std::size_t MapLayersEnd(const Scene& scene) {
@@ -143,6 +144,13 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
       case DrawStep::MovingLayers:
         DrawMovingLayers(scene, ctx);
         ForgetOtherObjects(scene);
+        break;
+      case DrawStep::UnitLabels:
+        if (picture.unitLabels.Empty()) break;
+        // Over the icons whatever their depth; the hover text after them keeps its own depth rule.
+        gl_.glDisable(GL_DEPTH_TEST);
+        windowPicture_.DrawLevel(picture.unitLabels, Placement::WindowPixels(), lines_, texts_, ctx);
+        gl_.glEnable(GL_DEPTH_TEST);
         break;
       case DrawStep::HoverText: DrawHoverText(scene, ctx); break;
       case DrawStep::ScaleBar: DrawOnTop(picture.scaleBar, ctx); break;
