@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/debrief_control.h"
 #include "app/map_view_input.h"
 #include "app/menu_bar.h"
 #include "app/net_setup_panel.h"
@@ -42,7 +43,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
       inbox_(new TelemetryInbox(
           this, [this] { return Now(); },
           [this](std::string_view text, session::Clock::time_point arrival) {
-            Apply(session_.TakeDatagram(text, arrival));
+            debrief_->TakeLive(text, arrival);
           },
           [this] { return closeGate_.Loading(); })) {
   instance_ = this;
@@ -72,6 +73,12 @@ void MainWindow::BuildWidgets() {
   dataWatchTimer_->setInterval(kDataWatchIntervalMs);
   connect(dataWatchTimer_, &QTimer::timeout, this, [this] { WatchData(); });
 
+  debrief_ = std::make_unique<DebriefControl>(
+      viewArea_, session_, options_.settingsFile.parent_path() / "recordings",
+      DebriefControl::Hooks{[this](const session::Effects& e) { Apply(e); },
+                            [this](maps::Terrain t) { return LoadMap(t); }, [this] { return Now(); },
+                            [this](const QString& text) { ShowError(text); }},
+      options_.recordMinFreeBytes);
   unitList_ = new UnitListDock(
       this, session_, [this](const session::UnitListRow& row) { Apply(session_.CentreOnUnit(row)); },
       [this] { RunCommand(session::MenuCommand::ToggleUnitList); });
@@ -101,7 +108,7 @@ UnitListPanel* MainWindow::UnitList() const { return unitList_->Panel(); }
 
 telemetry::UdpListener& MainWindow::Listener() { return inbox_->Listener(); }
 
-void MainWindow::WatchData() { Apply(session_.Tick(Now())); }
+void MainWindow::WatchData() { Apply(session_.Tick(debrief_->SessionNow(Now()))); }
 
 session::Clock::time_point MainWindow::Now() const {
   return options_.clock ? options_.clock() : session::Clock::now();
@@ -243,6 +250,7 @@ void MainWindow::RunCommand(session::MenuCommand command) {
   using session::MenuCommand;
   switch (command) {
     case MenuCommand::ShowNetSetup: netSetupPanel_->show(); break;
+    case MenuCommand::OpenRecording: debrief_->ChooseRecording(); break;
     case MenuCommand::SelectNttrMap: LoadMap(maps::Terrain::Nttr); break;
     case MenuCommand::SelectCaucasusMap: LoadMap(maps::Terrain::Caucasus); break;
     default: {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,7 @@ class SceneViewer;
 
 namespace vostrell::app {
 
+class DebriefControl;
 class MenuBar;
 class NetSetupPanel;
 class TelemetryInbox;
@@ -40,6 +42,8 @@ class MainWindow : public QMainWindow {
     std::filesystem::path settingsFile;  // beside the executable unless a test says otherwise
     // The time frames are taken at and the data watch counts in; none: the steady clock.
     std::function<session::Clock::time_point()> clock = nullptr;
+    // RECORD stops when less than this is free on the disk of the recordings.
+    std::uint64_t recordMinFreeBytes = std::uint64_t{500} << 20;
   };
   explicit MainWindow(Options options, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -51,6 +55,8 @@ class MainWindow : public QMainWindow {
   QFrame* NetSetupPanel() const;
   QSpinBox* PortField() const { return portField_; }
   UnitListPanel* UnitList() const;
+  // RECORD's recorder and the replay of recordings.
+  DebriefControl& Debrief() const { return *debrief_; }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -113,6 +119,7 @@ class MainWindow : public QMainWindow {
   WheelZoom wheel_;
   QTimer* dataWatchTimer_ = nullptr;
   UnitListDock* unitList_ = nullptr;
+  std::unique_ptr<DebriefControl> debrief_;  // before the session goes: it observes the session
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -155,6 +155,10 @@ class MapSession {
   view::ToolsPicture ToolsDrawing() const;
   // The position readout's lines (carriage returns between them), empty when it is not shown.
   std::u16string PositionReadout() const;
+  // A line the window shows under the data watch's warning until it is replaced or cleared (why
+  // recording stopped); a redraw when it changes.
+  Effects SetNotice(std::optional<std::u16string> notice);
+  const std::optional<std::u16string>& Notice() const { return notice_; }
   // The data watch's warning, if it shows now.
   std::optional<std::u16string> DataWatchWarning() const;
   // The measured line, start and end, in map units.
@@ -226,6 +230,7 @@ class MapSession {
   bool mapLoaded_ = false;  // a load has run: settings.mapIndex names the loaded terrain
   std::vector<SessionObserver*> observers_;
   std::vector<ShownUnit> shown_;  // the published frame's units (memory reused)
+  std::optional<std::u16string> notice_;
 };
 
 }  // namespace vostrell::session

@@ -26,10 +26,12 @@ struct ToolSettings {
   // A reference key of the file that could not be used (outside the terrain frame's valid area, or
   // no point): its line stays in the file as it is until a point is set or cleared on that terrain.
   std::array<bool, 2> keepStoredReference{};
-  int trailSeconds = 0;   // trail time: 0 (off), 30, 60 or 180
-  bool threats = false;   // threat rings about the units whose type has a range
-  int dimPercent = 0;     // how much the map is darkened: 0 (off), 25, 50 or 75
-  bool unitList = false;  // the unit list panel beside the map
+  int trailSeconds = 0;     // trail time: 0 (off), 30, 60 or 180
+  bool threats = false;     // threat rings about the units whose type has a range
+  int dimPercent = 0;       // how much the map is darkened: 0 (off), 25, 50 or 75
+  bool unitList = false;    // the unit list panel beside the map
+  bool record = false;      // every datagram taken in is recorded into recordings/ beside the settings
+  int recordKeepMB = 2048;  // the space the recordings may take; the oldest go first
   bool operator==(const ToolSettings&) const = default;
 };
 
