@@ -180,6 +180,7 @@ bool DebriefControl::OpenRecording(const std::filesystem::path& file) {
     bookmarks_.push_back({static_cast<qint64>(b.timeMs), QString::fromStdString(b.text)});
   replayBase_ = hooks_.now();
   pendingSeek_.reset();
+  replaying_ = true;
   inPlayer_ = true;
   try {
     // The player rebuilds the recording's first moment into the session at once.
@@ -239,6 +240,7 @@ void DebriefControl::GoLive() {
   ClearPicture(hooks_.now());
   player_.reset();
   reader_.reset();
+  replaying_ = false;
   if (liveTerrain_ && shownTerrain_ != liveTerrain_) hooks_.loadMap(*liveTerrain_);
   mapView_->setFocus();
 }

@@ -54,7 +54,7 @@ class DebriefControl : public QObject, private session::SessionObserver, private
   // Switches the window to replay `file`, paused at its start; false (with a message box) for a
   // file that is no recording or is damaged.
   bool OpenRecording(const std::filesystem::path& file);
-  bool Replaying() const { return player_ != nullptr; }
+  bool Replaying() const { return replaying_; }
   // LIVE: the replay ends and live frames are drawn again on a reset picture.
   void GoLive();
   // The time the session's tools count in: the replay's position while replaying, else `live`.
@@ -113,6 +113,7 @@ class DebriefControl : public QObject, private session::SessionObserver, private
   std::vector<TimelineBookmark> bookmarks_;
   TimePoint replayBase_{};  // the session's time of the recording's start
   session::Effects pending_;
+  bool replaying_ = false;  // the replay owns the session (from before its first rebuild)
   bool inPlayer_ = false;
   std::optional<std::uint64_t> pendingSeek_;
   QElapsedTimer sinceTick_;
