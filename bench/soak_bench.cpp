@@ -7,6 +7,9 @@
 // With --tools the run alternates phases of that length without and with the tools (--rounds N
 // pairs, 2 unless given), each in a fresh window, so that both meet the same load of the machine,
 // and ends with the figures of each kind over its phases and the ratio of their redraw rates.
+// With --record the phases alternate the same way without and with RECORD (the recordings go into
+// the soak's folder), ending with the recording cost ratio: redraws per second with RECORD on
+// against off.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -62,19 +65,20 @@ struct Phase {
 };
 
 // One soak phase of `seconds` in a fresh window on settings written into `work`.
-Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::path& work) {
+Phase RunPhase(int seconds, bool tools, bool unitList, bool record, const std::filesystem::path& work) {
   // Added to every figure line, so runs with and without the tools can be told apart.
   std::string suffixText;
   if (tools) suffixText += ", trails 180 s, threat rings";
   if (unitList) suffixText += ", unit list";
+  if (record) suffixText += ", recording";
   const std::string suffixLine = suffixText.empty() ? "" : " (" + suffixText.substr(2) + ")";
   const char* suffix = suffixLine.c_str();
   Phase phase;
-  phase.tools = tools;
+  phase.tools = tools || record;
   std::ofstream(work / "vostrell.ini")
       << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
-      << (tools || unitList ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
-      << (unitList ? "UnitList=1\n" : "");
+      << (tools || unitList || record ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
+      << (unitList ? "UnitList=1\n" : "") << (record ? "Record=1\n" : "");
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
   form.show();
@@ -202,11 +206,13 @@ Phase Pooled(const std::vector<Phase>& phases, bool tools) {
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 2;
-  bool tools = false, unitList = false;
+  bool tools = false, unitList = false, record = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--tools") {
       tools = true;
+    } else if (arg == "--record") {
+      record = true;
     } else if (arg == "--unit-list") {
       unitList = true;
     } else if (arg == "--rounds" && i + 1 < argc) {
@@ -224,16 +230,30 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
   std::filesystem::current_path(work);
 
-  if (!tools) return RunPhase(seconds, false, unitList, work).ok ? 0 : 1;
+  if (!tools && !record) return RunPhase(seconds, false, unitList, false, work).ok ? 0 : 1;
   std::vector<Phase> phases;
   for (int round = 0; round < rounds; ++round) {
     for (const bool on : {false, true}) {
-      phases.push_back(RunPhase(seconds, on, unitList, work));
+      phases.push_back(RunPhase(seconds, tools && on, unitList, record && on, work));
       if (!phases.back().ok) return 1;
     }
   }
   const Phase plain = Pooled(phases, false), withTools = Pooled(phases, true);
   const double ratio = plain.redrawsPerSecond > 0 ? withTools.redrawsPerSecond / plain.redrawsPerSecond : 0.0;
+  if (record) {
+    std::uintmax_t recorded = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "recordings", ec))
+      recorded += entry.file_size(ec);
+    std::printf("over %d phases of %d s each without and with RECORD, alternating:\n", rounds, seconds);
+    std::printf("redraws per second, not recording: %s\n", Fixed(plain.redrawsPerSecond).c_str());
+    std::printf("redraws per second, recording: %s\n", Fixed(withTools.redrawsPerSecond).c_str());
+    std::printf("frame latency p99 ms, recording: %s\n",
+                Fixed(Percentile(withTools.latenciesMs, 99)).c_str());
+    std::printf("recorded bytes: %ju\n", recorded);
+    std::printf("recording cost ratio: %s\n", Fixed(ratio, 3).c_str());
+    return 0;
+  }
   std::printf("over %d phases of %d s each without and with the tools, alternating:\n", rounds, seconds);
   std::printf("redraws per second, plain: %s\n", Fixed(plain.redrawsPerSecond).c_str());
   std::printf("redraws per second, tools: %s\n", Fixed(withTools.redrawsPerSecond).c_str());

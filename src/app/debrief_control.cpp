@@ -10,13 +10,20 @@
 #include "recording/recording_edit.h"
 #include "recording/recording_file.h"
 #include "session/roles.h"
+#include "telemetry/datagram.h"
 
 namespace vostrell::app {
 namespace {
 
-constexpr int kTickMs = 16;            // a replay step per redraw of a 60 Hz display
+// Twice per redraw of a 60 Hz display: a tick that comes just after a redraw began still finds the
+// next one (redraws asked for in between are one).
+constexpr int kTickMs = 8;
+constexpr int kBarRefreshMs = 100;
 constexpr int kRecorderWatchMs = 250;  // how soon a stopped recording is told
 constexpr std::string_view kQuit = "quit";
+// From this speed on, a tick spans many frames of the recording: only the frames a redraw can show
+// and the trails' dot a second go to the session.
+constexpr double kThinningSpeed = 8;
 
 QString Utf16(std::u16string_view s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -42,6 +49,7 @@ DebriefControl::DebriefControl(QWidget* mapView, session::MapSession& session, s
   recorderWatch_->setInterval(kRecorderWatchMs);
   connect(recorderWatch_, &QTimer::timeout, this, [this] { CheckRecorder(); });
   tick_->setInterval(kTickMs);
+  tick_->setTimerType(Qt::PreciseTimer);
   connect(tick_, &QTimer::timeout, this, [this] { Tick(); });
 
   bar_->hide();
@@ -228,7 +236,16 @@ void DebriefControl::UpdateBar() {
   for (const recording::TerrainMark& m : reader_->TerrainLoads())
     state.terrainLoadsMs.push_back(static_cast<qint64>(m.timeMs));
   state.bookmarks = bookmarks_;
-  if (!(state == bar_->State())) bar_->SetState(state);
+  const TimelineState& shown = bar_->State();
+  if (state == shown) return;
+  // Over the map's GL view every repaint of the bar costs a composition of the whole window: while
+  // play only moves the position, the bar follows ten times a second.
+  TimelineState movedOnly = shown;
+  movedOnly.positionMs = state.positionMs;
+  if (state.playing && state == movedOnly && barShown_.isValid() && barShown_.elapsed() < kBarRefreshMs)
+    return;
+  barShown_.start();
+  bar_->SetState(state);
 }
 
 void DebriefControl::GoLive() {
@@ -273,7 +290,12 @@ void DebriefControl::Tick() {
   const double wallMs = static_cast<double>(sinceTick_.restart());
   PlayerDoes([&] {
     if (const auto seek = std::exchange(pendingSeek_, std::nullopt)) player_->SeekTo(*seek);
+    const recording::Player::State& state = player_->GetState();
+    thinning_ = state.playing && !state.reverse && state.speed >= kThinningSpeed;
     player_->Advance(wallMs);
+    thinning_ = false;
+    // The newest complete frame is what this redraw shows.
+    thinned_.FeedHeld([this](std::string_view t, std::int64_t ms) { Feed(t, ms); });
   });
 }
 
@@ -331,10 +353,14 @@ void DebriefControl::ClearPicture(TimePoint at) {
   hooks_.apply(std::exchange(pending_, {}));
 }
 
-void DebriefControl::ResetPicture() { pending_.Merge(session_.TakeDatagram(kQuit, replayBase_)); }
+void DebriefControl::ResetPicture() {
+  thinned_.Clear();
+  pending_.Merge(session_.TakeDatagram(kQuit, replayBase_));
+}
 
 void DebriefControl::LoadTerrain(recording::RecordedTerrain terrain) {
   const auto wanted = static_cast<maps::Terrain>(terrain);
+  thinned_.Clear();  // a load drops the frames before it
   if (shownTerrain_ == wanted) {
     // The same map: what a load does to the units, without reading the map again.
     pending_.Merge(session_.TakeDatagram(kQuit, replayBase_));
@@ -345,7 +371,56 @@ void DebriefControl::LoadTerrain(recording::RecordedTerrain terrain) {
 }
 
 void DebriefControl::TakeDatagram(std::string_view text, std::int64_t timeMs) {
+  if (thinning_) {
+    thinned_.Take(text, timeMs, [this](std::string_view t, std::int64_t ms) { Feed(t, ms); });
+    return;
+  }
+  // Records held back by fast play belong before what comes now.
+  thinned_.Release([this](std::string_view t, std::int64_t ms) { Feed(t, ms); });
+  Feed(text, timeMs);
+}
+
+void DebriefControl::Feed(std::string_view text, std::int64_t timeMs) {
   pending_.Merge(session_.TakeDatagram(text, replayBase_ + std::chrono::milliseconds(timeMs)));
+}
+
+// ---- fast play's frames ----
+
+void FrameThinning::Take(std::string_view text, std::int64_t timeMs, const FeedFunction& feed) {
+  switch (telemetry::ClassifyDatagram(text)) {
+    case telemetry::DatagramKind::UnitRecord: assembling_.push_back({std::string(text), timeMs}); return;
+    case telemetry::DatagramKind::EndOfFrame:
+      if (assembling_.empty()) return;  // completes nothing
+      assembling_.push_back({std::string(text), timeMs});
+      held_.swap(assembling_);
+      assembling_.clear();
+      // A frame a second goes in as it comes, so the trails gain their dot a second.
+      if (!lastFedMs_ || timeMs - *lastFedMs_ >= kDotMs) FeedHeld(feed);
+      return;
+    case telemetry::DatagramKind::Reset:
+      Clear();
+      feed(text, timeMs);
+      return;
+  }
+}
+
+void FrameThinning::FeedHeld(const FeedFunction& feed) {
+  if (held_.empty()) return;
+  for (const auto& [text, ms] : held_) feed(text, ms);
+  lastFedMs_ = held_.back().second;
+  held_.clear();
+}
+
+void FrameThinning::Release(const FeedFunction& feed) {
+  FeedHeld(feed);
+  for (const auto& [text, ms] : assembling_) feed(text, ms);
+  assembling_.clear();
+}
+
+void FrameThinning::Clear() {
+  held_.clear();
+  assembling_.clear();
+  lastFedMs_.reset();
 }
 
 }  // namespace vostrell::app

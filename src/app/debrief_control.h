@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/timeline_bar.h"
@@ -24,6 +26,26 @@
 class QTimer;
 
 namespace vostrell::app {
+
+// Fast play's frames: of the frames completed within one step of play, the first a second after the
+// last one fed (the trails' dot a second, as a seek's rebuild lays them) goes to the session as it
+// comes, the newest is held until the step ends; the frame under assembly waits with it.
+class FrameThinning {
+ public:
+  static constexpr std::int64_t kDotMs = 1000;
+  using FeedFunction = std::function<void(std::string_view text, std::int64_t timeMs)>;
+  void Take(std::string_view text, std::int64_t timeMs, const FeedFunction& feed);
+  // The held frame, if any.
+  void FeedHeld(const FeedFunction& feed);
+  // The held frame and the records under assembly: play goes on without thinning.
+  void Release(const FeedFunction& feed);
+  // A reset, a "quit" or a terrain load: what was held is no longer to be shown.
+  void Clear();
+
+ private:
+  std::vector<std::pair<std::string, std::int64_t>> held_, assembling_;
+  std::optional<std::int64_t> lastFedMs_;
+};
 
 class DebriefControl : public QObject, private session::SessionObserver, private recording::ReplayTarget {
   Q_OBJECT
@@ -85,6 +107,7 @@ class DebriefControl : public QObject, private session::SessionObserver, private
   void LoadTerrain(recording::RecordedTerrain terrain) override;
   void TakeDatagram(std::string_view text, std::int64_t timeMs) override;
 
+  void Feed(std::string_view text, std::int64_t timeMs);
   void SyncRecording();
   std::uint64_t RecorderMs(TimePoint at) const;
   // Runs a player operation with the window's redraw once at its end; a damaged chunk ends replay.
@@ -115,8 +138,11 @@ class DebriefControl : public QObject, private session::SessionObserver, private
   session::Effects pending_;
   bool replaying_ = false;  // the replay owns the session (from before its first rebuild)
   bool inPlayer_ = false;
+  bool thinning_ = false;  // forward play fast enough to thin its frames
+  FrameThinning thinned_;
   std::optional<std::uint64_t> pendingSeek_;
   QElapsedTimer sinceTick_;
+  QElapsedTimer barShown_;  // since the bar was last told the state
   QTimer* tick_;
   TimelineBar* bar_;
 };
