@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -418,6 +420,36 @@ TEST_F(DebriefWindowTest, RecordRecordsLiveTrafficAlsoWhileReplayingAndTheReplay
   Debrief().GoLive();
   EXPECT_EQ(recording::RecordingReader(live).Bookmarks().size(), 1u);
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+}
+
+TEST_F(DebriefWindowTest, FilesThatAreNoRecordingGiveOneMessageAndTheLivePictureStays) {
+  Open("");
+  telemetry::UdpSocket sender;
+  ASSERT_TRUE(sender.Connect(telemetry::kLoopbackAddress, form->Listener().BoundPort()));
+  SendLiveFrame(sender, 555);
+  const std::string whole = [&] {
+    const auto file = WriteFlight(folder.Path() / "flight.vrec");
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"text", "0;-165;0;555;1;1;1;\n*\n"}, {"empty", ""}, {"cut in its header", whole.substr(0, 10)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.texts.clear();
+    folder.WriteFile("bad.vrec", c.bytes);
+    EXPECT_FALSE(Debrief().OpenRecording(folder.Path() / "bad.vrec"));
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_FALSE(Debrief().Replaying());
+    EXPECT_FALSE(Debrief().Bar()->isVisible());
+    EXPECT_FLOAT_EQ(form->Session().UnitIcons().sprites[0]->Position().x, 400);
+    EXPECT_TRUE(form->Session().UnitIcons().sprites[0]->Visible());
+  }
+  SendLiveFrame(sender, 560);
+  EXPECT_FLOAT_EQ(form->Session().UnitIcons().sprites[0]->Position().x, 405);
 }
 
 // The window's line and the one line on standard output; the live picture goes on; whatever
