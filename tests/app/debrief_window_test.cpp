@@ -215,7 +215,15 @@ TEST_F(DebriefWindowTest, SeekGivesThePicturePlayedThroughForwardAndBackward) {
   // right after the quit.
   PlayTo(200'012);
   EXPECT_EQ(Take(session).icons.size(), 3u);
-  EXPECT_EQ(Take(session).trails.size(), 3u);
+  const Picture late = Take(session);
+  EXPECT_EQ(late.trails.size(), 3u);
+  // A dot a second on the recording's clock since the frames came back at 101 s (a little less:
+  // with the arrival jitter the first frame a second on may come 1.1 s after the dot before).
+  for (const auto& trail : late.trails) {
+    EXPECT_GE(trail.dots, 90u);
+    EXPECT_LE(trail.dots, 100u);
+    EXPECT_NEAR(trail.newest.time - trail.oldest.time, 99, 1.2);
+  }
   SeekNow(100'500);
   EXPECT_TRUE(Take(session).icons.empty());
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
