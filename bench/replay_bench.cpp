@@ -1,7 +1,8 @@
 // Records an hour of the demo scenario (1000 units, 10 frames per second, generated straight into
 // the recorder, not in real time) and measures the recording's size against the same datagram
-// texts with their times as plain text compressed with zstd level 3, and the reader's seeks.
-// The part of a seek that rebuilds the session's picture is measured where the window is wired.
+// texts with their times as plain text compressed with zstd level 3, the reader's seeks, the
+// player's seeks into the real map session (its picture and three minutes of trails rebuilt), and,
+// where a display runs (xvfb-run -a), the real window replaying at 64x.
 //
 // replay_bench [--minutes N] [--level L]: N minutes (default 60), chunks compressed at zstd level L
 #include <zstd.h>
@@ -11,10 +12,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLWidget>
+#include <QTimer>
+#include <iostream>
+#include <sstream>
+
+#include "app/debrief_control.h"
+#include "app/main_window.h"
 #include "feed/airfields.h"
 #include "feed/repo_files.h"
 #include "feed/scenario.h"
@@ -22,6 +34,9 @@
 #include "recording/player.h"
 #include "recording/recorder.h"
 #include "recording/recording_reader.h"
+#include "session/life_cycle.h"
+#include "session/map_session.h"
+#include "view/gl/scene_viewer.h"
 
 namespace {
 
@@ -76,6 +91,107 @@ class TextBaseline {
   std::string buffer_, line_, out_;
   std::uint64_t compressed_ = 0, textBytes_ = 0;
 };
+
+// The replay's target over the real map session, as the window's is: a reset is "quit" (icons,
+// route, frame under assembly, tracks and trails), a load of another terrain the session's load
+// on files read ahead, and datagrams go to its one frame entry with the recording's times on its
+// clock.
+class SessionTarget : public rec::ReplayTarget {
+ public:
+  explicit SessionTarget(vostrell::session::MapSession& session) : session_(session) {}
+  void ResetPicture() override { session_.TakeDatagram("quit", base_); }
+  void LoadTerrain(rec::RecordedTerrain terrain) override {
+    const auto wanted = static_cast<vostrell::maps::Terrain>(terrain);
+    if (loaded_ == wanted) {
+      session_.TakeDatagram("quit", base_);
+      return;
+    }
+    std::ostringstream ignored;
+    session_.LoadTerrain(wanted, vostrell::session::ReadTerrainFiles(wanted), ignored);
+    loaded_ = wanted;
+  }
+  void TakeDatagram(std::string_view text, std::int64_t timeMs) override {
+    session_.TakeDatagram(text, base_ + std::chrono::milliseconds(timeMs));
+  }
+
+ private:
+  vostrell::session::MapSession& session_;
+  Clock::time_point base_ = Clock::now();
+  std::optional<vostrell::maps::Terrain> loaded_;
+};
+
+// The terrain folders linked into a fresh working folder, which the session and the window read
+// their maps from.
+std::filesystem::path WorkingFolder() {
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / "vostrell-replay-bench-work";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
+  for (const char* t : {"QEL_CAUCASUS", "QEL_NTTR"})
+    std::filesystem::create_directory_symlink(std::filesystem::path(VOSTRELL_SOURCE_DIR) / "terrain" / t,
+                                              work / t);
+  std::filesystem::current_path(work);
+  return work;
+}
+
+// The real window replaying `file` at 64x from its tenth minute (or its middle) for `seconds` of
+// wall clock: redraws per second. Negative where no display runs.
+double WindowReplayRate(int argc, char** argv, const std::filesystem::path& work,
+                        const std::filesystem::path& file, int seconds, std::size_t& framesShown,
+                        double& pausedRate) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return -1;
+  QApplication app(argc, argv);
+  std::ofstream(work / "vostrell.ini") << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n";
+  vostrell::app::MainWindow form({work / "vostrell.ini"});
+  form.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!form.FirstResizeDone() && wait.elapsed() < 10000) QApplication::processEvents();
+  if (!form.Viewer()) return -1;
+  vostrell::app::DebriefControl& debrief = form.Debrief();
+  if (!debrief.OpenRecording(file)) return 0;
+  rec::Player& player = *debrief.ReplayPlayer();
+  // From the tenth minute, or as late as leaves the run's seconds of play at 64x.
+  const std::uint64_t needed = static_cast<std::uint64_t>(seconds) * 64'000 + 5'000;
+  const std::uint64_t duration = player.GetState().durationMs;
+  debrief.Seek(std::min<std::uint64_t>(600'000, duration > needed ? duration - needed : 0));
+  debrief.Tick();
+  player.SetSpeed(64);
+  player.Play();
+  long swaps = 0;
+  framesShown = 0;
+  bool redrawAtOnce = false;
+  QObject::connect(form.Viewer(), &QOpenGLWidget::frameSwapped, [&] {
+    ++swaps;
+    if (redrawAtOnce) form.Viewer()->update();
+  });
+  QObject::connect(&form, &vostrell::app::MainWindow::FrameCompleted, [&] { ++framesShown; });
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  // A recording too short for the run ends it where play stops.
+  QTimer stopped;
+  QObject::connect(&stopped, &QTimer::timeout, [&] {
+    if (!player.GetState().playing) loop.quit();
+  });
+  stopped.start(50);
+  QElapsedTimer run;
+  run.start();
+  loop.exec();
+  stopped.stop();
+  const double rate = static_cast<double>(swaps) * 1000.0 / static_cast<double>(run.elapsed());
+  // The baseline: the same picture, paused, redrawn as soon as each redraw is on the screen.
+  player.Pause();
+  swaps = 0;
+  redrawAtOnce = true;
+  form.Viewer()->update();
+  QTimer::singleShot(seconds * 500, &loop, &QEventLoop::quit);
+  run.restart();
+  loop.exec();
+  redrawAtOnce = false;
+  pausedRate = static_cast<double>(swaps) * 1000.0 / static_cast<double>(run.elapsed());
+  debrief.GoLive();
+  form.close();
+  return rate;
+}
 
 }  // namespace
 
@@ -214,6 +330,32 @@ int main(int argc, char** argv) {
   }
   const double keyframeWalkP95 = p95Of(keyframeWalkMs);
 
+  // The same seeks into the real session: the map loaded, the unit types read, 180 s trails on,
+  // each seek until the session holds the moment's icons and three minutes of trails.
+  const std::filesystem::path work = WorkingFolder();
+  vostrell::session::MapSession session;
+  vostrell::session::LoadUnitTypes(session, vostrell::telemetry::UnitTypeFilePath(),
+                                   vostrell::telemetry::UnitTypeNames::FilePath(), std::cout);
+  vostrell::session::Settings settings;
+  settings.iconBaseSize = 16;
+  settings.iconScale = 1;
+  settings.tools.trailSeconds = 180;
+  session.ApplySettings(settings);
+  session.SetViewSize(813, 560);
+  SessionTarget sessionTarget(session);
+  rec::Player sessionPlayer(reader, sessionTarget);
+  std::vector<double> sessionSeekMs;
+  std::size_t trailDots = 0, iconsShown = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::uint64_t t = when(random);
+    const auto start = Clock::now();
+    sessionPlayer.SeekTo(t);
+    sessionSeekMs.push_back(Seconds(start) * 1000);
+    trailDots += session.Trails().DotCount();
+    for (const auto* sprite : session.UnitIcons().sprites) iconsShown += sprite->Visible();
+  }
+  const double sessionSeekP95 = p95Of(sessionSeekMs);
+
   std::printf("recorded %d min: %llu frames, %llu datagrams, %.1f MB of text, %llu chunks\n", minutes,
               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(datagrams),
               static_cast<double>(baseline.TextBytes()) / 1e6,
@@ -238,6 +380,24 @@ int main(int argc, char** argv) {
               playerSeekP95, playerSeekMs[playerSeekMs.size() / 2], textsPerSeek);
   std::printf("player seek p95 ratio to 3 minutes of keyframes p95: %.3f\n", playerSeekP95 / keyframeWalkP95);
   std::printf("player reverse 64x advance p95 ms: %.3f (%zu advances)\n", p95Of(reverseMs), reverseMs.size());
+  std::printf(
+      "seek latency p95 ms: %.3f (median %.3f; real session, %zu icons and %zu trail dots per picture)\n",
+      sessionSeekP95, sessionSeekMs[sessionSeekMs.size() / 2], iconsShown / sessionSeekMs.size(),
+      trailDots / sessionSeekMs.size());
+  std::printf("seek latency p95 ratio to the player's part: %.3f\n", sessionSeekP95 / playerSeekP95);
+  std::fflush(stdout);
+  std::size_t framesShown = 0;
+  double pausedRate = 0;
+  const double rate = WindowReplayRate(argc, argv, work, file, 10, framesShown, pausedRate);
+  if (rate < 0) {
+    std::printf("replay redraws per second at 64x: skipped (no display; run under xvfb-run -a)\n");
+  } else {
+    std::printf("replay redraws per second at 64x: %.2f (1000 units, %zu frames completed in 10 s)\n", rate,
+                framesShown);
+    std::printf("paused picture redrawn back to back, redraws per second: %.2f\n", pausedRate);
+    std::printf("replay redraws at 64x ratio to the paused picture's: %.3f\n",
+                pausedRate > 0 ? rate / pausedRate : 0.0);
+  }
   std::printf("bench run time s: %.1f\n", Seconds(benchStart));
   std::filesystem::remove_all(folder);
   return 0;

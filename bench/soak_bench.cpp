@@ -9,6 +9,9 @@
 // and ends with the figures of each kind over its phases and the ratio of their redraw rates.
 // --labels alternates in the same way between the unit labels off and at their fullest (type, speed
 // and bullseye, from a reference point in the middle of the map) and ends with their ratio.
+// With --record the phases alternate the same way without and with RECORD (the recordings go into
+// the soak's folder), ending with the recording cost ratio: redraws per second with RECORD on
+// against off.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -64,21 +67,23 @@ struct Phase {
 };
 
 // One soak phase of `seconds` in a fresh window on settings written into `work`.
-Phase RunPhase(int seconds, bool tools, bool unitList, const std::filesystem::path& work,
+Phase RunPhase(int seconds, bool tools, bool unitList, bool record, const std::filesystem::path& work,
                bool labels = false) {
   // Added to every figure line, so runs with and without the tools can be told apart.
   std::string suffixText;
   if (tools) suffixText += ", trails 180 s, threat rings";
   if (labels) suffixText += ", labels type + speed + bullseye";
   if (unitList) suffixText += ", unit list";
+  if (record) suffixText += ", recording";
   const std::string suffixLine = suffixText.empty() ? "" : " (" + suffixText.substr(2) + ")";
   const char* suffix = suffixLine.c_str();
   Phase phase;
-  phase.tools = tools || labels;
+  phase.tools = tools || labels || record;
   std::ofstream(work / "vostrell.ini")
       << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
-      << (tools || unitList || labels ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
-      << (unitList ? "UnitList=1\n" : "") << (labels ? "Labels=3\nReferenceCaucasus=400,-300\n" : "");
+      << (tools || unitList || labels || record ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
+      << (unitList ? "UnitList=1\n" : "") << (labels ? "Labels=3\nReferenceCaucasus=400,-300\n" : "")
+      << (record ? "Record=1\n" : "");
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
   form.show();
@@ -209,13 +214,15 @@ Phase Pooled(const std::vector<Phase>& phases, bool tools) {
 
 int main(int argc, char** argv) {
   int seconds = 60, rounds = 2;
-  bool tools = false, unitList = false, labels = false;
+  bool tools = false, unitList = false, labels = false, record = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--tools") {
       tools = true;
     } else if (arg == "--labels") {
       labels = true;
+    } else if (arg == "--record") {
+      record = true;
     } else if (arg == "--unit-list") {
       unitList = true;
     } else if (arg == "--rounds" && i + 1 < argc) {
@@ -233,11 +240,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory_symlink(source / "terrain" / t, work / t);
   std::filesystem::current_path(work);
 
-  if (!tools && !labels) return RunPhase(seconds, false, unitList, work).ok ? 0 : 1;
+  if (!tools && !labels && !record) return RunPhase(seconds, false, unitList, false, work).ok ? 0 : 1;
   std::vector<Phase> phases;
   for (int round = 0; round < rounds; ++round) {
     for (const bool on : {false, true}) {
-      phases.push_back(RunPhase(seconds, on && tools, unitList, work, on && labels));
+      phases.push_back(RunPhase(seconds, tools && on, unitList, record && on, work, labels && on));
       if (!phases.back().ok) return 1;
     }
   }
@@ -256,6 +263,20 @@ int main(int argc, char** argv) {
   }
   const Phase plain = Pooled(phases, false), withTools = Pooled(phases, true);
   const double ratio = plain.redrawsPerSecond > 0 ? withTools.redrawsPerSecond / plain.redrawsPerSecond : 0.0;
+  if (record) {
+    std::uintmax_t recorded = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "recordings", ec))
+      recorded += entry.file_size(ec);
+    std::printf("over %d phases of %d s each without and with RECORD, alternating:\n", rounds, seconds);
+    std::printf("redraws per second, not recording: %s\n", Fixed(plain.redrawsPerSecond).c_str());
+    std::printf("redraws per second, recording: %s\n", Fixed(withTools.redrawsPerSecond).c_str());
+    std::printf("frame latency p99 ms, recording: %s\n",
+                Fixed(Percentile(withTools.latenciesMs, 99)).c_str());
+    std::printf("recorded bytes: %ju\n", recorded);
+    std::printf("recording cost ratio: %s\n", Fixed(ratio, 3).c_str());
+    return 0;
+  }
   std::printf("over %d phases of %d s each without and with the tools, alternating:\n", rounds, seconds);
   std::printf("redraws per second, plain: %s\n", Fixed(plain.redrawsPerSecond).c_str());
   std::printf("redraws per second, tools: %s\n", Fixed(withTools.redrawsPerSecond).c_str());

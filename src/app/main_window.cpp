@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/debrief_control.h"
 #include "app/map_view_input.h"
 #include "app/menu_bar.h"
 #include "app/net_setup_panel.h"
@@ -44,7 +45,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
       inbox_(new TelemetryInbox(
           this, [this] { return Now(); },
           [this](std::string_view text, session::Clock::time_point arrival) {
-            Apply(session_.TakeDatagram(text, arrival));
+            debrief_->TakeLive(text, arrival);
           },
           [this] { return closeGate_.Loading(); })) {
   instance_ = this;
@@ -72,8 +73,15 @@ void MainWindow::BuildWidgets() {
   setCentralWidget(viewArea_);
   dataWatchTimer_ = new QTimer(this);
   dataWatchTimer_->setInterval(kDataWatchIntervalMs);
-  connect(dataWatchTimer_, &QTimer::timeout, this, [this] { WatchData(); });
+  connect(dataWatchTimer_, &QTimer::timeout, this,
+          [this] { Apply(session_.Tick(debrief_->SessionNow(Now()))); });
 
+  debrief_ = std::make_unique<DebriefControl>(
+      viewArea_, session_, options_.settingsFile.parent_path() / "recordings",
+      DebriefControl::Hooks{[this](const session::Effects& e) { Apply(e); },
+                            [this](maps::Terrain t) { return LoadMap(t); }, [this] { return Now(); },
+                            [this](const QString& text) { ShowError(text); }},
+      options_.recordMinFreeBytes);
   unitList_ = new UnitListDock(
       this, session_, [this](const session::UnitListRow& row) { Apply(session_.CentreOnUnit(row)); },
       [this] { RunCommand(session::MenuCommand::ToggleUnitList); });
@@ -107,8 +115,6 @@ QAction* MainWindow::Item(std::string_view name) const { return menu_->Item(name
 UnitListPanel* MainWindow::UnitList() const { return unitList_->Panel(); }
 
 telemetry::UdpListener& MainWindow::Listener() { return inbox_->Listener(); }
-
-void MainWindow::WatchData() { Apply(session_.Tick(Now())); }
 
 session::Clock::time_point MainWindow::Now() const {
   return options_.clock ? options_.clock() : session::Clock::now();
@@ -209,33 +215,24 @@ void MainWindow::RunPendingCloseLater() {
 
 void MainWindow::SetOuterHeight(int height) {
   outerHeight_ = height;
-  const int frameExtra = frameGeometry().height() - geometry().height();
-  resize(width(), height - frameExtra);
+  platform::SetOuterHeight(this, height);
 }
 
-void MainWindow::BringToFront() {
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-}
-
-void MainWindow::ShowError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, Utf8(session::MapSession::kCaption), text, QMessageBox::Ok, this);
+void MainWindow::ShowModal(const std::function<void()>& show) {
   closeGate_.BoxOpened();
-  box.exec();
+  show();
   closeGate_.BoxClosed();
   if (closeGate_.Due()) RunPendingCloseLater();
 }
 
+void MainWindow::ShowError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, Utf8(session::MapSession::kCaption), text, QMessageBox::Ok, this);
+  ShowModal([&] { box.exec(); });
+}
+
 void MainWindow::Apply(const session::Effects& effects) {
   if (effects.redraw && viewer_) viewer_->update();
-  if (effects.dataWatchClock) {
-    if (*effects.dataWatchClock) {
-      dataWatchTimer_->start();
-    } else {
-      dataWatchTimer_->stop();
-    }
-  }
+  if (effects.dataWatchClock) *effects.dataWatchClock ? dataWatchTimer_->start() : dataWatchTimer_->stop();
   if (effects.unitListShown) unitList_->SetShown(*effects.unitListShown);
   if (effects.frameCompleted) {
     unitList_->MarkStale();
@@ -246,11 +243,10 @@ void MainWindow::Apply(const session::Effects& effects) {
   if (effects.unitsCleared && unitList_->Shown()) unitList_->Refresh();
   if (effects.error) ShowError(QString::fromStdString(*effects.error));
   if (effects.askOwnSide) {
-    closeGate_.BoxOpened();
-    const auto side = AskOwnSide(this, session::TextLanguageOf(session_.CurrentSettings().uiLanguage));
-    closeGate_.BoxClosed();
+    auto side = session::OwnSide::Unset;
+    ShowModal(
+        [&] { side = AskOwnSide(this, session::TextLanguageOf(session_.CurrentSettings().uiLanguage)); });
     if (side != session::OwnSide::Unset) Apply(session_.SetOwnSide(side));
-    if (closeGate_.Due()) RunPendingCloseLater();
   }
 }
 
@@ -259,6 +255,7 @@ void MainWindow::RunCommand(session::MenuCommand command) {
   switch (command) {
     case MenuCommand::ShowNetSetup: netSetupPanel_->show(); break;
     case MenuCommand::ToggleWebView: webView_->Toggle(); break;
+    case MenuCommand::OpenRecording: debrief_->ChooseRecording(); break;
     case MenuCommand::SelectNttrMap: LoadMap(maps::Terrain::Nttr); break;
     case MenuCommand::SelectCaucasusMap: LoadMap(maps::Terrain::Caucasus); break;
     default: {
@@ -282,8 +279,6 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
   Apply(wheel_.Turn(*event, session_));
   event->accept();
 }
-
-// ---- map loading ----
 
 bool MainWindow::LoadMap(maps::Terrain terrain) {
   setWindowTitle(Utf8(session::MapSession::kLoadingCaption));

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/map_view_input.h"
+#include "app/platform.h"
 #include "session/life_cycle.h"
 #include "session/map_session.h"
 #include "telemetry/udp_listener.h"
@@ -28,6 +29,7 @@ class SceneViewer;
 
 namespace vostrell::app {
 
+class DebriefControl;
 class MenuBar;
 class NetSetupPanel;
 class TelemetryInbox;
@@ -43,6 +45,8 @@ class MainWindow : public QMainWindow {
     std::filesystem::path settingsFile;  // beside the executable unless a test says otherwise
     // The time frames are taken at and the data watch counts in; none: the steady clock.
     std::function<session::Clock::time_point()> clock = nullptr;
+    // RECORD stops when less than this is free on the disk of the recordings.
+    std::uint64_t recordMinFreeBytes = std::uint64_t{500} << 20;
   };
   explicit MainWindow(Options options, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -56,6 +60,8 @@ class MainWindow : public QMainWindow {
   UnitListPanel* UnitList() const;
   WebViewControl* WebView() const { return webView_.get(); }
   ThreatSound* Sound() const { return threatSound_; }
+  // RECORD's recorder and the replay of recordings.
+  DebriefControl& Debrief() const { return *debrief_; }
 
   bool StartupEnded() const { return startupEnded_; }
   bool SettingsRead() const { return settingsRead_; }
@@ -70,7 +76,7 @@ class MainWindow : public QMainWindow {
   void ApplyNetSetup();
 
   // Brings the window to the front, restoring it when minimised (a second start asks for this).
-  void BringToFront();
+  void BringToFront() { platform::BringToFront(this); }
   // A termination signal (SIGINT, SIGTERM) asks the window to close: a message box that is up is
   // closed, and the close runs as soon as no start-up, map load or message box is in the way.
   void CloseBySignal();
@@ -95,9 +101,10 @@ class MainWindow : public QMainWindow {
   bool LoadMap(maps::Terrain terrain);
   void Apply(const session::Effects& effects);
   void ShowError(const QString& text);
+  // Runs a modal box or dialog: a close that comes meanwhile waits until it is answered.
+  void ShowModal(const std::function<void()>& show);
   void RunPendingCloseLater();
   void SetOuterHeight(int height);
-  void WatchData();
   void TellViewSize();
   session::Clock::time_point Now() const;
 
@@ -121,6 +128,7 @@ class MainWindow : public QMainWindow {
   // Declared after the session: it leaves the session's observers before the session goes.
   std::unique_ptr<WebViewControl> webView_;
   ThreatSound* threatSound_ = nullptr;
+  std::unique_ptr<DebriefControl> debrief_;  // before the session goes: it observes the session
   inline static MainWindow* instance_ = nullptr;
 };
 

@@ -43,6 +43,17 @@ void SetDesktopOwner(QWidget* window) {
 #endif
 }
 
+void BringToFront(QWidget* window) {
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
+void SetOuterHeight(QWidget* window, int height) {
+  const int frameExtra = window->frameGeometry().height() - window->geometry().height();
+  window->resize(window->width(), height - frameExtra);
+}
+
 #ifdef Q_OS_WIN
 void RouteTerminationSignals(QObject*, std::function<void()>) {}
 #else

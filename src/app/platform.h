@@ -22,6 +22,13 @@ std::filesystem::path ExecutablePath();
 // beyond the stay-on-top flag the window already has.
 void SetDesktopOwner(QWidget* window);
 
+// Brings a window to the front, restoring it when minimised.
+void BringToFront(QWidget* window);
+
+// Resizes a window so that its outer height, frame included, is `height` (the frame is known once
+// the window is shown).
+void SetOuterHeight(QWidget* window, int height);
+
 // On Linux and macOS, SIGINT and SIGTERM call `onSignal` on the user-interface thread (through a
 // self-pipe), so Ctrl+C in a terminal closes the window through its normal close sequence. The
 // routing lives as long as `owner`. Installed before the window is built, a signal that arrives

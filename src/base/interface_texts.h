@@ -89,6 +89,13 @@ inline constexpr Text16 kReplayExport{u"EXPORT", u"ЭКСПОРТ"};
 inline constexpr Text16 kReplayLive{u"LIVE", u"ЭФИР"};
 inline constexpr Text16 kReplaySpeedSign{u"×", u"×"};
 inline constexpr Text16 kReplayUtc{u" UTC", u" UTC"};
+// The window's line when recording stopped by itself (the disk, the folder); the reason follows.
+inline constexpr Text16 kRecordingStopped{u"RECORDING STOPPED: ", u"ЗАПИСЬ ОСТАНОВЛЕНА: "};
+// The file dialogs of the recordings.
+inline constexpr Text16 kOpenRecordingTitle{u"OPEN RECORDING", u"ОТКРЫТЬ ЗАПИСЬ"};
+inline constexpr Text16 kExportRecordingTitle{u"EXPORT", u"ЭКСПОРТ"};
+inline constexpr Text16 kRecordingFiles{u"Recordings (*.vrec);;All files (*)",
+                                        u"Записи (*.vrec);;Все файлы (*)"};
 
 }  // namespace texts
 }  // namespace vostrell::base

@@ -45,6 +45,10 @@ bool ControllerTools::Command(MenuCommand command, ToolSettings& t, std::optiona
       break;
     case MenuCommand::ToggleThreats: t.threats = !t.threats; break;
     case MenuCommand::ToggleThreatWarning: t.threatWarning = !t.threatWarning; break;
+    case MenuCommand::ToggleRecord:
+      t.record = !t.record;
+      redraw = false;  // the shell starts or stops the recorder
+      break;
     case MenuCommand::ToggleUnitList:
       t.unitList = !t.unitList;
       redraw = false;  // the shell shows or hides the panel; the view's resize redraws

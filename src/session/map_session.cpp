@@ -213,6 +213,7 @@ Effects MapSession::Run(MenuCommand command) {
     case MenuCommand::SetReferencePoint:
     case MenuCommand::ClearReferencePoint:
     case MenuCommand::ToggleDataWatch:
+    case MenuCommand::ToggleRecord:
     case MenuCommand::ToggleThreats:
     case MenuCommand::ToggleThreatWarning:
     case MenuCommand::ToggleUnitList: return RunToolCommand(command);
@@ -463,6 +464,14 @@ Effects MapSession::PointerLeave() {
   return effects;
 }
 
+Effects MapSession::SetNotice(std::optional<std::u16string> notice) {
+  Effects effects;
+  effects.redraw = notice != notice_;
+  notice_ = std::move(notice);
+  if (effects.redraw) Publish([&](SessionObserver& o) { o.ToolsChanged(*this); });
+  return effects;
+}
+
 Effects MapSession::Tick(Clock::time_point now) {
   tools_.SetNow(now);
   Effects effects;
@@ -484,6 +493,7 @@ view::ToolsPicture MapSession::ToolsDrawing() const {
       view::ScaleBarPicture(viewScale_, intake_.Frame().frameUnitCount, static_cast<float>(viewHeight_));
   DrawMapDim(settings_.tools, picture);
   DrawDataWatch(DataWatchWarning(), picture);
+  DrawNotice(notice_, picture);
   const ToolContext context = ToolContextNow();
   if (!context.terrain) return picture;
   DrawRangeRings(context, settings_.tools, picture);

@@ -158,6 +158,10 @@ class MapSession {
   view::ToolsPicture ToolsDrawing() const;
   // The position readout's lines (carriage returns between them), empty when it is not shown.
   std::u16string PositionReadout() const;
+  // A line the window shows under the data watch's warning until it is replaced or cleared (why
+  // recording stopped); a redraw when it changes.
+  Effects SetNotice(std::optional<std::u16string> notice);
+  const std::optional<std::u16string>& Notice() const { return notice_; }
   // The data watch's warning, if it shows now.
   std::optional<std::u16string> DataWatchWarning() const;
   // The measured line, start and end, in map units.
@@ -250,6 +254,7 @@ class MapSession {
   TrackId selected_ = kNoTrack;
   bool pointerInside_ = false;
   std::optional<std::uint64_t> hoveredLabel_;  // the labelled unit under the pointer
+  std::optional<std::u16string> notice_;
 };
 
 }  // namespace vostrell::session

@@ -30,6 +30,7 @@ void MenuMarks::SyncTools(const ToolSettings& t, bool measureOn) {
   Set(MenuCommand::TogglePosition, t.position, false);
   Set(MenuCommand::ToggleMeasure, measureOn, false);
   Set(MenuCommand::ToggleDataWatch, t.dataWatch, false);
+  Set(MenuCommand::ToggleRecord, t.record, false);
   for (const MenuItemDef& def : kMenuTree) {
     if (def.group == MenuGroup::RingsKm || def.group == MenuGroup::RingsNm) {
       // No rings is one choice whatever the unit.

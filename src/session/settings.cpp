@@ -76,6 +76,9 @@ ToolSettings ReadTools(const base::IniFile& ini, std::ostream* notices) {
   t.threatWarning = ReadSwitch(ini, "ThreatWarning");
   t.side = OwnSideFromText(ini.GetString(kToolsSection, "Side", ""));
   t.threatSound = ReadSwitch(ini, "ThreatSound");
+  t.record = ReadSwitch(ini, "Record");
+  // A cap of nothing or less would delete every recording: such a value counts as the default.
+  if (const int keep = ini.GetInt(kToolsSection, "RecordKeepMB", 2048); keep > 0) t.recordKeepMB = keep;
   // Only the menu's choices: another value counts as the default, off.
   const int trails = ini.GetInt(kToolsSection, "Trails", 0);
   if (trails == 30 || trails == 60 || trails == 180) t.trailSeconds = trails;
@@ -97,6 +100,8 @@ void WriteTools(base::IniFile& ini, const ToolSettings& t) {
   ini.Set(kToolsSection, "ThreatWarning", t.threatWarning ? "1" : "0");
   if (t.side != OwnSide::Unset) ini.Set(kToolsSection, "Side", std::string(OwnSideText(t.side)));
   ini.Set(kToolsSection, "ThreatSound", t.threatSound ? "1" : "0");
+  ini.Set(kToolsSection, "Record", t.record ? "1" : "0");
+  ini.Set(kToolsSection, "RecordKeepMB", std::to_string(t.recordKeepMB));
   for (std::size_t i = 0; i < 2; ++i) {
     if (const auto& p = t.reference[i]) {
       ini.Set(kToolsSection, kReferenceKeys[i],

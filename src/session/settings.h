@@ -37,6 +37,8 @@ struct ToolSettings {
   bool threatWarning = false;  // the warning when the own aircraft is inside a hostile ring
   OwnSide side = OwnSide::Unset;
   bool threatSound = false;  // a tone when the warning comes on
+  bool record = false;       // every datagram taken in is recorded into recordings/ beside the settings
+  int recordKeepMB = 2048;   // the space the recordings may take; the oldest go first
   bool operator==(const ToolSettings&) const = default;
 };
 

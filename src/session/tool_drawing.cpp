@@ -20,7 +20,8 @@ constexpr float kRingWidth = 2;
 constexpr view::Colour kRangeRingColour{1, 0, 1, 0.55f};
 constexpr view::Colour kRangeLabelColour{1, 0, 1, 0.8f};
 constexpr float kRangeRingWidth = 1;
-constexpr float kMargin = 5;  // of the readout and the warning from the view's corners
+constexpr float kMargin = 5;       // of the readout and the warning from the view's corners
+constexpr float kNoticeLine = 24;  // the notice's top below the warning's
 constexpr float kThreatRingWidth = 1;
 constexpr float kTrailDotSize = 4;      // edge of a trail dot's square, pixels
 constexpr float kTrailDotMerge = 0.5f;  // pixels between the dots of a trail at the least
@@ -36,6 +37,12 @@ view::Colour ColourOf(std::uint32_t coalitionColour, float alpha) {
 
 void DrawMapDim(const ToolSettings& tools, view::ToolsPicture& picture) {
   picture.mapDim = static_cast<float>(tools.dimPercent) / 100.0f;
+}
+
+void DrawNotice(const std::optional<std::u16string>& notice, view::ToolsPicture& picture) {
+  if (!notice) return;
+  picture.onTop.panels.push_back(
+      {kMargin, kMargin + kNoticeLine, view::PanelAnchor::TopLeft, *notice, kWarningColour, kBoxColour, 3});
 }
 
 void DrawDataWatch(const std::optional<std::u16string>& warning, view::ToolsPicture& picture) {

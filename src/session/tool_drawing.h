@@ -15,6 +15,8 @@ namespace vostrell::session {
 
 void DrawMapDim(const ToolSettings& tools, view::ToolsPicture& picture);
 void DrawDataWatch(const std::optional<std::u16string>& warning, view::ToolsPicture& picture);
+// The window's notice (why recording stopped), one line below the data watch's warning.
+void DrawNotice(const std::optional<std::u16string>& notice, view::ToolsPicture& picture);
 // The range rings around the own unit.
 void DrawRangeRings(const ToolContext& context, const ToolSettings& tools, view::ToolsPicture& picture);
 // The weapon ranges of the red and blue units with an icon.

@@ -141,6 +141,11 @@ TEST_F(SettingsTest, ToolValuesReadAsWrittenAndUnreadableOnesAsTheDefault) {
       {"Labels=1\nSide= red ", tools({.labels = 1, .side = OwnSide::Red})},
       {"Labels=4\nThreatWarning=2\nSide=green\nThreatSound=yes", {}},
       {"Labels=-1\nSide=", {}},
+      {"Record=1", tools({.record = true})},
+      {"Record=1\nRecordKeepMB=100", tools({.record = true, .recordKeepMB = 100})},
+      {"Record=yes\nRecordKeepMB=0", {}},
+      {"RecordKeepMB=-5", {}},
+      {"RecordKeepMB=lots", {}},
   };
   for (const auto& c : cases) {
     Write(std::string("[Program setup]\nPort=0\n[tools]\n") + c.lines + "\n");
@@ -224,36 +229,43 @@ TEST_F(SettingsTest, ToolsSectionIsWrittenOnlyWhenNeeded) {
        nullptr,
        {.dataWatch = true},
        sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=1\nTrails=0\nThreats=0\nDim="
-                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\n"},
+                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\nRecord=0\nRecordKeepMB=2048\n"},
+      {"recording with its cap",
+       nullptr,
+       {.record = true, .recordKeepMB = 512},
+       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim="
+                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\nRecord=1\nRecordKeepMB=512\n"},
       {"trails, threat rings, dimming and the unit list",
        nullptr,
        {.trailSeconds = 180, .threats = true, .dimPercent = 50, .unitList = true},
        sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=180\nThreats=1\nDim=50\n"
-                   "UnitList=1\nLabels=0\nThreatWarning=0\nThreatSound=0\n"},
+                   "UnitList=1\nLabels=0\nThreatWarning=0\nThreatSound=0\nRecord=0\nRecordKeepMB=2048\n"},
       {"rings and a reference",
        nullptr,
        {.ringsStep = 20,
         .ringsUnit = RingsUnit::Nm,
         .reference = {std::nullopt, geo::MapPoint{-17.352, -398.089}}},
        sevenKeys + "[Tools]\nPosition=0\nRings=20\nRingsUnit=nm\nDataWatch=0\nTrails=0\nThreats=0\nDim="
-                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\n"
+                   "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\nRecord=0\nRecordKeepMB=2048\n"
                    "ReferenceNttr=-17.352,-398.089\n"},
       {"section kept once there, back to the defaults, a cleared reference removed",
        "[Tools]\nPosition=1\nReferenceCaucasus=1,2\nMine=yes\n",
        {},
        "[Tools]\nPosition=0\nMine=yes\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim="
-       "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\n" +
+       "0\nUnitList=0\nLabels=0\nThreatWarning=0\nThreatSound=0\nRecord=0\nRecordKeepMB=2048\n" +
            sevenKeys},
       {"labels, the warning with its side and sound",
        nullptr,
        {.labels = 2, .threatWarning = true, .side = OwnSide::Red, .threatSound = true},
-       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
-                   "UnitList=0\nLabels=2\nThreatWarning=1\nSide=red\nThreatSound=1\n"},
+       sevenKeys +
+           "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
+           "UnitList=0\nLabels=2\nThreatWarning=1\nSide=red\nThreatSound=1\nRecord=0\nRecordKeepMB=2048\n"},
       {"a side alone is a tool setting",
        nullptr,
        {.side = OwnSide::Blue},
-       sevenKeys + "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
-                   "UnitList=0\nLabels=0\nThreatWarning=0\nSide=blue\nThreatSound=0\n"},
+       sevenKeys +
+           "[Tools]\nPosition=0\nRings=0\nRingsUnit=km\nDataWatch=0\nTrails=0\nThreats=0\nDim=0\n"
+           "UnitList=0\nLabels=0\nThreatWarning=0\nSide=blue\nThreatSound=0\nRecord=0\nRecordKeepMB=2048\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
