@@ -187,6 +187,7 @@ class MapSession {
   void SetLabelMetrics(const view::GlyphMetrics& metrics) { labels_.SetMetrics(metrics); }
   // The unit selected in the unit list (kNoTrack: none): its label comes right after the own's.
   Effects SelectUnit(TrackId track);
+  TrackId SelectedUnit() const { return selected_; }
   // The coalition the own aircraft flies with, as the side dialog answered.
   Effects SetOwnSide(OwnSide side);
   // The threat warning as the last completed frame left it (inactive while the warning is off).

@@ -19,6 +19,7 @@
 #include "session/map_session.h"
 #include "session/roles.h"
 #include "session/tools.h"
+#include "session/unit_labels.h"
 #include "telemetry/icon_pictures.h"
 #include "telemetry/icon_shading.h"
 #include "telemetry/material_library.h"
@@ -80,6 +81,17 @@ bool OriginMatchesHost(std::string_view origin, std::string_view host) {
     }
   }
   return false;
+}
+
+// Whether a unit of `colour` is hostile to the own aircraft, as the window's labels judge it: the
+// other side, or either side while the own side is not known.
+bool Hostile(std::uint32_t colour, session::OwnSide side) {
+  switch (side) {
+    case session::OwnSide::Red: return colour == telemetry::kBlueColour;
+    case session::OwnSide::Blue: return colour == telemetry::kRedColour;
+    case session::OwnSide::Unset: break;
+  }
+  return colour == telemetry::kRedColour || colour == telemetry::kBlueColour;
 }
 
 HttpResponse Forbidden() { return {403, "text/plain; charset=utf-8", "Forbidden\n", "no-store"}; }
@@ -163,7 +175,11 @@ void WebView::FrameCompleted(const session::MapSession& session, const session::
       own_ = {unit.xKm - offsetX_, unit.yKm - offsetY_};
       break;
     }
-  // With a filter of its own the web view has placed the frame already (DatagramTaken).
+  // With a filter of its own the web view has placed the frame already (DatagramTaken); its units
+  // are not the window's, so only the warning goes with them.
+  shown_.clear();
+  if (!settings_.show) shown_.assign(frame.units.begin(), frame.units.end());
+  SendLabels();
   if (settings_.show) return;
   wire_.clear();
   for (const session::ShownUnit& unit : frame.units) wire_.push_back(ToWire(unit));
@@ -218,6 +234,8 @@ void WebView::UnitsCleared(const session::MapSession& session) {
   if (filterPool_.Exists()) view::HideAllUnits(filterPool_);
   wire_.clear();
   own_.reset();
+  shown_.clear();
+  SendLabels();
   SendFrame();
 }
 
@@ -280,6 +298,8 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
                  offsetX_, offsetY_};
   wire_.clear();
   own_.reset();
+  shown_.clear();
+  SendLabels();
   SendFrame();
   StateChanged();
 }
@@ -302,9 +322,76 @@ void WebView::ViewChanged(const session::MapSession& session, const session::Vie
 void WebView::SettingsChanged(const session::MapSession& session) {
   session_ = &session;
   StateChanged();
+  // The labels level, the language or the own side changed what the labels say.
+  SendLabels();
 }
 
-void WebView::ToolsChanged(const session::MapSession& session) { session_ = &session; }
+void WebView::ToolsChanged(const session::MapSession& session) {
+  session_ = &session;
+  SendLabels();
+}
+
+void WebView::SendLabels() {
+  const QString message = QString::fromUtf8(QJsonDocument(LabelsMessage()).toJson(QJsonDocument::Compact));
+  if (message == lastLabels_) return;
+  lastLabels_ = message;
+  server_->BroadcastText(message);
+}
+
+QJsonObject WebView::LabelsMessage() const {
+  QJsonObject out;
+  out[QStringLiteral("type")] = QStringLiteral("labels");
+  int level = 0;
+  QJsonArray units;
+  QString threat;
+  QString hidden;
+  if (session_ && terrain_) {
+    const session::Settings& settings = session_->CurrentSettings();
+    const auto language = session::TextLanguageOf(settings.uiLanguage);
+    const maps::MapFrame& frame = maps::ProfileOf(*terrain_).frame;
+    const session::ToolSettings& tools = settings.tools;
+    level = static_cast<int>(session::LabelLevelFromSetting(tools.labels));
+    // The page puts the count in where the number stands.
+    hidden = Text(session::HiddenLabelsText(12345, language))
+                 .replace(QStringLiteral("12345"), QStringLiteral("%1"));
+    if (level != 0) {
+      const auto& reference = tools.reference[static_cast<std::size_t>(*terrain_)];
+      const telemetry::UnitTypeNames& names = session_->UnitNames();
+      const session::TrackId selected = session_->SelectedUnit();
+      for (const session::ShownUnit& unit : shown_) {
+        session::UnitLabelInput input{unit.type, {unit.xKm - offsetX_, unit.yKm - offsetY_}, {}};
+        const session::Track* track =
+            unit.track != session::kNoTrack ? session_->UnitTracker().Find(unit.track) : nullptr;
+        // A track seen once has no motion yet, as in the window.
+        if (track && track->lastSeen > track->firstSeen)
+          input.velocity = geo::MapPoint{track->velocityX, track->velocityY};
+        QJsonArray lines;
+        for (const std::u16string& line :
+             session::UnitLabelLines(session::LabelLevelFromSetting(tools.labels), input, names, frame,
+                                     reference, tools.ringsUnit, language))
+          lines.append(Text(line));
+        QJsonObject entry;
+        entry[QStringLiteral("key")] = QString::number(unit.track);
+        entry[QStringLiteral("lines")] = lines;
+        // The threat class of the window's priorities: a hostile unit whose ring holds the own aircraft.
+        if (own_ && Hostile(unit.coalitionColour, tools.side)) {
+          const double range = names.RangeKm(unit.type);
+          if (range > 0 &&
+              std::hypot(input.position.x - own_->first, input.position.y - own_->second) <= range)
+            entry[QStringLiteral("threat")] = true;
+        }
+        if (selected != session::kNoTrack && unit.track == selected) entry[QStringLiteral("selected")] = true;
+        units.append(entry);
+      }
+    }
+    if (session_->Threat().active) threat = Text(session_->Threat().text);
+  }
+  out[QStringLiteral("level")] = level;
+  out[QStringLiteral("units")] = units;
+  out[QStringLiteral("hidden")] = hidden;
+  out[QStringLiteral("threat")] = threat;
+  return out;
+}
 
 void WebView::StateChanged() {
   if (!stateTimer_->isActive()) stateTimer_->start();
@@ -525,6 +612,7 @@ void WebView::TileDrawn(quint64 id, const QByteArray& png) {
 
 void WebView::ClientConnected(QWebSocket* client) {
   server_->SendText(client, QString::fromUtf8(QJsonDocument(StateMessage()).toJson(QJsonDocument::Compact)));
+  if (!lastLabels_.isEmpty()) server_->SendText(client, lastLabels_);
   if (!lastFrame_.isEmpty()) client->sendBinaryMessage(lastFrame_);
 }
 

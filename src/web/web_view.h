@@ -80,6 +80,10 @@ class WebView : public QObject, public session::SessionObserver {
   // terrain's offset, text1 and text2 in the window's language).
   QJsonObject StateMessage() const;
   static QJsonArray MarkersOf(const QJsonObject& state);
+  // The labels message the page gets (JSON) before the frame it belongs to, whenever it differs
+  // from the last one sent: the labels level, each frame unit's label lines (in the frame's unit
+  // order, keyed by track), the hidden counter's text and the threat warning's text (empty: none).
+  QJsonObject LabelsMessage() const;
 
  private:
   struct TileKey {
@@ -102,6 +106,7 @@ class WebView : public QObject, public session::SessionObserver {
   QString Readout(const QJsonObject& request) const;
   void StateChanged();
   void SendFrame();
+  void SendLabels();
   int Filter() const;
   int LanguageNow() const;
 
@@ -140,6 +145,8 @@ class WebView : public QObject, public session::SessionObserver {
   std::string encoded_;
   QByteArray lastFrame_;
   std::uint32_t sequence_ = 0;
+  std::vector<session::ShownUnit> shown_;         // the latest frame's units, for their labels
+  QString lastLabels_;                            // the labels message as last sent
   std::optional<std::pair<double, double>> own_;  // the latest frame's own unit, map km
   // The frames placed by the web filter: records at scale 1, so positions are map km with the
   // terrain's offset.

@@ -38,7 +38,7 @@ class BrowserTest : public ::testing::Test {
   void SetUp() override {
     if (!view::SceneViewer::Supported()) GTEST_SKIP() << "the window's map needs a display with GL";
     if (Chromium::Executable().isEmpty()) GTEST_SKIP() << "Debian's chromium is not installed";
-    window = std::make_unique<WebWindow>(folder);
+    window = std::make_unique<WebWindow>(folder, ExtraSettings());
     ASSERT_TRUE(window->form) << "the window did not come up";
     ASSERT_TRUE(window->Web()) << "the web view did not start";
     viewer = window->form->Viewer();
@@ -47,6 +47,8 @@ class BrowserTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(browser.Start(width, height, error)) << error;
   }
+  // Settings sections after the web view's.
+  virtual std::string ExtraSettings() const { return {}; }
   void TearDown() override {
     if (window && window->Web()) {
       EXPECT_TRUE(browser.Exceptions().isEmpty()) << browser.Exceptions().join("\n").toStdString();
@@ -365,6 +367,167 @@ TEST_F(BrowserTest, AirfieldTextsOnHover) {
   browser.Mouse("mouseMoved", 5, 70);
   EXPECT_TRUE(
       ProcessUntil([&] { return Status().value(QStringLiteral("marker")).toString().isEmpty(); }, 3000));
+}
+
+// The unit labels and the threat warning on the page: the window's texts beside the page's icons,
+// placed by the window's rule, and the warning in the first picture of the frame that enters a ring.
+class BrowserLabelsTest : public BrowserTest {
+ protected:
+  std::string ExtraSettings() const override { return "[Tools]\nLabels=1\nThreatWarning=1\nSide=red\n"; }
+  // A record at map (east, north).
+  static std::string Unit(char coalition, double east, double north, const char* type) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%c;%.3f;0;%.3f;%s;", coalition, north, east, type);
+    return text;
+  }
+  QJsonObject Labels() { return browser.Evaluate(QStringLiteral("window.vostrell.labels()")).toObject(); }
+  // Waits until the page has drawn the web view's newest frame.
+  bool PageDrewNewest() {
+    const auto newest = static_cast<int>(window->Web()->FrameSequence());
+    return ProcessUntil(
+        [&] {
+          return browser
+              .Evaluate(QStringLiteral("window.vostrell.paints.some(p => p.sequence === %1)").arg(newest))
+              .toBool();
+        },
+        5000);
+  }
+};
+
+// The labels' pale box (255, 255, 240).
+bool IsLabelBox(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 230 && qBlue(c) < 250; }
+
+TEST_F(BrowserLabelsTest, TheTypeTextsStandBesideTheIconsWithoutOverlap) {
+  ASSERT_TRUE(OpenPage());
+  const QImage empty = Page();
+  // The own fighter and a red one 40 km east: the own label's first place (right) would cover the
+  // red icon.
+  ASSERT_TRUE(window->SendFrame(
+      {Unit('0', 600, -300, "1;1;1"), Unit('1', 640, -300, "1;1;1"), Unit('1', 560, -330, "9;4;2")}));
+  ASSERT_TRUE(PageHasFrame(3));
+  ASSERT_TRUE(PageDrewNewest());
+  ProcessFor(200);
+  // The window's own label texts for the same frame.
+  QStringList expected;
+  for (const auto& t : window->Session().ToolsDrawing().unitLabels.texts)
+    expected << QString::fromStdU16String(t.text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  expected.sort();
+  ASSERT_EQ(expected.size(), 3);
+  EXPECT_TRUE(expected.contains(QStringLiteral("Air-superiority fighter, twin engine")));
+  EXPECT_TRUE(expected.contains(QStringLiteral("Medium-range missile launcher")));
+  const QJsonObject report = Labels();
+  const QJsonArray drawn = report.value(QStringLiteral("drawn")).toArray();
+  const QJsonArray icons = report.value(QStringLiteral("icons")).toArray();
+  QStringList onPage;
+  for (const QJsonValue& v : drawn) onPage << v.toObject().value(QStringLiteral("text")).toString();
+  onPage.sort();
+  EXPECT_EQ(onPage, expected);
+  EXPECT_EQ(report.value(QStringLiteral("hidden")).toString(), QString());
+  ASSERT_EQ(icons.size(), 3);
+  const auto box = [](const QJsonObject& b) {
+    return QRectF(b.value(QStringLiteral("x")).toDouble(), b.value(QStringLiteral("y")).toDouble(),
+                  b.value(QStringLiteral("w")).toDouble(), b.value(QStringLiteral("h")).toDouble());
+  };
+  // Each label beside an icon (the innermost ring touches it), none over another label or an icon.
+  for (int a = 0; a < drawn.size(); ++a) {
+    const QRectF la = box(drawn[a].toObject().value(QStringLiteral("box")).toObject());
+    for (int b = a + 1; b < drawn.size(); ++b)
+      EXPECT_FALSE(la.intersects(box(drawn[b].toObject().value(QStringLiteral("box")).toObject())));
+    bool beside = false;
+    for (const QJsonValue& i : icons) {
+      const QRectF icon = box(i.toObject());
+      EXPECT_FALSE(la.intersects(icon));
+      beside = beside || la.intersects(icon.adjusted(-4, -4, 4, 4));
+    }
+    EXPECT_TRUE(beside) << drawn[a].toObject().value(QStringLiteral("text")).toString().toStdString();
+  }
+  // The pixels: every drawn label is an area of box pixels of its own, where the bare map had none
+  // (two that overlapped would show as one area).
+  const QImage page = Page();
+  std::vector<char> mark(static_cast<std::size_t>(page.width() * page.height()), 0);
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      mark[static_cast<std::size_t>(y * page.width() + x)] =
+          IsLabelBox(page.pixel(x, y)) && page.pixel(x, y) != empty.pixel(x, y);
+  std::vector<QRect> areas;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      if (!mark[static_cast<std::size_t>(y * page.width() + x)]) continue;
+      QRect area(x, y, 1, 1);
+      int pixels = 0;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      mark[static_cast<std::size_t>(y * page.width() + x)] = 0;
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        ++pixels;
+        area = area.united(QRect(px, py, 1, 1));
+        for (const auto& [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+          if (nx < 0 || ny < 0 || nx >= page.width() || ny >= page.height()) continue;
+          char& m = mark[static_cast<std::size_t>(ny * page.width() + nx)];
+          if (!m) continue;
+          m = 0;
+          stack.push_back({nx, ny});
+        }
+      }
+      if (pixels > 30) areas.push_back(area);
+    }
+  ASSERT_EQ(areas.size(), static_cast<std::size_t>(drawn.size()));
+  for (const QJsonValue& v : drawn) {
+    const QRectF b = box(v.toObject().value(QStringLiteral("box")).toObject());
+    const auto inside = std::count_if(areas.begin(), areas.end(), [&](const QRect& area) {
+      return std::abs(area.left() - b.left()) <= 1.5 && std::abs(area.top() - b.top()) <= 1.5 &&
+             std::abs(area.right() + 1 - b.right()) <= 1.5 && std::abs(area.bottom() + 1 - b.bottom()) <= 1.5;
+    });
+    EXPECT_EQ(inside, 1) << v.toObject().value(QStringLiteral("text")).toString().toStdString();
+  }
+  // Labels off in the window: none on the page.
+  window->form->RunCommand(session::MenuCommand::LabelsOff);
+  ASSERT_TRUE(
+      ProcessUntil([&] { return Labels().value(QStringLiteral("drawn")).toArray().isEmpty(); }, 3000));
+}
+
+TEST_F(BrowserLabelsTest, TheWarningComesWithTheFrameThatEntersTheRing) {
+  ASSERT_TRUE(OpenPage());
+  const int w = width;
+  auto redAtTop = [&] {
+    const QImage img = Page();
+    int red = 0;
+    for (int x = w / 4; x < 3 * w / 4; ++x)
+      for (int y = 5; y < 24; ++y) {
+        const QRgb c = img.pixel(x, y);
+        red += qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+      }
+    return red;
+  };
+  // A blue launcher with a 40 km ring; the own fighter flies in along its radius.
+  struct Step {
+    double distance;
+    bool warned;
+  };
+  for (const Step step :
+       {Step{45, false}, Step{39.5, true}, Step{40.5, true}, Step{41, false}, Step{30, true}}) {
+    SCOPED_TRACE(step.distance);
+    ASSERT_TRUE(
+        window->SendFrame({Unit('0', 700 - step.distance, -300, "1;1;1"), Unit('2', 700, -300, "9;4;2")}));
+    const session::ThreatWarning& threat = window->Session().Threat();
+    ASSERT_EQ(threat.active, step.warned);
+    ASSERT_TRUE(PageDrewNewest());
+    // The first picture of that frame already shows the warning's text (or none).
+    const QString first =
+        browser
+            .Evaluate(QStringLiteral("window.vostrell.paints.find(p => p.sequence === %1).threat")
+                          .arg(window->Web()->FrameSequence()))
+            .toString();
+    EXPECT_EQ(first, step.warned ? QString::fromStdU16String(threat.text) : QString());
+    if (step.warned) {
+      EXPECT_TRUE(first.startsWith(QStringLiteral("THREAT  Medium-range missile launcher")))
+          << first.toStdString();
+      EXPECT_GT(redAtTop(), 20);
+    } else {
+      EXPECT_EQ(redAtTop(), 0);
+    }
+  }
 }
 
 }  // namespace
