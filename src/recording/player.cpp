@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "telemetry/datagram.h"
 
@@ -253,6 +254,16 @@ void Player::FeedLastFrame(const PictureState& state, std::int64_t timeMs) {
 
 void Player::Rebuild(std::uint64_t timeMs) {
   target_.ResetPicture();
+  // The frames of the trails' window up to the moment's own are the rebuild's; a damaged chunk
+  // ends it as well.
+  struct RebuildScope {
+    ReplayTarget* target;
+    void End() { std::exchange(target, nullptr)->EndRebuild(); }
+    ~RebuildScope() {
+      if (target) End();
+    }
+  } rebuild{&target_};
+  target_.BeginRebuild();
   fedTerrain_.reset();
   fedFrame_ = &kNoFrame;
   aheadOfPosition_ = false;
@@ -332,6 +343,7 @@ void Player::Rebuild(std::uint64_t timeMs) {
 
   RecordingReader::SeekResult seek = reader_.Seek(timeMs);
   takeKeyframe(moment, seek.keyframe);
+  rebuild.End();
   for (const std::string& text : seek.keyframe.state.assembling)
     target_.TakeDatagram(text, static_cast<std::int64_t>(seek.keyframe.timeMs));
   Progress ignored;
