@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "telemetry/datagram.h"
 
@@ -338,6 +339,15 @@ void Player::Rebuild(std::uint64_t timeMs) {
       fedFrame_ = &loadFrame_;
       from = loadChunk + 1;
     }
+  }
+  // The window's keyframes not kept from an earlier rebuild are decoded together, ahead of
+  // feeding them.
+  std::vector<std::size_t> missing;
+  for (std::size_t c = from; c < moment; ++c)
+    if (!keyframes_.contains(c)) missing.push_back(c);
+  if (!missing.empty()) {
+    std::vector<Keyframe> decoded = reader_.KeyframesAt(missing);
+    for (std::size_t i = 0; i < missing.size(); ++i) keyframes_.emplace(missing[i], std::move(decoded[i]));
   }
   for (std::size_t c = from; c < moment; ++c) takeKeyframe(c, CachedKeyframe(c));
 

@@ -181,7 +181,8 @@ Effects MapSession::EndRebuild() {
   Effects effects;
   rebuilding_ = false;
   const bool frame = std::exchange(unplacedFrame_, false);
-  const bool centre = std::exchange(unplacedCentring_, false) && TrackingOf(settings_.trackOwn) == Tracking::On;
+  const bool centre =
+      std::exchange(unplacedCentring_, false) && TrackingOf(settings_.trackOwn) == Tracking::On;
   intake_.PlaceUnplaced(scene_, unitTypes_, viewScale_, frame, centre, viewWidth_, viewHeight_);
   if (centre) PublishView();
   if (!frame || !intake_.HasIcons()) return effects;

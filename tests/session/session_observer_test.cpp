@@ -265,13 +265,23 @@ TEST(SessionRebuild, LeavesThePictureOfTheFramesTakenOneByOne) {
   };
   const std::vector<std::string> records = {"1;-251;90;331;1;1;1;", "0;-241;0;261;1;1;1;"};
   const Case cases[] = {
-      {"every frame whole", join({frame(0, true, true, true), frame(1, true, true, true), frame(2, true, true, true)}),
-       {}, true},
+      {"every frame whole",
+       join({frame(0, true, true, true), frame(1, true, true, true), frame(2, true, true, true)}),
+       {},
+       true},
       // The own unit's icon stays where its last frame put it.
       {"the own unit gone from the last frame",
-       join({frame(0, true, true, true), frame(1, true, true, false), frame(2, false, true, true)}), {}, true},
-      {"a quit in between", join({frame(0, true, true, true), {"quit"}, frame(1, false, true, true)}), {}, true},
-      {"a quit at the end", join({frame(0, true, true, true), frame(1, true, true, true), {"quit"}}), {}, false},
+       join({frame(0, true, true, true), frame(1, true, true, false), frame(2, false, true, true)}),
+       {},
+       true},
+      {"a quit in between",
+       join({frame(0, true, true, true), {"quit"}, frame(1, false, true, true)}),
+       {},
+       true},
+      {"a quit at the end",
+       join({frame(0, true, true, true), frame(1, true, true, true), {"quit"}}),
+       {},
+       false},
       {"ends of frame completing nothing", join({{"*"}, frame(0, true, true, true), {"*", "*"}}), {}, true},
       {"a frame under assembly after the rebuild",
        join({frame(0, true, true, true), frame(1, true, true, true)}), join({records, {"*"}}), true},
@@ -291,9 +301,10 @@ TEST(SessionRebuild, LeavesThePictureOfTheFramesTakenOneByOne) {
       settings.tools.trailSeconds = 180;
       session->ApplySettings(settings);
       session->SetViewSize(813, 590);
-      ASSERT_FALSE(session->LoadTerrain(maps::Terrain::Caucasus, ReadTerrainFiles(maps::Terrain::Caucasus),
-                                        diagnostics)
-                       .error);
+      ASSERT_FALSE(
+          session
+              ->LoadTerrain(maps::Terrain::Caucasus, ReadTerrainFiles(maps::Terrain::Caucasus), diagnostics)
+              .error);
       session->AddObserver(heard);
     }
     const Clock::time_point t0 = Clock::time_point{} + 100s;
