@@ -96,9 +96,11 @@ class TextBaseline {
 // route, frame under assembly, tracks and trails), a load of another terrain the session's load
 // on files read ahead, and datagrams go to its one frame entry with the recording's times on its
 // clock.
+// With `rebuildMode` off, a rebuild's frames are each placed as they come (the baseline).
 class SessionTarget : public rec::ReplayTarget {
  public:
-  explicit SessionTarget(vostrell::session::MapSession& session) : session_(session) {}
+  SessionTarget(vostrell::session::MapSession& session, bool rebuildMode)
+      : session_(session), rebuildMode_(rebuildMode) {}
   void ResetPicture() override { session_.TakeDatagram("quit", base_); }
   void LoadTerrain(rec::RecordedTerrain terrain) override {
     const auto wanted = static_cast<vostrell::maps::Terrain>(terrain);
@@ -113,9 +115,16 @@ class SessionTarget : public rec::ReplayTarget {
   void TakeDatagram(std::string_view text, std::int64_t timeMs) override {
     session_.TakeDatagram(text, base_ + std::chrono::milliseconds(timeMs));
   }
+  void BeginRebuild() override {
+    if (rebuildMode_) session_.BeginRebuild();
+  }
+  void EndRebuild() override {
+    if (rebuildMode_) session_.EndRebuild();
+  }
 
  private:
   vostrell::session::MapSession& session_;
+  bool rebuildMode_;
   Clock::time_point base_ = Clock::now();
   std::optional<vostrell::maps::Terrain> loaded_;
 };
@@ -331,29 +340,55 @@ int main(int argc, char** argv) {
   const double keyframeWalkP95 = p95Of(keyframeWalkMs);
 
   // The same seeks into the real session: the map loaded, the unit types read, 180 s trails on,
-  // each seek until the session holds the moment's icons and three minutes of trails.
+  // each seek until the session holds the moment's icons and three minutes of trails. A second
+  // session with a reader and player of its own takes the same seeks with every rebuilt frame
+  // placed as it comes (the baseline), the two taking turns at going first.
   const std::filesystem::path work = WorkingFolder();
-  vostrell::session::MapSession session;
-  vostrell::session::LoadUnitTypes(session, vostrell::telemetry::UnitTypeFilePath(),
-                                   vostrell::telemetry::UnitTypeNames::FilePath(), std::cout);
-  vostrell::session::Settings settings;
-  settings.iconBaseSize = 16;
-  settings.iconScale = 1;
-  settings.tools.trailSeconds = 180;
-  session.ApplySettings(settings);
-  session.SetViewSize(813, 560);
-  SessionTarget sessionTarget(session);
-  rec::Player sessionPlayer(reader, sessionTarget);
-  std::vector<double> sessionSeekMs;
-  std::size_t trailDots = 0, iconsShown = 0;
+  struct SessionSeeks {
+    vostrell::session::MapSession session;
+    std::optional<rec::RecordingReader> reader;
+    std::optional<SessionTarget> target;
+    std::optional<rec::Player> player;
+    std::vector<double> ms;
+  };
+  auto makeSeeks = [&](SessionSeeks& seeks, bool rebuildMode) {
+    vostrell::session::LoadUnitTypes(seeks.session, vostrell::telemetry::UnitTypeFilePath(),
+                                     vostrell::telemetry::UnitTypeNames::FilePath(), std::cout);
+    vostrell::session::Settings settings;
+    settings.iconBaseSize = 16;
+    settings.iconScale = 1;
+    settings.tools.trailSeconds = 180;
+    seeks.session.ApplySettings(settings);
+    seeks.session.SetViewSize(813, 560);
+    seeks.reader.emplace(file);
+    seeks.target.emplace(seeks.session, rebuildMode);
+    seeks.player.emplace(*seeks.reader, *seeks.target);
+  };
+  SessionSeeks rebuilt, placedEach;
+  makeSeeks(rebuilt, true);
+  makeSeeks(placedEach, false);
+  const auto iconsOf = [](const vostrell::session::MapSession& session) {
+    std::size_t n = 0;
+    for (const auto* sprite : session.UnitIcons().sprites) n += sprite->Visible();
+    return n;
+  };
+  std::size_t trailDots = 0, iconsShown = 0, picturesDiffering = 0;
   for (int i = 0; i < 200; ++i) {
     const std::uint64_t t = when(random);
-    const auto start = Clock::now();
-    sessionPlayer.SeekTo(t);
-    sessionSeekMs.push_back(Seconds(start) * 1000);
-    trailDots += session.Trails().DotCount();
-    for (const auto* sprite : session.UnitIcons().sprites) iconsShown += sprite->Visible();
+    for (int k = 0; k < 2; ++k) {
+      SessionSeeks& seeks = (k == 0) == (i % 2 == 0) ? rebuilt : placedEach;
+      const auto start = Clock::now();
+      seeks.player->SeekTo(t);
+      seeks.ms.push_back(Seconds(start) * 1000);
+    }
+    trailDots += rebuilt.session.Trails().DotCount();
+    iconsShown += iconsOf(rebuilt.session);
+    if (rebuilt.session.Trails().DotCount() != placedEach.session.Trails().DotCount() ||
+        iconsOf(rebuilt.session) != iconsOf(placedEach.session) ||
+        rebuilt.session.UnitList().size() != placedEach.session.UnitList().size())
+      ++picturesDiffering;
   }
+  std::vector<double>& sessionSeekMs = rebuilt.ms;
   const double sessionSeekP95 = p95Of(sessionSeekMs);
 
   std::printf("recorded %d min: %llu frames, %llu datagrams, %.1f MB of text, %llu chunks\n", minutes,
@@ -385,6 +420,11 @@ int main(int argc, char** argv) {
       sessionSeekP95, sessionSeekMs[sessionSeekMs.size() / 2], iconsShown / sessionSeekMs.size(),
       trailDots / sessionSeekMs.size());
   std::printf("seek latency p95 ratio to the player's part: %.3f\n", sessionSeekP95 / playerSeekP95);
+  const double placedEachP95 = p95Of(placedEach.ms);
+  std::printf("seek latency p95 ms, every rebuilt frame placed (baseline, same run): %.3f (median %.3f)\n",
+              placedEachP95, placedEach.ms[placedEach.ms.size() / 2]);
+  std::printf("seek latency p95 ratio to every rebuilt frame placed: %.3f (%zu of 200 pictures differing)\n",
+              sessionSeekP95 / placedEachP95, picturesDiffering);
   std::fflush(stdout);
   std::size_t framesShown = 0;
   double pausedRate = 0;

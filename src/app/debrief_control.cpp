@@ -370,6 +370,10 @@ void DebriefControl::LoadTerrain(recording::RecordedTerrain terrain) {
   hooks_.loadMap(wanted);
 }
 
+void DebriefControl::BeginRebuild() { session_.BeginRebuild(); }
+
+void DebriefControl::EndRebuild() { pending_.Merge(session_.EndRebuild()); }
+
 void DebriefControl::TakeDatagram(std::string_view text, std::int64_t timeMs) {
   if (thinning_) {
     thinned_.Take(text, timeMs, [this](std::string_view t, std::int64_t ms) { Feed(t, ms); });

@@ -106,6 +106,8 @@ class DebriefControl : public QObject, private session::SessionObserver, private
   void ResetPicture() override;
   void LoadTerrain(recording::RecordedTerrain terrain) override;
   void TakeDatagram(std::string_view text, std::int64_t timeMs) override;
+  void BeginRebuild() override;
+  void EndRebuild() override;
 
   void Feed(std::string_view text, std::int64_t timeMs);
   void SyncRecording();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "telemetry/datagram.h"
 
@@ -253,6 +255,16 @@ void Player::FeedLastFrame(const PictureState& state, std::int64_t timeMs) {
 
 void Player::Rebuild(std::uint64_t timeMs) {
   target_.ResetPicture();
+  // The frames of the trails' window up to the moment's own are the rebuild's; a damaged chunk
+  // ends it as well.
+  struct RebuildScope {
+    ReplayTarget* target;
+    void End() { std::exchange(target, nullptr)->EndRebuild(); }
+    ~RebuildScope() {
+      if (target) End();
+    }
+  } rebuild{&target_};
+  target_.BeginRebuild();
   fedTerrain_.reset();
   fedFrame_ = &kNoFrame;
   aheadOfPosition_ = false;
@@ -328,10 +340,20 @@ void Player::Rebuild(std::uint64_t timeMs) {
       from = loadChunk + 1;
     }
   }
+  // The window's keyframes not kept from an earlier rebuild are decoded together, ahead of
+  // feeding them.
+  std::vector<std::size_t> missing;
+  for (std::size_t c = from; c < moment; ++c)
+    if (!keyframes_.contains(c)) missing.push_back(c);
+  if (!missing.empty()) {
+    std::vector<Keyframe> decoded = reader_.KeyframesAt(missing);
+    for (std::size_t i = 0; i < missing.size(); ++i) keyframes_.emplace(missing[i], std::move(decoded[i]));
+  }
   for (std::size_t c = from; c < moment; ++c) takeKeyframe(c, CachedKeyframe(c));
 
   RecordingReader::SeekResult seek = reader_.Seek(timeMs);
   takeKeyframe(moment, seek.keyframe);
+  rebuild.End();
   for (const std::string& text : seek.keyframe.state.assembling)
     target_.TakeDatagram(text, static_cast<std::int64_t>(seek.keyframe.timeMs));
   Progress ignored;

@@ -30,6 +30,11 @@ class ReplayTarget {
   virtual void LoadTerrain(RecordedTerrain terrain) = 0;
   // A datagram at its arrival time: a unit record, an end of frame or "quit".
   virtual void TakeDatagram(std::string_view text, std::int64_t timeMs) = 0;
+  // A rebuild's frames come between these two: of the frames completed in between only the last
+  // is seen, so a target may keep the others to what the trails and tracks need and show the last
+  // one at EndRebuild. EndRebuild comes even when the rebuild fails part way, and never throws.
+  virtual void BeginRebuild() {}
+  virtual void EndRebuild() {}
 };
 
 // Not thread-safe; the reader and the target must outlive the player and serve no one else while

@@ -1,13 +1,20 @@
 #include "recording/recording_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace vostrell::recording {
 namespace {
 
 constexpr std::size_t kCachedChunks = 4;
+
+// Threads that decode the keyframes of a rebuild's window together.
+constexpr std::size_t kKeyframeDecodeThreads = 4;
 
 std::string At(std::uint64_t offset) { return " (at byte " + std::to_string(offset) + ")"; }
 
@@ -249,6 +256,69 @@ Keyframe RecordingReader::KeyframeAt(std::size_t index) {
   const std::string problem = DecodeKeyframe(payload, keyframe);
   if (!problem.empty()) throw RecordingError(name_ + where + ": " + problem);
   return keyframe;
+}
+
+std::vector<Keyframe> RecordingReader::KeyframesAt(std::span<const std::size_t> indices) {
+  std::vector<Keyframe> keyframes(indices.size());
+  // The file is read on this thread; only the decoding, which is most of the work, is shared.
+  std::vector<std::string> payloads(indices.size());
+  std::vector<std::size_t> toDecode;
+  std::optional<RecordingError> readError;
+  for (std::size_t i = 0; i < indices.size() && !readError; ++i) {
+    const std::size_t index = indices[i];
+    if (index >= chunks_.size()) {
+      readError.emplace(name_ + ": no chunk " + std::to_string(index + 1));
+      break;
+    }
+    const auto cached =
+        std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return c.first == index; });
+    if (cached != cache_.end()) {
+      keyframes[i] = cached->second->keyframe;
+      continue;
+    }
+    const ChunkInfo& c = chunks_[index];
+    char type = 0;
+    std::string error;
+    payloads[i] = ReadBlock(c.offset, c.blockBytes, type, error);
+    if (!error.empty() || type != kChunkBlock) {
+      readError.emplace(name_ + ": the recording is damaged: chunk " + std::to_string(index + 1) +
+                        At(c.offset) + (error == "checksum" ? " fails its checksum" : " cannot be read"));
+      break;
+    }
+    toDecode.push_back(i);
+  }
+  std::vector<std::string> problems(indices.size());
+  std::vector<std::exception_ptr> failures(indices.size());
+  std::atomic<std::size_t> next{0};
+  auto decode = [&] {
+    for (std::size_t k = next++; k < toDecode.size(); k = next++) {
+      const std::size_t i = toDecode[k];
+      try {
+        problems[i] = DecodeKeyframe(payloads[i], keyframes[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+      std::string().swap(payloads[i]);
+    }
+  };
+  // A thread is worth its start only for a few keyframes at least.
+  constexpr std::size_t kKeyframesPerThread = 8;
+  const std::size_t threads =
+      std::min<std::size_t>({kKeyframeDecodeThreads, std::max(1u, std::thread::hardware_concurrency()),
+                             toDecode.size() / kKeyframesPerThread + 1});
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decode);
+    decode();
+  }
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (failures[i]) std::rethrow_exception(failures[i]);
+    if (!problems[i].empty())
+      throw RecordingError(name_ + ": the recording is damaged: chunk " + std::to_string(indices[i] + 1) +
+                           At(chunks_[indices[i]].offset) + ": " + problems[i]);
+  }
+  if (readError) throw *readError;
+  return keyframes;
 }
 
 RecordingReader::SeekResult RecordingReader::Seek(std::uint64_t timeMs) {

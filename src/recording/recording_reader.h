@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,10 @@ class RecordingReader {
   // The keyframe of a chunk alone: one picture a second at a fraction of a chunk's decoding,
   // for rebuilding what spans minutes (trails). Throws RecordingError.
   Keyframe KeyframeAt(std::size_t index);
+  // The keyframes of the chunks `indices` names, as KeyframeAt gives each: the blocks read here
+  // in order, decoded on a few threads at once. Throws the RecordingError of the first chunk
+  // (in the order given) that KeyframeAt fails on.
+  std::vector<Keyframe> KeyframesAt(std::span<const std::size_t> indices);
 
   struct SeekResult {
     Keyframe keyframe;          // the picture at the start of `chunk`

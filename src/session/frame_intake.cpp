@@ -1,6 +1,7 @@
 #include "session/frame_intake.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vostrell::session {
 
@@ -25,6 +26,37 @@ bool FrameIntake::PlaceFrame(view::Scene& scene, std::uint8_t viewFilter,
   return true;
 }
 
+void FrameIntake::EndFrameUnplaced(std::uint8_t viewFilter) {
+  if (icons_.Exists() && frame_.frameUnitCount > 0) {
+    const auto& units = frame_.frameUnits;
+    const auto own = std::find_if(units.rbegin(), units.rend(),
+                                  [](const auto& u) { return u.coalitionColour == telemetry::kOwnColour; });
+    if (own != units.rend()) {
+      unplacedOwn_ = *own;
+      unplacedOwnViewFilter_ = viewFilter;
+      unplacedOwnHidden_ = false;
+    }
+  }
+  EndFrame(viewFilter);
+}
+
+void FrameIntake::PlaceUnplaced(view::Scene& scene, const telemetry::UnitTypeTable& types, float viewScale,
+                                bool placeFrame, bool centre, int width, int height) {
+  if (!icons_.Exists()) return;
+  // A frame without its own unit leaves the own icon as an earlier frame placed it, and a "quit"
+  // hides it where it stands: the view centres on it and the route follows it all the same.
+  if (const auto own = std::exchange(unplacedOwn_, std::nullopt)) {
+    view::UpdateUnitPicture({&*own, 1}, unplacedOwnViewFilter_, types, icons_);
+    if (unplacedOwnHidden_) icons_.sprites[view::kOwnSlot]->SetVisible(false);
+  }
+  const view::SceneObject& ownIcon = *icons_.sprites[view::kOwnSlot];
+  if (placeFrame) {
+    view::UpdateUnitPicture(placed_, placedViewFilter_, types, icons_);
+    view::AdvanceRoute(scene, route_, ownIcon, viewScale);
+  }
+  if (centre) view::CentreOnOwnUnit(scene, ownIcon, width, height);
+}
+
 void FrameIntake::EndFrame(std::uint8_t viewFilter) {
   if (icons_.Exists() && frame_.frameUnitCount > 0) {
     placed_.swap(frame_.frameUnits);
@@ -41,6 +73,7 @@ void FrameIntake::EndFrame(std::uint8_t viewFilter) {
 
 void FrameIntake::Reset(view::Scene& scene) {
   view::HideAllUnits(icons_);
+  unplacedOwnHidden_ = true;
   frame_.frameUnitCount = 0;
   view::ClearRoute(scene, route_);
   DropPlaced();

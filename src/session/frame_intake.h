@@ -39,6 +39,16 @@ class FrameIntake {
   // The frame is placed and tracked: it is kept as the placed frame (taken over, not copied) and
   // the next one starts.
   void EndFrame(std::uint8_t viewFilter);
+  // ---- a rebuild's frames, tracked without placing their icons ----
+  // Ends a frame as EndFrame does, remembering its own unit for the icon that PlaceUnplaced puts.
+  void EndFrameUnplaced(std::uint8_t viewFilter);
+  // Brings the icons to where placing each frame since the first unplaced one would have left
+  // them: the own unit's icon where the last own unit put it (hidden when a "quit" came after
+  // it), then, with `placeFrame`, the placed frame as PlaceFrame places it, and the view centred
+  // on the own unit with `centre`.
+  void PlaceUnplaced(view::Scene& scene, const telemetry::UnitTypeTable& types, float viewScale,
+                     bool placeFrame, bool centre, int width, int height);
+  std::span<const telemetry::UnitRecord> PlacedRecords() const { return placed_; }
   // "quit": every icon hidden, the frame and the placed frame dropped.
   void Reset(view::Scene& scene);
   // Puts the icons of the placed frame anew at the context's scale.
@@ -48,8 +58,14 @@ class FrameIntake {
   void ClearFrame() { frame_.Clear(); }
 
   // ---- the pool and the route ----
-  void MakePool(view::Scene& scene, float edge) { view::MakeUnitPool(scene, icons_, edge); }
-  void DropPool() { icons_.sprites.clear(); }
+  void MakePool(view::Scene& scene, float edge) {
+    unplacedOwn_.reset();
+    view::MakeUnitPool(scene, icons_, edge);
+  }
+  void DropPool() {
+    unplacedOwn_.reset();
+    icons_.sprites.clear();
+  }
   void SetIconSize(float edge) { view::SetUnitIconSize(icons_, edge); }
   void ClearRoute(view::Scene& scene) { view::ClearRoute(scene, route_); }
   void AppendWaypoint(view::Scene& scene, float px, float py, float height, float viewScale) {
@@ -66,6 +82,11 @@ class FrameIntake {
   std::uint8_t placedViewFilter_ = 0;
   std::optional<telemetry::UnitRecord> ownIconUnit_;
   std::vector<telemetry::UnitRecord> replaced_;  // placed_ at the new scale (memory reused)
+  // The own unit of the last unplaced frame that had one, with the view filter of its frame, and
+  // whether a "quit" hid its icon since.
+  std::optional<telemetry::UnitRecord> unplacedOwn_;
+  std::uint8_t unplacedOwnViewFilter_ = 0;
+  bool unplacedOwnHidden_ = false;
 };
 
 }  // namespace vostrell::session

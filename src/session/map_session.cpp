@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "base/atomic_file.h"
 #include "base/numbers.h"
@@ -118,9 +119,8 @@ void MapSession::PublishView() const {
 
 // The completed frame's units with an icon, as the icons show them: the same slot choice, the
 // materials and rotations the sprites were given.
-void MapSession::PublishFrame() {
+void MapSession::PublishFrame(std::span<const telemetry::UnitRecord> records) {
   if (observers_.empty()) return;
-  const std::span<const telemetry::UnitRecord> records = intake_.Records();
   shown_.clear();
   view::ForEachIconSlot(records, settings_.viewFilter, [&](std::size_t i, std::size_t slot) {
     const telemetry::UnitRecord& r = records[i];
@@ -146,16 +146,27 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
       intake_.Reset(scene_);
       tracks_.Clear();
       ClearLabelsAndThreat();
+      unplacedFrame_ = false;
       effects.redraw = true;
       effects.unitsCleared = true;
       Publish([&](SessionObserver& o) { o.UnitsCleared(*this); });
       break;
     case DatagramKind::EndOfFrame:
+      if (rebuilding_ && intake_.Route().waypointCount == 0) {
+        TrackFrame(effects);
+        if (intake_.HasIcons() && intake_.Frame().frameUnitCount > 0) {
+          unplacedFrame_ = unplacedCentring_ = true;
+          unplacedAt_ = arrival;
+          UpdateThreat();
+        }
+        intake_.EndFrameUnplaced(settings_.viewFilter);
+        break;
+      }
       if (intake_.Frame().frameUnitCount > 0) UpdateUnitPicture(effects);
       TrackFrame(effects);
       if (effects.frameCompleted) {
         UpdateThreat();
-        PublishFrame();
+        PublishFrame(intake_.Records());
       }
       intake_.EndFrame(settings_.viewFilter);
       break;
@@ -163,6 +174,26 @@ Effects MapSession::TakeDatagram(std::string_view text, Clock::time_point arriva
       intake_.AddRecord(text, {mapState_.mapOffsetX, mapState_.mapOffsetY, viewScale_});
       break;
   }
+  return effects;
+}
+
+Effects MapSession::EndRebuild() {
+  Effects effects;
+  rebuilding_ = false;
+  const bool frame = std::exchange(unplacedFrame_, false);
+  const bool centre =
+      std::exchange(unplacedCentring_, false) && TrackingOf(settings_.trackOwn) == Tracking::On;
+  intake_.PlaceUnplaced(scene_, unitTypes_, viewScale_, frame, centre, viewWidth_, viewHeight_);
+  if (centre) PublishView();
+  if (!frame || !intake_.HasIcons()) return effects;
+  effects.redraw = true;
+  effects.frameCompleted = true;
+  // The frame is told as of its own time, as its end of frame told it.
+  const Clock::time_point now = tools_.Now();
+  tools_.SetNow(unplacedAt_);
+  tools_.FrameShown();
+  PublishFrame(intake_.PlacedRecords());
+  tools_.SetNow(now);
   return effects;
 }
 
@@ -327,6 +358,7 @@ void MapSession::ResetMapLayers(maps::Terrain terrain) {
 Effects MapSession::LoadTerrain(maps::Terrain terrain, const TerrainFiles& files, std::ostream& diagnostics) {
   Effects effects = RedrawOnly();
   effects.unitsCleared = true;
+  unplacedFrame_ = unplacedCentring_ = false;  // the load drops every unit and places the view
   try {
     intake_.ClearFrame();
     ResetMapLayers(terrain);

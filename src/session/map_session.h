@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,14 @@ class MapSession {
 
   // ---- telemetry: the one entry for datagrams, whatever their source, in arrival order ----
   Effects TakeDatagram(std::string_view text, Clock::time_point arrival);
+  // A picture rebuilt from many frames at once (a replay's seek): between BeginRebuild and
+  // EndRebuild a completed frame only moves the tracks, the trails and the threat watch; no icons
+  // are placed, no view centred, no frame published (while a route is laid, frames are placed as
+  // usual: each moves it on). EndRebuild places the last completed frame and publishes it as its
+  // end of frame would have, leaving the picture, the view and the data watch's last frame of the
+  // frames taken one by one; observers hear of that frame only.
+  void BeginRebuild() { rebuilding_ = true; }
+  Effects EndRebuild();
   // A datagram at the session's present time.
   Effects OnDatagram(std::string_view text) { return TakeDatagram(text, tools_.Now()); }
 
@@ -230,7 +239,7 @@ class MapSession {
   bool AnyUnitShown() const;
   void TrackFrame(Effects& effects);
   void ClearTracks();
-  void PublishFrame();
+  void PublishFrame(std::span<const telemetry::UnitRecord> records);
   template <class Call>
   void Publish(Call call) const;
   void PublishView() const;
@@ -256,6 +265,10 @@ class MapSession {
   bool pointerInside_ = false;
   std::optional<std::uint64_t> hoveredLabel_;  // the labelled unit under the pointer
   std::optional<std::u16string> notice_;
+  bool rebuilding_ = false;
+  bool unplacedFrame_ = false;     // the last completed frame, tracked while rebuilding, waits for its icons
+  Clock::time_point unplacedAt_;   // and was completed then
+  bool unplacedCentring_ = false;  // a frame completed unplaced since the last load: the view centres
 };
 
 }  // namespace vostrell::session

@@ -205,6 +205,78 @@ TEST(RecordingRoundTrip, KeyframeAloneEqualsTheWholeChunks) {
   }
 }
 
+// Keyframes decoded together on several threads are those decoded one by one, in the order
+// asked for, chunks cached already included; a damaged chunk among them fails with the message
+// that decoding it alone gives, the first damaged one in the order asked for.
+TEST(RecordingRoundTrip, KeyframesTogetherEqualOneByOne) {
+  for (const StreamCase& stream : Streams()) {
+    SCOPED_TRACE(stream.name);
+    TempFolder folder;
+    auto options = TestOptions();
+    options.chunkSpanMs = 7;
+    const auto file = Record(folder.Path(), stream.events, options);
+    RecordingReader together(file), alone(file);
+    const std::size_t n = together.Chunks().size();
+    ASSERT_GE(n, 3u);
+    std::vector<std::size_t> indices(n);
+    for (std::size_t i = 0; i < n; ++i) indices[i] = i;
+    std::vector<std::size_t> backward(indices.rbegin(), indices.rend());
+    backward.push_back(0);  // twice
+    together.Chunk(1);      // cached: taken from the decoded chunk
+    for (const auto& asked : {indices, backward}) {
+      const std::vector<recording::Keyframe> keyframes = together.KeyframesAt(asked);
+      ASSERT_EQ(keyframes.size(), asked.size());
+      for (std::size_t i = 0; i < asked.size(); ++i) {
+        const recording::Keyframe one = alone.KeyframeAt(asked[i]);
+        EXPECT_EQ(keyframes[i].timeMs, one.timeMs) << "chunk " << asked[i];
+        EXPECT_EQ(keyframes[i].state, one.state) << "chunk " << asked[i];
+      }
+    }
+  }
+
+  TempFolder folder;
+  auto options = TestOptions();
+  options.chunkSpanMs = 7;
+  const auto goodFile = Record(folder.Path(), Streams()[0].events, options);
+  RecordingReader good(goodFile);
+  const std::size_t n = good.Chunks().size();
+  ASSERT_GE(n, 4u);
+  std::string bytes = FileBytes(goodFile);
+  // A byte in the middle of the third and the last chunk's blocks.
+  for (const std::size_t chunk : {std::size_t{2}, n - 1}) {
+    const auto& c = good.Chunks()[chunk];
+    bytes[c.offset + c.blockBytes / 2] ^= 0x10;
+  }
+  // Damaged on disk after it was opened (opening checks the blocks).
+  const auto damagedFile = folder.Path() / "damaged.vrec";
+  WriteBytes(damagedFile, FileBytes(goodFile));
+  RecordingReader damaged(damagedFile);
+  WriteBytes(damagedFile, bytes);
+  const auto errorOf = [&](auto decode) {
+    try {
+      decode();
+    } catch (const recording::RecordingError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  const std::string third = errorOf([&] { damaged.KeyframeAt(2); });
+  const std::string last = errorOf([&] { damaged.KeyframeAt(n - 1); });
+  ASSERT_NE(third, "");
+  ASSERT_NE(last, "");
+  ASSERT_NE(third, last);
+  std::vector<std::size_t> all(n);
+  for (std::size_t i = 0; i < n; ++i) all[i] = i;
+  EXPECT_EQ(errorOf([&] { damaged.KeyframesAt(all); }), third);
+  std::vector<std::size_t> backward(all.rbegin(), all.rend());
+  EXPECT_EQ(errorOf([&] { damaged.KeyframesAt(backward); }), last);
+  EXPECT_EQ(errorOf([&] { damaged.KeyframesAt(std::vector<std::size_t>{0, 1}); }), "");
+  EXPECT_NE(errorOf([&] {
+              damaged.KeyframesAt(std::vector<std::size_t>{0, n});
+            }).find("no chunk"),
+            std::string::npos);
+}
+
 TEST(RecordingRoundTrip, CursorStepsBackwardThroughTheSameEvents) {
   const StreamCase stream = Streams()[0];
   TempFolder folder;

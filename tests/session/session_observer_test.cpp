@@ -233,5 +233,159 @@ TEST_F(SessionObserverTest, AnObserverHearsOnceAndNothingAfterLeaving) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"loaded nttr failed", "view"}));
 }
 
+// A rebuild (a replay's seek) tracks its frames and places only the last: the picture, the
+// trails, the unit list, the centred view and the frame the observers hear last are those of the
+// same datagrams taken one by one, whatever the frames between hold.
+TEST(SessionRebuild, LeavesThePictureOfTheFramesTakenOneByOne) {
+  ScratchFolder folder{"SessionRebuild"};
+  vostrell::testing::WriteTerrains(folder);
+  // A frame a second: the own unit (0), a red (1) and a blue (2) unit moving north.
+  auto frame = [](int second, bool own, bool red, bool blue) {
+    std::vector<std::string> texts;
+    const auto unit = [&](int colour, double north, double east) {
+      texts.push_back(std::to_string(colour) + ";" + std::to_string(north + second * 0.4) + ";" +
+                      std::to_string(10 * second % 360) + ";" + std::to_string(east) + ";1;1;1;");
+    };
+    if (red) unit(1, -250, 330);
+    if (own) unit(0, -240, 260);
+    if (blue) unit(2, -330, 250);
+    texts.push_back("*");
+    return texts;
+  };
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> rebuilt;  // between BeginRebuild and EndRebuild
+    std::vector<std::string> after;    // taken afterwards
+    bool iconsShown;
+  };
+  const std::vector<std::string> records = {"1;-251;90;331;1;1;1;", "0;-241;0;261;1;1;1;"};
+  const Case cases[] = {
+      {"every frame whole",
+       join({frame(0, true, true, true), frame(1, true, true, true), frame(2, true, true, true)}),
+       {},
+       true},
+      // The own unit's icon stays where its last frame put it.
+      {"the own unit gone from the last frame",
+       join({frame(0, true, true, true), frame(1, true, true, false), frame(2, false, true, true)}),
+       {},
+       true},
+      {"a quit in between",
+       join({frame(0, true, true, true), {"quit"}, frame(1, false, true, true)}),
+       {},
+       true},
+      {"a quit at the end",
+       join({frame(0, true, true, true), frame(1, true, true, true), {"quit"}}),
+       {},
+       false},
+      {"ends of frame completing nothing", join({{"*"}, frame(0, true, true, true), {"*", "*"}}), {}, true},
+      {"a frame under assembly after the rebuild",
+       join({frame(0, true, true, true), frame(1, true, true, true)}), join({records, {"*"}}), true},
+      {"no frame at all", {"quit", "*"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapSession played, rebuilt;
+    Recorder heardPlayed, heardRebuilt;
+    std::ostringstream diagnostics;
+    for (auto [session, heard] : {std::pair{&played, &heardPlayed}, std::pair{&rebuilt, &heardRebuilt}}) {
+      telemetry::UnitTypeTable types;
+      types.SetDefaults();
+      session->SetUnitTypes(types, {});
+      Settings settings;
+      settings.trackOwn = 1;
+      settings.tools.trailSeconds = 180;
+      session->ApplySettings(settings);
+      session->SetViewSize(813, 590);
+      ASSERT_FALSE(
+          session
+              ->LoadTerrain(maps::Terrain::Caucasus, ReadTerrainFiles(maps::Terrain::Caucasus), diagnostics)
+              .error);
+      session->AddObserver(heard);
+    }
+    const Clock::time_point t0 = Clock::time_point{} + 100s;
+    Clock::duration at{};
+    Effects playedEffects, rebuiltEffects;
+    rebuilt.BeginRebuild();
+    for (const std::string& text : c.rebuilt) {
+      at += 250ms;
+      playedEffects.Merge(played.TakeDatagram(text, t0 + at));
+      rebuiltEffects.Merge(rebuilt.TakeDatagram(text, t0 + at));
+    }
+    rebuiltEffects.Merge(rebuilt.EndRebuild());
+    for (const std::string& text : c.after) {
+      at += 250ms;
+      playedEffects.Merge(played.TakeDatagram(text, t0 + at));
+      rebuiltEffects.Merge(rebuilt.TakeDatagram(text, t0 + at));
+    }
+    // A frame the rebuild ends with is told as completed; one cleared again by a "quit" is not.
+    EXPECT_EQ(rebuiltEffects.frameCompleted, c.iconsShown);
+    EXPECT_EQ(rebuiltEffects.unitsCleared, playedEffects.unitsCleared);
+
+    const auto& playedIcons = played.UnitIcons().sprites;
+    const auto& rebuiltIcons = rebuilt.UnitIcons().sprites;
+    ASSERT_EQ(playedIcons.size(), rebuiltIcons.size());
+    std::size_t shown = 0;
+    for (std::size_t slot = 0; slot < playedIcons.size(); ++slot) {
+      SCOPED_TRACE(slot);
+      const view::SceneObject& a = *playedIcons[slot];
+      const view::SceneObject& b = *rebuiltIcons[slot];
+      ASSERT_EQ(a.Visible(), b.Visible());
+      shown += a.Visible();
+      if (!a.Visible()) continue;
+      EXPECT_EQ(a.Position().x, b.Position().x);
+      EXPECT_EQ(a.Position().y, b.Position().y);
+      EXPECT_EQ(a.Rotation(), b.Rotation());
+      EXPECT_EQ(a.Material(), b.Material());
+    }
+    EXPECT_EQ(shown > 0, c.iconsShown);
+    EXPECT_EQ(played.Scene().camera.Position().x, rebuilt.Scene().camera.Position().x);
+    EXPECT_EQ(played.Scene().camera.Position().y, rebuilt.Scene().camera.Position().y);
+    EXPECT_EQ(played.UnitList(), rebuilt.UnitList());
+
+    const auto& playedTrails = played.Trails().Trails();
+    const auto& rebuiltTrails = rebuilt.Trails().Trails();
+    ASSERT_EQ(playedTrails.size(), rebuiltTrails.size());
+    for (std::size_t i = 0; i < playedTrails.size(); ++i) {
+      ASSERT_EQ(playedTrails[i].Count(), rebuiltTrails[i].Count());
+      EXPECT_EQ(playedTrails[i].CoalitionColour(), rebuiltTrails[i].CoalitionColour());
+      for (std::size_t d = 0; d < playedTrails[i].Count(); ++d) {
+        EXPECT_EQ(playedTrails[i].At(d).xKm, rebuiltTrails[i].At(d).xKm);
+        EXPECT_EQ(playedTrails[i].At(d).yKm, rebuiltTrails[i].At(d).yKm);
+        EXPECT_EQ(playedTrails[i].At(d).time, rebuiltTrails[i].At(d).time);
+      }
+    }
+    // What the observers heard last, frame or clearing, as played; a rebuild tells of one frame at
+    // most.
+    const auto lastOf = [](const Recorder& r) {
+      const auto it = std::find_if(r.events.rbegin(), r.events.rend(), [](const std::string& e) {
+        return e.starts_with("frame") || e == "cleared";
+      });
+      return it == r.events.rend() ? std::string() : *it;
+    };
+    EXPECT_EQ(lastOf(heardRebuilt), lastOf(heardPlayed));
+    if (lastOf(heardPlayed).starts_with("frame")) {
+      EXPECT_EQ(heardRebuilt.unitsSent, heardPlayed.unitsSent);
+      EXPECT_EQ(heardRebuilt.frameTime, heardPlayed.frameTime);
+      ASSERT_EQ(heardRebuilt.units.size(), heardPlayed.units.size());
+      for (std::size_t i = 0; i < heardPlayed.units.size(); ++i) {
+        EXPECT_EQ(heardRebuilt.units[i].xKm, heardPlayed.units[i].xKm);
+        EXPECT_EQ(heardRebuilt.units[i].material, heardPlayed.units[i].material);
+        EXPECT_EQ(heardRebuilt.units[i].rotation, heardPlayed.units[i].rotation);
+      }
+    }
+    const auto frames = [](const Recorder& r) {
+      return std::count_if(r.events.begin(), r.events.end(),
+                           [](const std::string& e) { return e.starts_with("frame"); });
+    };
+    EXPECT_LE(frames(heardRebuilt), 1 + static_cast<long>(std::count(c.after.begin(), c.after.end(), "*")));
+    EXPECT_EQ(heardRebuilt.placement.cameraX, heardPlayed.placement.cameraX);
+  }
+}
+
 }  // namespace
 }  // namespace vostrell::session
