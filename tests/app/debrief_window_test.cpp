@@ -289,9 +289,11 @@ TEST_F(DebriefWindowTest, MenuOpensPlayPauseDragReverseBookmarkAndLive) {
   QTest::keyClick(bar, Qt::Key_BracketRight);  // 2x
   for (int i = 0; i < 5; ++i) QTest::keyClick(bar, Qt::Key_BracketRight);
   EXPECT_EQ(Debrief().ReplayPlayer()->GetState().speed, 64);
+  // Frames reach the window while it plays (fewer per second of the recording on a slow machine,
+  // where a tick spans more of it).
+  const int framesBeforePlay = frames;
   QTest::mouseClick(play, Qt::LeftButton);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return position() > 10'000; }));
-  EXPECT_GT(frames, 10);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return position() > 10'000 && frames > framesBeforePlay + 10; }));
   QTest::mouseClick(play, Qt::LeftButton);
   const std::uint64_t paused = position();
   QTest::qWait(200);
