@@ -8,16 +8,32 @@
 #include <GeographicLib/UTMUPS.hpp>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/text_encoding.h"
 
 namespace vostrell::geo {
 namespace {
 
-GeographicLib::TransverseMercator ProjectionOf(const maps::MapFrame& frame) {
-  return {GeographicLib::Constants::WGS84_a(), GeographicLib::Constants::WGS84_f(), frame.scaleFactor};
+// Making a projection works out its series coefficients, which costs more than a conversion: each
+// thread keeps the projections of the last few scale factors it used (a terrain has one).
+const GeographicLib::TransverseMercator& ProjectionOf(const maps::MapFrame& frame) {
+  struct Kept {
+    double scaleFactor;
+    GeographicLib::TransverseMercator projection;
+  };
+  constexpr std::size_t kMostKept = 4;
+  thread_local std::vector<Kept> kept;
+  for (const Kept& k : kept)
+    if (k.scaleFactor == frame.scaleFactor) return k.projection;
+  GeographicLib::TransverseMercator projection(GeographicLib::Constants::WGS84_a(),
+                                               GeographicLib::Constants::WGS84_f(), frame.scaleFactor);
+  if (kept.size() == kMostKept) kept.erase(kept.begin());
+  kept.push_back({frame.scaleFactor, projection});
+  return kept.back().projection;
 }
 
 // Whole degrees and hundredths of a minute of |value|, rounded together.

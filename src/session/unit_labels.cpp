@@ -16,6 +16,38 @@ constexpr double kSecondsPerHour = 3600;
 // Below this a unit stands and its track says nothing.
 constexpr double kStandingKnots = 0.5;
 
+// The ground motion as GroundMotionOf measures it; `at` is the position's latitude and longitude
+// where the caller has it already.
+std::optional<GroundMotion> MotionFrom(const maps::MapFrame& frame, geo::MapPoint position,
+                                       std::optional<geo::LatLon> at, double velocityX, double velocityY) {
+  if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocityX) ||
+      !std::isfinite(velocityY))
+    return std::nullopt;
+  GroundMotion motion;
+  if (velocityX == 0 && velocityY == 0) return motion;
+  const geo::MapPoint ahead{position.x + velocityX * kMotionSeconds, position.y + velocityY * kMotionSeconds};
+  const geo::Geodesic step =
+      geo::Inverse(at ? *at : geo::ToLatLon(frame, position), geo::ToLatLon(frame, ahead));
+  if (!std::isfinite(step.distanceKm)) return std::nullopt;
+  motion.speedKmPerSecond = step.distanceKm / kMotionSeconds;
+  if (motion.speedKmPerSecond * kSecondsPerHour / geo::kKmPerNauticalMile >= kStandingKnots)
+    motion.track = step.initialBearing;
+  return motion;
+}
+
+// The bullseye text as BullseyeText makes it, from both points' latitudes and longitudes.
+std::u16string BullseyeFrom(geo::LatLon reference, geo::LatLon unit, RingsUnit rangeUnit,
+                            base::Language language) {
+  const geo::Geodesic g = geo::Inverse(reference, unit);
+  const double range = rangeUnit == RingsUnit::Nm ? g.distanceKm / geo::kKmPerNauticalMile : g.distanceKm;
+  if (!std::isfinite(range) || !std::isfinite(g.initialBearing)) return {};
+  // On the reference point itself the bearing says nothing: it reads 000.
+  std::u16string bearing = geo::BearingText(g.distanceKm < 0.001 ? 0 : g.initialBearing);
+  bearing.pop_back();  // the degree sign: the controller's "045/32" has none
+  return std::u16string(base::texts::kBullseyePrefix.Pick(language)) + bearing + u"/" +
+         base::AsciiToUtf16(std::to_string(std::lround(range)));
+}
+
 }  // namespace
 
 LabelLevel LabelLevelFromSetting(int value) {
@@ -48,18 +80,7 @@ std::u16string UnitTypeText(const telemetry::UnitTypeNames& names, telemetry::Ty
 
 std::optional<GroundMotion> GroundMotionOf(const maps::MapFrame& frame, geo::MapPoint position,
                                            double velocityX, double velocityY) {
-  if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(velocityX) ||
-      !std::isfinite(velocityY))
-    return std::nullopt;
-  GroundMotion motion;
-  if (velocityX == 0 && velocityY == 0) return motion;
-  const geo::MapPoint ahead{position.x + velocityX * kMotionSeconds, position.y + velocityY * kMotionSeconds};
-  const geo::Geodesic step = geo::Inverse(geo::ToLatLon(frame, position), geo::ToLatLon(frame, ahead));
-  if (!std::isfinite(step.distanceKm)) return std::nullopt;
-  motion.speedKmPerSecond = step.distanceKm / kMotionSeconds;
-  if (motion.speedKmPerSecond * kSecondsPerHour / geo::kKmPerNauticalMile >= kStandingKnots)
-    motion.track = step.initialBearing;
-  return motion;
+  return MotionFrom(frame, position, std::nullopt, velocityX, velocityY);
 }
 
 std::u16string SpeedTrackText(const GroundMotion& motion, base::Language language) {
@@ -78,14 +99,7 @@ std::u16string SpeedTrackText(const GroundMotion& motion, base::Language languag
 
 std::u16string BullseyeText(const maps::MapFrame& frame, geo::MapPoint reference, geo::MapPoint unit,
                             RingsUnit rangeUnit, base::Language language) {
-  const geo::Geodesic g = geo::Inverse(geo::ToLatLon(frame, reference), geo::ToLatLon(frame, unit));
-  const double range = rangeUnit == RingsUnit::Nm ? g.distanceKm / geo::kKmPerNauticalMile : g.distanceKm;
-  if (!std::isfinite(range) || !std::isfinite(g.initialBearing)) return {};
-  // On the reference point itself the bearing says nothing: it reads 000.
-  std::u16string bearing = geo::BearingText(g.distanceKm < 0.001 ? 0 : g.initialBearing);
-  bearing.pop_back();  // the degree sign: the controller's "045/32" has none
-  return std::u16string(base::texts::kBullseyePrefix.Pick(language)) + bearing + u"/" +
-         base::AsciiToUtf16(std::to_string(std::lround(range)));
+  return BullseyeFrom(geo::ToLatLon(frame, reference), geo::ToLatLon(frame, unit), rangeUnit, language);
 }
 
 std::vector<std::u16string> UnitLabelLines(LabelLevel level, const UnitLabelInput& unit,
@@ -96,12 +110,15 @@ std::vector<std::u16string> UnitLabelLines(LabelLevel level, const UnitLabelInpu
   if (level == LabelLevel::Off) return lines;
   lines.push_back(UnitTypeText(names, unit.type));
   if (level == LabelLevel::Type) return lines;
+  const bool bullseye = level == LabelLevel::TypeSpeedBullseye && reference;
+  // Both lines start from the unit's latitude and longitude: converted once.
+  std::optional<geo::LatLon> at;
+  if (bullseye || unit.velocity) at = geo::ToLatLon(frame, unit.position);
   if (unit.velocity) {
-    if (const auto motion = GroundMotionOf(frame, unit.position, unit.velocity->x, unit.velocity->y))
+    if (const auto motion = MotionFrom(frame, unit.position, at, unit.velocity->x, unit.velocity->y))
       lines.push_back(SpeedTrackText(*motion, language));
   }
-  if (level == LabelLevel::TypeSpeedBullseye && reference)
-    lines.push_back(BullseyeText(frame, *reference, unit.position, rangeUnit, language));
+  if (bullseye) lines.push_back(BullseyeFrom(geo::ToLatLon(frame, *reference), *at, rangeUnit, language));
   return lines;
 }
 
