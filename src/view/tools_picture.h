@@ -28,6 +28,7 @@ struct ToolsPicture {
     float cx = 0, cy = 0, radius = 0;
     float width = 1;
     Colour colour;
+    bool operator==(const Ring&) const = default;
   };
   struct Stroke {
     std::vector<std::pair<float, float>> points;

@@ -22,8 +22,11 @@ struct RenderCounters {
   std::uint64_t quadsDrawn = 0;  // quads sent to draw calls (the rest was outside the view)
   int spriteDrawCalls = 0;
   int spritesDrawn = 0;
-  bool mapCopied = false;        // the map layers came from the offscreen picture
-  std::uint64_t mapRedraws = 0;  // times the offscreen picture of the map layers was drawn
+  bool mapCopied = false;             // the map layers came from the offscreen picture
+  std::uint64_t mapRedraws = 0;       // times the offscreen picture of the map layers was drawn
+  std::size_t ringsKept = 0;          // rings of this frame that came with the backdrop (BackdropCache)
+  std::uint64_t backdropRedraws = 0;  // times the backdrop was made
+  std::uint64_t backdropPatches = 0;  // times parts of it were drawn anew where its rings changed
 };
 
 // Where a layer's local coordinates land in the window.

@@ -2,8 +2,9 @@
 // and a margin around it, so a redraw copies the part in view instead of drawing every quad,
 // line and glyph again. The picture is redrawn when a map layer or the background changes, when
 // the view size or the camera's position within a pixel changes, or when a pan has moved the view
-// past the margin. The copy brings the map layers' depth along with their colour, so whatever is
-// drawn after it is hidden where a map layer lies nearer, exactly as when the map is drawn directly.
+// past the margin. Where something drawn after the copy can lie below a map layer (the route line),
+// the copy brings the map layers' depth along with their colour, so it is hidden where a map layer
+// lies nearer, exactly as when the map is drawn directly.
 // That a copy moved by whole pixels equals the picture drawn from the moved camera rests on window
 // positions being computed on a grid of 1/256 pixel: docs/design.md, "A redraw", explains it.
 #pragma once
@@ -12,6 +13,8 @@
 
 #include <cstdint>
 #include <optional>
+
+#include "view/gl/offscreen_target.h"
 
 namespace vostrell::view {
 
@@ -56,18 +59,23 @@ class MapLayerCache {
   bool BeginDrawing(QOpenGLExtraFunctions& gl, const Key& key, const Origin& origin);
   // Records what the bound picture now shows.
   void FinishDrawing(const Key& key, const Origin& origin);
-  // Copies the view's part of the picture, colour and depth, into framebuffer target; false when
-  // the driver refuses (a target whose depth format differs), and the picture is then dropped.
-  bool CopyTo(QOpenGLExtraFunctions& gl, unsigned target, const Offset& offset, int width, int height);
+  // Copies the view's part of the picture, colour and (with `depth`) depth, into framebuffer target;
+  // false when the driver refuses (a target whose depth format differs), and the picture is then
+  // dropped.
+  bool CopyTo(QOpenGLExtraFunctions& gl, unsigned target, const Offset& offset, int width, int height,
+              bool depth = true);
 
   void Release(QOpenGLExtraFunctions& gl);
+
+  // Counts the pictures drawn: a picture made from what this one shows is stale once it moves.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   bool valid_ = false;
   Key key_;
   Origin origin_;
-  GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
-  int framebufferWidth_ = 0, framebufferHeight_ = 0;
+  OffscreenTarget picture_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace vostrell::view

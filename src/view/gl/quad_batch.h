@@ -63,6 +63,12 @@ class QuadBuffers {
     UploadBytes(batch, vertices.data(), quads * 4 * sizeof(Vertex), quads, streamed);
   }
 
+  // Uploads vertices that are drawn one by one (points), not as quads.
+  template <class Vertex>
+  void UploadVertices(QuadBatch& batch, const std::vector<Vertex>& vertices, bool streamed) {
+    UploadBytes(batch, vertices.data(), vertices.size() * sizeof(Vertex), 0, streamed);
+  }
+
   // Draws every quad of the batch.
   void DrawAll(const QuadBatch& batch, DrawContext& ctx);
   // Draws the items of the batch that reach into the view.

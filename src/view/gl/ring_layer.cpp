@@ -12,6 +12,7 @@
 
 #include "view/gl/layer_baking.h"
 #include "view/gl/shaders.h"
+#include "view/ring_keeping.h"
 
 namespace vostrell::view {
 namespace {
@@ -35,8 +36,9 @@ constexpr int kFewestQuads = 8, kMostQuads = 64;
 
 }  // namespace
 
-void AppendRing(std::vector<RingVertex>& out, const ToolsPicture::Ring& ring, float viewWidth,
+void AppendRing(std::vector<RingVertex>& out, const ToolsPicture::Ring& given, float viewWidth,
                 float viewHeight) {
+  const ToolsPicture::Ring ring = SnappedRing(given);
   // As the lines draw them unsmoothed, a ring is at least one pixel wide.
   const float half = 0.5f * std::max(ring.width, 1.0f);
   const float outer = ring.radius + half + kBandPad;
@@ -99,7 +101,7 @@ void RingLayer::Release(LayerSetup& setup) {
   program_.reset();
 }
 
-void RingLayer::Draw(const std::vector<ToolsPicture::Ring>& rings, const Placement& placement,
+void RingLayer::Draw(std::span<const ToolsPicture::Ring> rings, const Placement& placement,
                      DrawContext& ctx) {
   vertices_.clear();
   runs_.clear();

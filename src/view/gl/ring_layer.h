@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "view/gl/draw_context.h"
@@ -27,7 +28,8 @@ struct RingVertex {
 };
 #pragma pack(pop)
 
-// Appends the quads of a ring that reach into a view of the given size (window pixels).
+// Appends the quads of a ring that reach into a view of the given size (window pixels), its centre and
+// radius snapped to pixels (SnappedRing).
 void AppendRing(std::vector<RingVertex>& out, const ToolsPicture::Ring& ring, float viewWidth,
                 float viewHeight);
 
@@ -42,7 +44,7 @@ class RingLayer {
 
   // Draws the rings, in their order, as they lie in the window (rings outside the view are left
   // out), at the placement's depth.
-  void Draw(const std::vector<ToolsPicture::Ring>& rings, const Placement& placement, DrawContext& ctx);
+  void Draw(std::span<const ToolsPicture::Ring> rings, const Placement& placement, DrawContext& ctx);
 
  private:
   std::unique_ptr<QOpenGLShaderProgram> program_;

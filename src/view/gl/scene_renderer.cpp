@@ -53,6 +53,13 @@ MapLayerCache::Key MapKeyOf(const Scene& scene, const DrawContext& ctx) {
   return key;
 }
 
+// Whether anything drawn after the map layers can lie below them, so the copy must bring their
+// depth: the route line lies at the map's own depth, below the map lines and labels, which hide it.
+// Every other object drawn later lies over the map, and the frame's cleared depth serves it alike.
+bool NeedsMapDepth(const Scene& scene) {
+  return EffectivelyVisible(scene.routeLine) && scene.routeLine.Nodes().size() >= 2;
+}
+
 bool MapCacheWantedByEnvironment() {
   const char* setting = std::getenv("VOSTRELL_MAP_CACHE");
   return setting == nullptr || std::strcmp(setting, "0") != 0;
@@ -90,6 +97,7 @@ void SceneRenderer::Release() {
   if (!initialized_) return;
   initialized_ = false;
   mapCache_.Release(gl_);
+  backdrop_.Release(gl_);
   if (!quads_.Initialized()) return;  // the context could not draw: nothing was made
   LayerSetup setup{gl_, quads_};
   meshes_.Release(setup);
@@ -107,6 +115,7 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   stats_.spriteDrawCalls = 0;
   stats_.spritesDrawn = 0;
   stats_.mapCopied = false;
+  stats_.ringsKept = 0;
   GLint target = 0;
   gl_.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   const Vec3& camera = scene.camera.Position();
@@ -123,11 +132,12 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
   for (const DrawStep step : kDrawingOrder) {
     switch (step) {
       case DrawStep::MapLayers:
-        if (!mapCacheOn_ || !CopyMapLayers(scene, ctx, static_cast<unsigned>(target)))
+        if (!mapCacheOn_ || !CopyMapLayers(scene, ctx, static_cast<unsigned>(target), picture))
           DrawMapLayers(scene, ctx);
         break;
       case DrawStep::MapDim:
-        if (picture.mapDim <= 0) break;
+        // The backdrop holds the darkening with the rings it keeps.
+        if (picture.mapDim <= 0 || stats_.ringsKept > 0) break;
         gl_.glDisable(GL_DEPTH_TEST);
         windowPicture_.DrawMapDim(lines_, texts_, ctx);
         gl_.glEnable(GL_DEPTH_TEST);
@@ -137,7 +147,8 @@ void SceneRenderer::Render(const Scene& scene, int width, int height, double dev
         // Over what is drawn so far, without depth, so the objects drawn after it lie over it as
         // they lie over the map.
         gl_.glDisable(GL_DEPTH_TEST);
-        windowPicture_.DrawLevel(picture.underRoute, Placement::WindowPixels(), lines_, texts_, ctx);
+        windowPicture_.DrawLevel(picture.underRoute, Placement::WindowPixels(), lines_, texts_, ctx,
+                                 stats_.ringsKept > 0 ? &liveRings_ : nullptr);
         gl_.glEnable(GL_DEPTH_TEST);
         break;
       case DrawStep::Trails: DrawTrails(ctx); break;
@@ -209,7 +220,8 @@ void SceneRenderer::DrawMapLayers(const Scene& scene, DrawContext& ctx) {
   DrawObjects(scene, 0, MapLayersEnd(scene), ctx);
 }
 
-bool SceneRenderer::CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target) {
+bool SceneRenderer::CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target,
+                                  const ToolsPicture& picture) {
   const MapLayerCache::Key key = MapKeyOf(scene, ctx);
   const auto viewportWidth = static_cast<int>(std::lround(ctx.viewWidth * ctx.devicePixelRatio));
   const auto viewportHeight = static_cast<int>(std::lround(ctx.viewHeight * ctx.devicePixelRatio));
@@ -239,13 +251,127 @@ bool SceneRenderer::CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned
     gl_.glViewport(0, 0, viewportWidth, viewportHeight);
     if (!offset) return false;
   }
-  if (!mapCache_.CopyTo(gl_, target, *offset, viewportWidth, viewportHeight)) {
+  const bool depth = NeedsMapDepth(scene);
+  if (CopyBackdrop(ctx, target, *offset, viewportWidth, viewportHeight, picture, depth)) {
+    stats_.mapCopied = true;
+    return true;
+  }
+  if (!mapCache_.CopyTo(gl_, target, *offset, viewportWidth, viewportHeight, depth)) {
     // This target cannot take the copy: draw the map directly from now on.
     qWarning("SceneRenderer: the map layers cannot be copied into this view; drawing them directly");
     mapCacheOn_ = false;
     return false;
   }
   stats_.mapCopied = true;
+  return true;
+}
+
+bool SceneRenderer::CopyBackdrop(DrawContext& ctx, unsigned target, const MapLayerCache::Offset& offset,
+                                 int viewportWidth, int viewportHeight, const ToolsPicture& picture,
+                                 bool depth) {
+  const std::vector<ToolsPicture::Ring>& rings = picture.underRoute.rings;
+  snappedRings_.clear();
+  for (const ToolsPicture::Ring& ring : rings) snappedRings_.push_back(SnappedRing(ring));
+  const BackdropCache::Key key{.mapPicture = mapCache_.Generation(),
+                               .mapX = offset.x,
+                               .mapY = offset.y,
+                               .width = viewportWidth,
+                               .height = viewportHeight,
+                               .mapDim = picture.mapDim};
+  const RingKeeper::Plan& plan = ringKeeper_.Next(snappedRings_, backdrop_.Serves(key));
+  if (plan.keptCount == 0) return false;
+  const auto giveUp = [&] {
+    ringKeeper_.Forget();
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, target);
+    gl_.glViewport(0, 0, viewportWidth, viewportHeight);
+    return false;
+  };
+  if (plan.remake) {
+    const bool served = backdrop_.Serves(key);
+    std::swap(keptRings_, lastKept_);
+    keptRings_.clear();
+    for (std::size_t i = 0; i < snappedRings_.size(); ++i)
+      if (plan.kept[i]) keptRings_.push_back(snappedRings_[i]);
+    if (served && PatchBackdrop(ctx, offset, viewportWidth, viewportHeight, picture)) {
+      ++stats_.backdropPatches;
+    } else {
+      if (!backdrop_.BeginDrawing(gl_, key) ||
+          !mapCache_.CopyTo(gl_, backdrop_.Framebuffer(), offset, viewportWidth, viewportHeight))
+        return giveUp();
+      gl_.glViewport(0, 0, viewportWidth, viewportHeight);
+      // As the map dim and under-moving steps draw them: over the map, without depth.
+      gl_.glDisable(GL_DEPTH_TEST);
+      if (picture.mapDim > 0) windowPicture_.DrawMapDim(lines_, texts_, ctx);
+      windowPicture_.DrawRings(keptRings_, Placement::WindowPixels(), ctx);
+      gl_.glEnable(GL_DEPTH_TEST);
+      backdrop_.FinishDrawing(key);
+      ++stats_.backdropRedraws;
+    }
+  }
+  if (!backdrop_.CopyTo(gl_, target, depth)) return giveUp();
+  gl_.glViewport(0, 0, viewportWidth, viewportHeight);
+  liveRings_.clear();
+  for (std::size_t i = 0; i < snappedRings_.size(); ++i)
+    if (!plan.kept[i]) liveRings_.push_back(snappedRings_[i]);
+  stats_.ringsKept = plan.keptCount;
+  return true;
+}
+
+bool SceneRenderer::PatchBackdrop(DrawContext& ctx, const MapLayerCache::Offset& offset, int viewportWidth,
+                                  int viewportHeight, const ToolsPicture& picture) {
+  // Where the kept rings changed, the backdrop is drawn anew: the map copy, the darkening and every
+  // kept ring that reaches there, in their order, give there what drawing it all anew gives, and
+  // the rest of it stays as it is. Many or large changes are cheaper drawn anew whole.
+  constexpr std::size_t kMostPatches = 8;
+  RingsNotInBoth(lastKept_, keptRings_, changedRings_);
+  if (changedRings_.empty() || changedRings_.size() > kMostPatches) return false;
+  const double dpr = ctx.devicePixelRatio;
+  const double viewArea = static_cast<double>(viewportWidth) * viewportHeight;
+  double area = 0;
+  struct Box {
+    int x, y, width, height;
+  };
+  std::vector<Box> boxes;
+  for (const ToolsPicture::Ring& ring : changedRings_) {
+    const RingArea a = AreaOf(ring);
+    // Framebuffer pixels, counted from the bottom, one pixel wider all round.
+    const double left = std::floor(a.left * dpr) - 1, right = std::ceil(a.right * dpr) + 1;
+    const double bottom = std::floor((ctx.viewHeight - a.bottom) * dpr) - 1;
+    const double top = std::ceil((ctx.viewHeight - a.top) * dpr) + 1;
+    const double x0 = std::max(left, 0.0), y0 = std::max(bottom, 0.0);
+    const double x1 = std::min(right, static_cast<double>(viewportWidth));
+    const double y1 = std::min(top, static_cast<double>(viewportHeight));
+    if (!(x1 > x0 && y1 > y0)) continue;  // wholly outside the view (or not a number)
+    area += (x1 - x0) * (y1 - y0);
+    boxes.push_back(
+        {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)});
+  }
+  if (area > viewArea / 2) return false;
+  for (const Box& box : boxes) {
+    gl_.glEnable(GL_SCISSOR_TEST);
+    gl_.glScissor(box.x, box.y, box.width, box.height);
+    const bool copied = mapCache_.CopyTo(gl_, backdrop_.Framebuffer(), offset, viewportWidth, viewportHeight);
+    backdrop_.Bind(gl_);
+    if (!copied) {
+      gl_.glDisable(GL_SCISSOR_TEST);
+      return false;
+    }
+    // The kept rings that reach into the box (in window pixels, y down).
+    const double boxLeft = box.x / dpr, boxRight = (box.x + box.width) / dpr;
+    const double boxTop = ctx.viewHeight - (box.y + box.height) / dpr,
+                 boxBottom = ctx.viewHeight - box.y / dpr;
+    patchRings_.clear();
+    for (const ToolsPicture::Ring& ring : keptRings_) {
+      const RingArea a = AreaOf(ring);
+      if (a.right >= boxLeft && a.left <= boxRight && a.bottom >= boxTop && a.top <= boxBottom)
+        patchRings_.push_back(ring);
+    }
+    gl_.glDisable(GL_DEPTH_TEST);
+    if (picture.mapDim > 0) windowPicture_.DrawMapDim(lines_, texts_, ctx);
+    windowPicture_.DrawRings(patchRings_, Placement::WindowPixels(), ctx);
+    gl_.glEnable(GL_DEPTH_TEST);
+    gl_.glDisable(GL_SCISSOR_TEST);
+  }
   return true;
 }
 

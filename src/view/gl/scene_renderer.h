@@ -6,8 +6,10 @@
 #include <QOpenGLExtraFunctions>
 
 #include <cstddef>
+#include <vector>
 
 #include "telemetry/icon_shading.h"
+#include "view/gl/backdrop_cache.h"
 #include "view/gl/draw_context.h"
 #include "view/gl/line_layer.h"
 #include "view/gl/map_layer_cache.h"
@@ -16,8 +18,10 @@
 #include "view/gl/sprite_layer.h"
 #include "view/gl/text_layer.h"
 #include "view/gl/window_picture_layer.h"
+#include "view/ring_keeping.h"
 #include "view/scene.h"
 #include "view/text_layout.h"
+#include "view/tools_picture.h"
 
 namespace vostrell::view {
 
@@ -68,7 +72,17 @@ class SceneRenderer {
   void DrawMapLayers(const Scene& scene, DrawContext& ctx);
   // The map layers copied from the offscreen picture, which is redrawn first when it cannot serve
   // this view; false when this view cannot be cached (nothing is drawn then).
-  bool CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target);
+  bool CopyMapLayers(const Scene& scene, DrawContext& ctx, unsigned target, const ToolsPicture& picture);
+  // The backdrop (BackdropCache) copied in place of the map layers' copy, made first where it cannot
+  // serve; stats_.ringsKept says how many of the picture's rings it brought, liveRings_ holds the
+  // rest. False when it keeps no ring (none has stayed the same long enough) or cannot be made:
+  // nothing is drawn then.
+  bool CopyBackdrop(DrawContext& ctx, unsigned target, const MapLayerCache::Offset& offset, int viewportWidth,
+                    int viewportHeight, const ToolsPicture& picture, bool depth);
+  // Draws anew the parts of the backdrop where the kept rings changed (lastKept_ to keptRings_);
+  // false, having drawn nothing, where they changed too much to be worth it.
+  bool PatchBackdrop(DrawContext& ctx, const MapLayerCache::Offset& offset, int viewportWidth,
+                     int viewportHeight, const ToolsPicture& picture);
   // The icons, the route and its labels, in scene order.
   void DrawMovingLayers(const Scene& scene, DrawContext& ctx);
   // The hover text, over everything in the scene.
@@ -92,6 +106,13 @@ class SceneRenderer {
   SpriteLayer sprites_;
   MapLayerCache mapCache_;
   bool mapCacheOn_ = true;
+  BackdropCache backdrop_;
+  RingKeeper ringKeeper_;
+  // This frame's rings of the lowest level as drawn, those kept in the backdrop and the others
+  // (memory reused).
+  std::vector<ToolsPicture::Ring> snappedRings_, keptRings_, liveRings_;
+  // The backdrop's rings before its last change, the rings that changed, those drawn into a patch.
+  std::vector<ToolsPicture::Ring> lastKept_, changedRings_, patchRings_;
   WindowPictureLayer windowPicture_;
   Counters stats_;
 };

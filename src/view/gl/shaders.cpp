@@ -132,6 +132,27 @@ void main() {
 }
 )";
 
+// A dot is a point of its size in window pixels; the rasteriser covers the pixels whose centres lie
+// in the square, as it covers them for a quad of the same square.
+constexpr const char* kDotVertex = R"(
+layout(location = 0) in vec2 aCentre;
+layout(location = 1) in float aSize;
+layout(location = 2) in vec4 aColour;
+uniform float uPixelRatio;
+flat out vec4 vColour;
+void main() {
+  vColour = aColour;
+  gl_PointSize = aSize * uPixelRatio;
+  gl_Position = ToClip(ToWindow(aCentre), 0.0);
+}
+)";
+
+constexpr const char* kDotFragment = R"(#version 330 core
+flat in vec4 vColour;
+out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
 // A text's glyphs hang off one anchor, rounded to a whole pixel, so at scale 1 every glyph
 // texel lands on one screen pixel however the label's position falls.
 constexpr const char* kTextVertex = R"(
@@ -245,6 +266,7 @@ ShaderSource SourceOf(ShaderKind kind) {
     case ShaderKind::Text: return {kTextVertex, kTextFragment, "text"};
     case ShaderKind::Sprite: return {kSpriteVertex, kSpriteFragment, "sprite"};
     case ShaderKind::Ring: return {kRingVertex, kRingFragment, "ring"};
+    case ShaderKind::Dot: return {kDotVertex, kDotFragment, "dot"};
   }
   return {kMeshVertex, kMeshFragment, "mesh"};
 }

@@ -11,7 +11,7 @@ namespace vostrell::view {
 struct DrawContext;
 struct Placement;
 
-enum class ShaderKind { Mesh, Line, Text, Sprite, Ring };
+enum class ShaderKind { Mesh, Line, Text, Sprite, Ring, Dot };
 
 // Compiles and links the program; a failure is logged and leaves the program unlinked.
 std::unique_ptr<QOpenGLShaderProgram> BuildProgram(ShaderKind kind);

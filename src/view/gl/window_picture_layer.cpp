@@ -9,12 +9,14 @@ namespace vostrell::view {
 
 bool WindowPictureLayer::Initialize(LayerSetup& setup) {
   const bool batches = batches_.Initialize(setup);
-  return rings_.Initialize(setup) && batches;
+  const bool rings = rings_.Initialize(setup);
+  return dots_.Initialize(setup) && rings && batches;
 }
 
 void WindowPictureLayer::Release(LayerSetup& setup) {
   batches_.Release(setup);
   rings_.Release(setup);
+  dots_.Release(setup);
 }
 
 const ToolsPicture& WindowPictureLayer::TakePicture() {
@@ -33,18 +35,16 @@ void WindowPictureLayer::DrawMapDim(LineLayer& lines, TextLayer& texts, DrawCont
 }
 
 void WindowPictureLayer::DrawLevel(const ToolsPicture::Level& level, const Placement& window,
-                                   LineLayer& lines, TextLayer& texts, DrawContext& ctx) {
+                                   LineLayer& lines, TextLayer& texts, DrawContext& ctx,
+                                   const std::vector<ToolsPicture::Ring>* rings) {
   if (level.Empty()) return;
   const GlyphMetrics& metrics = texts.Metrics();
   auto flush = [&] { batches_.Flush(lines, texts, window, ctx); };
-  if (!level.rings.empty()) rings_.Draw(level.rings, window, ctx);
+  DrawRings(rings ? *rings : level.rings, window, ctx);
   for (const ToolsPicture::Stroke& stroke : level.strokes)
     batches_.AddPolyline(stroke.points, stroke.width, stroke.colour);
-  for (const ToolsPicture::Dot& dot : level.dots) {
-    const float half = dot.size / 2;
-    batches_.AddRectangle(dot.x - half, dot.y - half, dot.x + half, dot.y + half, dot.colour);
-  }
   flush();
+  if (!level.dots.empty()) dots_.Draw(level.dots, window, ctx);
   // Each panel's box, then its text, so a later panel lies over an earlier one.
   for (const ToolsPicture::Panel& panel : level.panels) {
     const PanelPlacement p =

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <vector>
 
+#include "view/gl/dot_layer.h"
 #include "view/gl/draw_context.h"
 #include "view/gl/quad_batch.h"
 #include "view/gl/ring_layer.h"
@@ -32,15 +35,21 @@ class WindowPictureLayer {
 
   // A translucent black band over the whole view, as dark as the picture's mapDim; none at 0.
   void DrawMapDim(LineLayer& lines, TextLayer& texts, DrawContext& ctx);
-  // One level of the picture, at the placement's depth, with whatever depth test is on.
+  // One level of the picture, at the placement's depth, with whatever depth test is on; `rings`,
+  // where given, are drawn in place of the level's own (the others are drawn already).
   void DrawLevel(const ToolsPicture::Level& level, const Placement& window, LineLayer& lines,
-                 TextLayer& texts, DrawContext& ctx);
+                 TextLayer& texts, DrawContext& ctx, const std::vector<ToolsPicture::Ring>* rings = nullptr);
+  // Rings of a level, as DrawLevel draws them.
+  void DrawRings(std::span<const ToolsPicture::Ring> rings, const Placement& window, DrawContext& ctx) {
+    if (!rings.empty()) rings_.Draw(rings, window, ctx);
+  }
 
  private:
   WindowPictureSource source_;
   ToolsPicture picture_;
   WindowBatches batches_;
   RingLayer rings_;
+  DotLayer dots_;
 };
 
 }  // namespace vostrell::view

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "view/gl/ring_layer.h"
+#include "view/ring_keeping.h"
 
 namespace vostrell::view {
 namespace {
@@ -48,34 +49,36 @@ TEST_P(RingQuads, CoverTheBandInTheViewWithThinQuads) {
   const RingCase& c = GetParam();
   std::vector<RingVertex> v;
   AppendRing(v, c.ring, kViewWidth, kViewHeight);
+  // The ring as it is drawn, snapped to the pixels.
+  const ToolsPicture::Ring ring = SnappedRing(c.ring);
   ASSERT_EQ(v.size() % 4, 0u);
   const std::size_t quads = v.size() / 4;
   EXPECT_GE(quads, c.minQuads);
   EXPECT_LE(quads, c.maxQuads);
-  const float half = c.ring.width / 2;
+  const float half = ring.width / 2;
   for (std::size_t q = 0; q < quads; ++q) {
     // Every quad carries its ring, and its corners lie within a few pixels of the band.
     float nearest = 1e9f, farthest = 0;
     for (std::size_t i = 0; i < 4; ++i) {
       const RingVertex& corner = v[4 * q + i];
-      EXPECT_EQ(corner.centre[0], c.ring.cx);
-      EXPECT_EQ(corner.ring[0], c.ring.radius);
+      EXPECT_EQ(corner.centre[0], ring.cx);
+      EXPECT_EQ(corner.ring[0], ring.radius);
       EXPECT_EQ(corner.ring[1], half);
-      const float r = std::hypot(corner.corner[0] - c.ring.cx, corner.corner[1] - c.ring.cy);
+      const float r = std::hypot(corner.corner[0] - ring.cx, corner.corner[1] - ring.cy);
       nearest = std::min(nearest, r);
       farthest = std::max(farthest, r);
     }
     if (c.maxQuads > 1) {
-      EXPECT_GT(nearest, c.ring.radius - half - 1.5f) << "quad " << q;
-      EXPECT_LT(farthest, c.ring.radius + half + 6) << "quad " << q;
+      EXPECT_GT(nearest, ring.radius - half - 1.5f) << "quad " << q;
+      EXPECT_LT(farthest, ring.radius + half + 6) << "quad " << q;
     }
   }
   // Points on both edges and the middle of the band, all round: each one in the view lies in a quad.
   for (int k = 0; k < 3600; ++k) {
     const double a = 2 * std::numbers::pi * k / 3600;
-    for (const float r : {c.ring.radius - half, c.ring.radius, c.ring.radius + half}) {
-      const auto x = static_cast<float>(c.ring.cx + r * std::cos(a));
-      const auto y = static_cast<float>(c.ring.cy + r * std::sin(a));
+    for (const float r : {ring.radius - half, ring.radius, ring.radius + half}) {
+      const auto x = static_cast<float>(ring.cx + r * std::cos(a));
+      const auto y = static_cast<float>(ring.cy + r * std::sin(a));
       if (x < 0 || y < 0 || x > kViewWidth || y > kViewHeight) continue;
       bool covered = false;
       for (std::size_t q = 0; q < quads && !covered; ++q) covered = InQuad(v, 4 * q, x, y);
