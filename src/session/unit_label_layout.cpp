@@ -53,7 +53,7 @@ UnitLabelLayout::UnitLabelLayout() {
 void UnitLabelLayout::SetMetrics(const view::GlyphMetrics& metrics) {
   if (metrics.glyphs.empty() || !(metrics.lineHeight > 0)) return;
   metrics_ = metrics;
-  textsValid_ = false;
+  textsValid_ = false;  // the sizes change
 }
 
 std::uint64_t UnitLabelLayout::KeyOf(TrackId track, std::size_t index) {
@@ -64,7 +64,9 @@ std::uint64_t UnitLabelLayout::KeyOf(TrackId track, std::size_t index) {
 void UnitLabelLayout::Clear() {
   placer_.Clear();
   textsValid_ = false;
-  texts_.clear();
+  frameTexts_.clear();
+  byTrack_.clear();
+  untracked_.clear();
   icons_.clear();
   iconKeys_.clear();
 }
@@ -72,44 +74,73 @@ void UnitLabelLayout::Clear() {
 void UnitLabelLayout::BeginTexts(const LabelScene& scene, int level) {
   const ToolContext& context = scene.context;
   const auto terrain = static_cast<std::size_t>(*context.terrain);
-  const TextsKey key{
-      scene.units.LastFrameSeconds(), scene.units.ShownUnits().size(), level,          context.language,
-      scene.tools.reference[terrain], scene.tools.ringsUnit,           context.terrain};
-  if (textsValid_ && key == textsKey_) return;
-  textsKey_ = key;
-  textsValid_ = true;
-  texts_.assign(scene.units.ShownUnits().size(), UnitText{});
+  const TextsKey key{level, context.language, scene.tools.reference[terrain], scene.tools.ringsUnit,
+                     context.terrain};
+  if (!textsValid_ || !(key == textsKey_)) {
+    textsKey_ = key;
+    textsValid_ = true;
+    byTrack_.clear();
+    frameSeconds_ = -1;
+  }
+  const double seconds = scene.units.LastFrameSeconds();
+  const std::size_t units = scene.units.ShownUnits().size();
+  if (seconds == frameSeconds_ && units == frameUnits_) return;
+  frameSeconds_ = seconds;
+  frameUnits_ = units;
+  frameTexts_.assign(units, nullptr);
+  untracked_.assign(units, UnitText{});
   tracks_.clear();
   tracksFound_ = false;
+  // The lines of tracks long gone.
+  if (byTrack_.size() > 2 * units + 64)
+    std::erase_if(byTrack_, [&](const auto& entry) { return !(entry.second.madeAt > seconds - 10); });
 }
 
-const UnitLabelLayout::UnitText& UnitLabelLayout::TextOf(const LabelScene& scene, std::size_t i) {
-  UnitText& text = texts_[i];
-  if (text.made) return text;
-  text.made = true;
-  // Speeds come from the tracks: found once per frame, not once per unit in a list of them.
-  if (!tracksFound_) {
-    for (const Track& track : scene.units.Tracks().Tracks()) tracks_.emplace(track.id, &track);
-    tracksFound_ = true;
-  }
+void UnitLabelLayout::MakeText(const LabelScene& scene, std::size_t i, const Track* track,
+                               UnitText& text) const {
   const TrackInput& unit = scene.units.ShownUnits()[i];
   const MapView& view = scene.context.view;
   UnitLabelInput input{unit.type, {unit.xKm - view.offsetX, unit.yKm - view.offsetY}, {}};
-  if (const auto it = tracks_.find(scene.units.TrackOf(i)); it != tracks_.end()) {
-    const Track& track = *it->second;
-    // A track seen once has no motion yet.
-    if (track.lastSeen > track.firstSeen) input.velocity = geo::MapPoint{track.velocityX, track.velocityY};
-  }
+  // A track seen once has no motion yet.
+  if (track && track->lastSeen > track->firstSeen)
+    input.velocity = geo::MapPoint{track->velocityX, track->velocityY};
   const std::vector<std::u16string> lines =
       UnitLabelLines(LabelLevelFromSetting(textsKey_.level), input, scene.names, scene.context.Frame(),
                      textsKey_.reference, textsKey_.rangeUnit, scene.context.language);
+  text.text.clear();
   for (const std::u16string& line : lines) {
     if (!text.text.empty()) text.text += u'\r';
     text.text += line;
   }
   text.width = view::TextWidth(text.text, metrics_) + 2 * kPadding;
   text.height = static_cast<float>(lines.size()) * metrics_.lineHeight + 2 * kPadding;
-  return text;
+  text.madeAt = frameSeconds_;
+  text.moving = input.velocity.has_value();
+}
+
+const UnitLabelLayout::UnitText& UnitLabelLayout::TextOf(const LabelScene& scene, std::size_t i) {
+  if (frameTexts_[i]) return *frameTexts_[i];
+  // Speeds come from the tracks: found once per frame, not once per unit in a list of them.
+  if (!tracksFound_) {
+    for (const Track& track : scene.units.Tracks().Tracks()) tracks_.emplace(track.id, &track);
+    tracksFound_ = true;
+  }
+  const TrackId id = scene.units.TrackOf(i);
+  const auto found = tracks_.find(id);
+  const Track* track = found != tracks_.end() ? found->second : nullptr;
+  if (id == kNoTrack) {
+    MakeText(scene, i, track, untracked_[i]);
+    return *(frameTexts_[i] = &untracked_[i]);
+  }
+  const bool moving = track && track->lastSeen > track->firstSeen;
+  auto [entry, fresh] = byTrack_.try_emplace(id);
+  UnitText& text = entry->second;
+  // Between a quarter and about seven tenths of a second, by track.
+  const double lifetime = 0.25 + 0.0625 * static_cast<double>(id % 8);
+  if (fresh || text.moving != moving || !(frameSeconds_ - text.madeAt < lifetime) ||
+      frameSeconds_ < text.madeAt)
+    MakeText(scene, i, track, text);
+  return *(frameTexts_[i] = &text);
 }
 
 void UnitLabelLayout::Draw(const LabelScene& scene, view::ToolsPicture& picture) {
@@ -145,7 +176,7 @@ void UnitLabelLayout::Draw(const LabelScene& scene, view::ToolsPicture& picture)
     const view::LabelBox icon{x - half, y - half, 2 * half, 2 * half};
     // A unit the view does not show gets no label; an icon at the edge is still one to keep clear.
     if (icon.Right() < 0 || icon.Bottom() < 0 || icon.x > width || icon.y > height) return;
-    if (i >= texts_.size()) return;
+    if (i >= frameTexts_.size()) return;
     const UnitText& text = TextOf(scene, i);
     const std::uint64_t key = KeyOf(scene.units.TrackOf(i), i);
     icons_.push_back(icon);
@@ -201,7 +232,8 @@ void UnitLabelLayout::Draw(const LabelScene& scene, view::ToolsPicture& picture)
     if (!label.shown) continue;
     const view::LabelBox& box = label.box;
     level.strokes.push_back(BoxStroke(box));
-    level.texts.push_back({box.x + kPadding, box.y + kPadding, texts_[requestUnits_[r]].text, kLabelText});
+    level.texts.push_back(
+        {box.x + kPadding, box.y + kPadding, frameTexts_[requestUnits_[r]]->text, kLabelText});
   }
   if (placement.hidden > 0)
     picture.onTop.texts.push_back({kCounterX, height - kCounterAboveBottom,

@@ -60,21 +60,25 @@ class UnitLabelLayout {
   struct UnitText {
     std::u16string text;  // the lines, carriage returns between them
     float width = 0, height = 0;
-    bool made = false;
+    double madeAt = 0;    // the frame time it was made at
+    bool moving = false;  // its track had a motion then
   };
-  // The lines of the shown units are made again when the frame or what they show changes, each
-  // when its unit is first in the view.
+  // A tracked unit's lines are made again every half second or so, each unit at its own moment, and
+  // at once when its motion becomes known or what the lines show changes; so a frame makes the
+  // lines of a few units, not of all of them. An untracked unit's are made in every frame.
   void BeginTexts(const LabelScene& scene, int level);
   const UnitText& TextOf(const LabelScene& scene, std::size_t shownIndex);
+  void MakeText(const LabelScene& scene, std::size_t shownIndex, const Track* track, UnitText& text) const;
 
   view::LabelPlacer placer_;
   view::GlyphMetrics metrics_;
-  std::vector<UnitText> texts_;  // by shown unit
+  std::vector<const UnitText*> frameTexts_;        // by shown unit: its lines in this frame, once looked up
+  std::unordered_map<TrackId, UnitText> byTrack_;  // the lines last made for each track
+  std::vector<UnitText> untracked_;                // by shown unit, those without a track
   std::unordered_map<TrackId, const Track*> tracks_;
   bool tracksFound_ = false;
+  // What the lines show: other lines once it changes.
   struct TextsKey {
-    double frameSeconds = -1;
-    std::size_t units = 0;
     int level = 0;
     Language language = Language::English;
     std::optional<geo::MapPoint> reference;
@@ -83,6 +87,8 @@ class UnitLabelLayout {
     bool operator==(const TextsKey&) const = default;
   } textsKey_;
   bool textsValid_ = false;
+  double frameSeconds_ = -1;  // the frame the per-frame lookups are for
+  std::size_t frameUnits_ = 0;
   // The last layout's icons and the keys of the labelled ones, for hovering.
   std::vector<view::LabelBox> icons_;
   std::vector<std::uint64_t> iconKeys_;

@@ -191,6 +191,9 @@ const LabelPlacement& LabelPlacer::Place(int width, int height, std::span<const 
       forced = true;
     } else if (fresh || settled || request.hovered) {
       place = best(kLabelPlaces);
+      // A hidden label that found no place looks again once it has settled anew: in a crowd, the
+      // many labels left out do not each try every place in every frame.
+      if (place < 0 && !fresh && !request.hovered) memory.changedAt = now;
     }
     if (place < 0 && request.hovered) {
       // The hovered label wins a place in the view even where every place covers something: the
