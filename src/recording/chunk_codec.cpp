@@ -31,7 +31,7 @@ struct Fields {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal written the one way AppendNumber writes it: no "+", no leading zero, no "-0".
+// A decimal written the one way PutNumber writes it: no "+", no leading zero, no "-0".
 bool ParseNumber(std::string_view s, std::int64_t& value, std::uint8_t& scale) {
   std::size_t i = 0;
   const bool negative = !s.empty() && s[0] == '-';
@@ -57,13 +57,18 @@ bool ParseNumber(std::string_view s, std::int64_t& value, std::uint8_t& scale) {
   return true;
 }
 
-void AppendNumber(std::string& out, std::int64_t value, std::uint8_t scale) {
+// The longest number PutNumber writes: a sign, 20 digits and a point.
+constexpr std::size_t kMaxNumberChars = 22;
+static_assert(kMaxScale + 1 <= 20);
+
+// Writes the number at `at` and returns where it ends.
+char* PutNumber(char* at, std::int64_t value, std::uint8_t scale) {
   std::uint64_t magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) {
-    out += '-';
+    *at++ = '-';
     magnitude = std::uint64_t{0} - magnitude;
   }
-  char digits[32];
+  char digits[20];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + magnitude % 10);
@@ -71,9 +76,10 @@ void AppendNumber(std::string& out, std::int64_t value, std::uint8_t scale) {
   } while (magnitude != 0);
   while (n < scale + 1) digits[n++] = '0';
   for (int k = n - 1; k >= 0; --k) {
-    out += digits[k];
-    if (k == scale && scale > 0) out += '.';
+    *at++ = digits[k];
+    if (k == scale && scale > 0) *at++ = '.';
   }
+  return at;
 }
 
 // "<number>;" repeated: the shape of the unit records senders write.
@@ -93,10 +99,13 @@ bool ParseFields(std::string_view text, Fields& fields) {
 }
 
 void AppendFields(std::string& out, const Fields& fields) {
+  char text[kMaxFields * (kMaxNumberChars + 1)];
+  char* end = text;
   for (std::size_t i = 0; i < fields.count; ++i) {
-    AppendNumber(out, fields.values[i], fields.scales[i]);
-    out += ';';
+    end = PutNumber(end, fields.values[i], fields.scales[i]);
+    *end++ = ';';
   }
+  out.append(text, static_cast<std::size_t>(end - text));
 }
 
 std::uint64_t ZigZag(std::uint64_t delta) {
@@ -539,6 +548,7 @@ class BodyDecoder {
     // A frame's records and its end marker at most.
     if (!in_.Varint(count) || count > PictureState::kMaxRecords + 1) return Fail("its keyframe is damaged");
     texts.clear();
+    texts.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
       std::uint8_t op = 0;
       std::uint64_t delta = 0;

@@ -242,12 +242,6 @@ void Player::CollectBookmarks(std::uint64_t fromExclusive, std::uint64_t toInclu
   }
 }
 
-const Keyframe& Player::CachedKeyframe(std::size_t chunk) {
-  auto it = keyframes_.find(chunk);
-  if (it == keyframes_.end()) it = keyframes_.emplace(chunk, reader_.KeyframeAt(chunk)).first;
-  return it->second;
-}
-
 void Player::FeedLastFrame(const PictureState& state, std::int64_t timeMs) {
   for (const std::string& text : state.lastFrame) target_.TakeDatagram(text, timeMs);
   fedFrame_ = &state.lastFrame;
@@ -340,16 +334,21 @@ void Player::Rebuild(std::uint64_t timeMs) {
       from = loadChunk + 1;
     }
   }
-  // The window's keyframes not kept from an earlier rebuild are decoded together, ahead of
-  // feeding them.
+  // The window's keyframes not kept from an earlier rebuild are decoded together on a few
+  // threads; each is fed as soon as it and those before it are there.
   std::vector<std::size_t> missing;
   for (std::size_t c = from; c < moment; ++c)
     if (!keyframes_.contains(c)) missing.push_back(c);
-  if (!missing.empty()) {
-    std::vector<Keyframe> decoded = reader_.KeyframesAt(missing);
-    for (std::size_t i = 0; i < missing.size(); ++i) keyframes_.emplace(missing[i], std::move(decoded[i]));
-  }
-  for (std::size_t c = from; c < moment; ++c) takeKeyframe(c, CachedKeyframe(c));
+  std::size_t fed = from;
+  auto feedKeptUpTo = [&](std::size_t end) {
+    for (; fed < end; ++fed) takeKeyframe(fed, keyframes_.at(fed));
+  };
+  reader_.ForEachKeyframe(missing, [&](std::size_t i, Keyframe&& keyframe) {
+    feedKeptUpTo(missing[i]);
+    takeKeyframe(fed, keyframes_.emplace(fed, std::move(keyframe)).first->second);
+    ++fed;
+  });
+  feedKeptUpTo(moment);
 
   RecordingReader::SeekResult seek = reader_.Seek(timeMs);
   takeKeyframe(moment, seek.keyframe);

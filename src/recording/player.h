@@ -105,7 +105,6 @@ class Player {
 
  private:
   void Rebuild(std::uint64_t timeMs);
-  const Keyframe& CachedKeyframe(std::size_t chunk);
   void FeedLastFrame(const PictureState& state, std::int64_t timeMs);
   void Feed(const Event& event, Progress& progress);
   void ForwardTo(std::uint64_t timeMs, Progress& progress);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -260,20 +262,31 @@ Keyframe RecordingReader::KeyframeAt(std::size_t index) {
 
 std::vector<Keyframe> RecordingReader::KeyframesAt(std::span<const std::size_t> indices) {
   std::vector<Keyframe> keyframes(indices.size());
+  ForEachKeyframe(indices, [&](std::size_t i, Keyframe&& keyframe) { keyframes[i] = std::move(keyframe); });
+  return keyframes;
+}
+
+void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
+                                      const std::function<void(std::size_t, Keyframe&&)>& take) {
+  std::vector<Keyframe> keyframes(indices.size());
   // The file is read on this thread; only the decoding, which is most of the work, is shared.
   std::vector<std::string> payloads(indices.size());
   std::vector<std::size_t> toDecode;
+  std::vector<char> cachedHere(indices.size(), 0);
   std::optional<RecordingError> readError;
+  std::size_t readable = indices.size();  // the keyframes before a read error
   for (std::size_t i = 0; i < indices.size() && !readError; ++i) {
     const std::size_t index = indices[i];
     if (index >= chunks_.size()) {
       readError.emplace(name_ + ": no chunk " + std::to_string(index + 1));
+      readable = i;
       break;
     }
     const auto cached =
         std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return c.first == index; });
     if (cached != cache_.end()) {
       keyframes[i] = cached->second->keyframe;
+      cachedHere[i] = 1;
       continue;
     }
     const ChunkInfo& c = chunks_[index];
@@ -283,42 +296,76 @@ std::vector<Keyframe> RecordingReader::KeyframesAt(std::span<const std::size_t> 
     if (!error.empty() || type != kChunkBlock) {
       readError.emplace(name_ + ": the recording is damaged: chunk " + std::to_string(index + 1) +
                         At(c.offset) + (error == "checksum" ? " fails its checksum" : " cannot be read"));
+      readable = i;
       break;
     }
     toDecode.push_back(i);
   }
+
+  // Helpers decode in the order asked; this thread hands each keyframe on as soon as it and those
+  // before it are decoded, and decodes the next itself while it waits.
   std::vector<std::string> problems(indices.size());
   std::vector<std::exception_ptr> failures(indices.size());
+  std::vector<char> decoded(indices.size(), 0);
+  std::mutex lock;
+  std::condition_variable decodedOne;
   std::atomic<std::size_t> next{0};
-  auto decode = [&] {
-    for (std::size_t k = next++; k < toDecode.size(); k = next++) {
-      const std::size_t i = toDecode[k];
-      try {
-        problems[i] = DecodeKeyframe(payloads[i], keyframes[i]);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-      std::string().swap(payloads[i]);
+  auto decodeNext = [&] {
+    const std::size_t k = next++;
+    if (k >= toDecode.size()) return false;
+    const std::size_t i = toDecode[k];
+    try {
+      problems[i] = DecodeKeyframe(payloads[i], keyframes[i]);
+    } catch (...) {
+      failures[i] = std::current_exception();
     }
+    std::string().swap(payloads[i]);
+    {
+      const std::lock_guard hold(lock);
+      decoded[i] = 1;
+    }
+    decodedOne.notify_all();
+    return true;
   };
   // A thread is worth its start only for a few keyframes at least.
   constexpr std::size_t kKeyframesPerThread = 8;
   const std::size_t threads =
       std::min<std::size_t>({kKeyframeDecodeThreads, std::max(1u, std::thread::hardware_concurrency()),
                              toDecode.size() / kKeyframesPerThread + 1});
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decode);
-    decode();
-  }
-  for (std::size_t i = 0; i < indices.size(); ++i) {
+  // Whatever ends the walk early (a damaged chunk, `take` throwing) leaves the helpers nothing more
+  // to claim; they are joined before the keyframes they decode go away.
+  struct StopClaims {
+    std::atomic<std::size_t>& next;
+    std::size_t end;
+    ~StopClaims() { next = end; }
+  };
+  std::vector<std::jthread> helpers;
+  const StopClaims stop{next, toDecode.size()};
+  for (std::size_t t = 1; t < threads; ++t)
+    helpers.emplace_back([&] {
+      while (decodeNext()) {
+      }
+    });
+  for (std::size_t i = 0; i < readable; ++i) {
+    if (!cachedHere[i]) {
+      std::unique_lock hold(lock);
+      while (!decoded[i]) {
+        hold.unlock();
+        if (!decodeNext()) {
+          hold.lock();
+          decodedOne.wait(hold, [&] { return decoded[i] != 0; });
+        } else {
+          hold.lock();
+        }
+      }
+    }
     if (failures[i]) std::rethrow_exception(failures[i]);
     if (!problems[i].empty())
       throw RecordingError(name_ + ": the recording is damaged: chunk " + std::to_string(indices[i] + 1) +
                            At(chunks_[indices[i]].offset) + ": " + problems[i]);
+    take(i, std::move(keyframes[i]));
   }
   if (readError) throw *readError;
-  return keyframes;
 }
 
 RecordingReader::SeekResult RecordingReader::Seek(std::uint64_t timeMs) {

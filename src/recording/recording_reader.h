@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -57,6 +58,11 @@ class RecordingReader {
   // in order, decoded on a few threads at once. Throws the RecordingError of the first chunk
   // (in the order given) that KeyframeAt fails on.
   std::vector<Keyframe> KeyframesAt(std::span<const std::size_t> indices);
+  // The same keyframes handed to `take` (with their place in `indices`) one by one in the order
+  // given, each as soon as it is decoded, while the later ones are still being decoded. Throws as
+  // KeyframesAt does, once the keyframes before the failing one have been taken.
+  void ForEachKeyframe(std::span<const std::size_t> indices,
+                       const std::function<void(std::size_t, Keyframe&&)>& take);
 
   struct SeekResult {
     Keyframe keyframe;          // the picture at the start of `chunk`

@@ -207,7 +207,8 @@ TEST(RecordingRoundTrip, KeyframeAloneEqualsTheWholeChunks) {
 
 // Keyframes decoded together on several threads are those decoded one by one, in the order
 // asked for, chunks cached already included; a damaged chunk among them fails with the message
-// that decoding it alone gives, the first damaged one in the order asked for.
+// that decoding it alone gives, the first damaged one in the order asked for, after the ones
+// before it have been handed on.
 TEST(RecordingRoundTrip, KeyframesTogetherEqualOneByOne) {
   for (const StreamCase& stream : Streams()) {
     SCOPED_TRACE(stream.name);
@@ -268,6 +269,16 @@ TEST(RecordingRoundTrip, KeyframesTogetherEqualOneByOne) {
   std::vector<std::size_t> all(n);
   for (std::size_t i = 0; i < n; ++i) all[i] = i;
   EXPECT_EQ(errorOf([&] { damaged.KeyframesAt(all); }), third);
+  // One by one: the keyframes before the damaged one are handed on, in order, before it fails.
+  std::vector<std::size_t> taken;
+  EXPECT_EQ(errorOf([&] {
+              damaged.ForEachKeyframe(all, [&](std::size_t i, recording::Keyframe&& keyframe) {
+                EXPECT_EQ(keyframe.timeMs, good.KeyframeAt(all[i]).timeMs);
+                taken.push_back(i);
+              });
+            }),
+            third);
+  EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1}));
   std::vector<std::size_t> backward(all.rbegin(), all.rend());
   EXPECT_EQ(errorOf([&] { damaged.KeyframesAt(backward); }), last);
   EXPECT_EQ(errorOf([&] { damaged.KeyframesAt(std::vector<std::size_t>{0, 1}); }), "");
