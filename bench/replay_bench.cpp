@@ -99,8 +99,10 @@ class TextBaseline {
 // With `rebuildMode` off, a rebuild's frames are each placed as they come (the baseline).
 class SessionTarget : public rec::ReplayTarget {
  public:
-  SessionTarget(vostrell::session::MapSession& session, bool rebuildMode)
-      : session_(session), rebuildMode_(rebuildMode) {}
+  // Sessions compared with each other take the same clock base, so that times a trail's length
+  // apart round alike in both.
+  SessionTarget(vostrell::session::MapSession& session, bool rebuildMode, Clock::time_point base)
+      : session_(session), rebuildMode_(rebuildMode), base_(base) {}
   void ResetPicture() override { session_.TakeDatagram("quit", base_); }
   void LoadTerrain(rec::RecordedTerrain terrain) override {
     const auto wanted = static_cast<vostrell::maps::Terrain>(terrain);
@@ -125,7 +127,7 @@ class SessionTarget : public rec::ReplayTarget {
  private:
   vostrell::session::MapSession& session_;
   bool rebuildMode_;
-  Clock::time_point base_ = Clock::now();
+  Clock::time_point base_;
   std::optional<vostrell::maps::Terrain> loaded_;
 };
 
@@ -351,6 +353,7 @@ int main(int argc, char** argv) {
     std::optional<rec::Player> player;
     std::vector<double> ms;
   };
+  const Clock::time_point base = Clock::now();
   auto makeSeeks = [&](SessionSeeks& seeks, bool rebuildMode) {
     vostrell::session::LoadUnitTypes(seeks.session, vostrell::telemetry::UnitTypeFilePath(),
                                      vostrell::telemetry::UnitTypeNames::FilePath(), std::cout);
@@ -361,7 +364,7 @@ int main(int argc, char** argv) {
     seeks.session.ApplySettings(settings);
     seeks.session.SetViewSize(813, 560);
     seeks.reader.emplace(file);
-    seeks.target.emplace(seeks.session, rebuildMode);
+    seeks.target.emplace(seeks.session, rebuildMode, base);
     seeks.player.emplace(*seeks.reader, *seeks.target);
   };
   SessionSeeks rebuilt, placedEach;
