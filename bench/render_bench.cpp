@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "telemetry/material_library.h"
 #include "view/gl/scene_renderer.h"
 #include "view/scene.h"
 
 namespace {
 
+using vostrell::bench::Fixed;
 using vostrell::view::Colour;
 using vostrell::view::ObjectKind;
 using vostrell::view::Scene;
@@ -38,14 +40,6 @@ constexpr int kTerrainCorners = 1'000'000;
 constexpr int kIcons = 1001;
 constexpr int kLabels = 5000;
 constexpr int kFrames = 40;
-
-// Locale-free: the numbers always print with a ".".
-std::string Fixed(double value, int decimals = 2) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
 
 // A terrain of square cells over the map area, each cell in one of the five layers by a smooth
 // height field, so every mesh holds large connected areas as a real map does. The map area is

@@ -29,34 +29,16 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "bench_figures.h"
 #include "view/gl/scene_viewer.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-// Locale-free: the figure lines always print with a ".".
-std::string Fixed(double value, int decimals = 2) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
-
-// Nearest-rank percentile of sorted values; 0 when there are none.
-double Percentile(const std::vector<double>& sorted, double percent) {
-  if (sorted.empty()) return 0;
-  const auto rank = static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
+using vostrell::bench::Fixed;
+using vostrell::bench::Percentile;
+using vostrell::bench::ResidentKb;
 
 // What one phase measured.
 struct Phase {
@@ -81,9 +63,9 @@ Phase RunPhase(int seconds, bool tools, bool unitList, bool record, const std::f
   phase.tools = tools || labels || record;
   std::ofstream(work / "vostrell.ini")
       << "[Program setup]\nPort=0\nMap=0\nIcons_width0=16\nIcons_scale=1\n"
-      << (tools || unitList || labels || record ? "[Tools]\n" : "") << (tools ? "Trails=180\nThreats=1\n" : "")
-      << (unitList ? "UnitList=1\n" : "") << (labels ? "Labels=3\nReferenceCaucasus=400,-300\n" : "")
-      << (record ? "Record=1\n" : "");
+      << (tools || unitList || labels || record ? "[Tools]\n" : "")
+      << (tools ? "Trails=180\nThreats=1\n" : "") << (unitList ? "UnitList=1\n" : "")
+      << (labels ? "Labels=3\nReferenceCaucasus=400,-300\n" : "") << (record ? "Record=1\n" : "");
 
   vostrell::app::MainWindow form({work / "vostrell.ini"});
   form.show();

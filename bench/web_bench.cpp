@@ -34,6 +34,7 @@
 
 #include "app/main_window.h"
 #include "app/web_view_control.h"
+#include "bench_figures.h"
 #include "feed/airfields.h"
 #include "feed/feed_runner.h"
 #include "feed/repo_files.h"
@@ -46,29 +47,12 @@
 
 namespace {
 
+using vostrell::bench::Fixed;
+using vostrell::bench::Percentile;
+using vostrell::bench::ResidentKb;
+
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 constexpr int kProtocolClients = 24;
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-std::string Fixed(double value, int decimals = 2) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
-
-double Percentile(const std::vector<double>& sorted, double percent) {
-  if (sorted.empty()) return 0;
-  const auto rank = static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
 
 double EpochMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())

@@ -228,16 +228,10 @@ std::shared_ptr<const DecodedChunk> RecordingReader::Chunk(std::size_t index) {
       return cache_.front().second;
     }
   }
-  const ChunkInfo& c = chunks_[index];
-  char type = 0;
-  std::string error;
-  const std::string payload = ReadBlock(c.offset, c.blockBytes, type, error);
-  const std::string where = ": the recording is damaged: chunk " + std::to_string(index + 1) + At(c.offset);
-  if (!error.empty() || type != kChunkBlock)
-    throw RecordingError(name_ + where + (error == "checksum" ? " fails its checksum" : " cannot be read"));
+  const std::string payload = ChunkBlock(index);
   auto chunk = std::make_shared<DecodedChunk>();
   const std::string problem = DecodeChunk(payload, *chunk);
-  if (!problem.empty()) throw RecordingError(name_ + where + ": " + problem);
+  if (!problem.empty()) throw RecordingError(DamagedChunk(index) + ": " + problem);
   cache_.insert(cache_.begin(), {index, chunk});
   if (cache_.size() > kCachedChunks) cache_.pop_back();
   return chunk;
@@ -247,17 +241,27 @@ Keyframe RecordingReader::KeyframeAt(std::size_t index) {
   if (index >= chunks_.size()) throw RecordingError(name_ + ": no chunk " + std::to_string(index + 1));
   for (const auto& [cached, chunk] : cache_)
     if (cached == index) return chunk->keyframe;
+  const std::string payload = ChunkBlock(index);
+  Keyframe keyframe;
+  const std::string problem = DecodeKeyframe(payload, keyframe);
+  if (!problem.empty()) throw RecordingError(DamagedChunk(index) + ": " + problem);
+  return keyframe;
+}
+
+std::string RecordingReader::DamagedChunk(std::size_t index) const {
+  return name_ + ": the recording is damaged: chunk " + std::to_string(index + 1) + At(chunks_[index].offset);
+}
+
+std::string RecordingReader::ChunkBlock(std::size_t index) {
+  if (index >= chunks_.size()) throw RecordingError(name_ + ": no chunk " + std::to_string(index + 1));
   const ChunkInfo& c = chunks_[index];
   char type = 0;
   std::string error;
-  const std::string payload = ReadBlock(c.offset, c.blockBytes, type, error);
-  const std::string where = ": the recording is damaged: chunk " + std::to_string(index + 1) + At(c.offset);
+  std::string payload = ReadBlock(c.offset, c.blockBytes, type, error);
   if (!error.empty() || type != kChunkBlock)
-    throw RecordingError(name_ + where + (error == "checksum" ? " fails its checksum" : " cannot be read"));
-  Keyframe keyframe;
-  const std::string problem = DecodeKeyframe(payload, keyframe);
-  if (!problem.empty()) throw RecordingError(name_ + where + ": " + problem);
-  return keyframe;
+    throw RecordingError(DamagedChunk(index) +
+                         (error == "checksum" ? " fails its checksum" : " cannot be read"));
+  return payload;
 }
 
 std::vector<Keyframe> RecordingReader::KeyframesAt(std::span<const std::size_t> indices) {
@@ -277,11 +281,6 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
   std::size_t readable = indices.size();  // the keyframes before a read error
   for (std::size_t i = 0; i < indices.size() && !readError; ++i) {
     const std::size_t index = indices[i];
-    if (index >= chunks_.size()) {
-      readError.emplace(name_ + ": no chunk " + std::to_string(index + 1));
-      readable = i;
-      break;
-    }
     const auto cached =
         std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return c.first == index; });
     if (cached != cache_.end()) {
@@ -289,13 +288,10 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
       cachedHere[i] = 1;
       continue;
     }
-    const ChunkInfo& c = chunks_[index];
-    char type = 0;
-    std::string error;
-    payloads[i] = ReadBlock(c.offset, c.blockBytes, type, error);
-    if (!error.empty() || type != kChunkBlock) {
-      readError.emplace(name_ + ": the recording is damaged: chunk " + std::to_string(index + 1) +
-                        At(c.offset) + (error == "checksum" ? " fails its checksum" : " cannot be read"));
+    try {
+      payloads[i] = ChunkBlock(index);
+    } catch (RecordingError& error) {
+      readError.emplace(std::move(error));
       readable = i;
       break;
     }
@@ -360,9 +356,7 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
       }
     }
     if (failures[i]) std::rethrow_exception(failures[i]);
-    if (!problems[i].empty())
-      throw RecordingError(name_ + ": the recording is damaged: chunk " + std::to_string(indices[i] + 1) +
-                           At(chunks_[indices[i]].offset) + ": " + problems[i]);
+    if (!problems[i].empty()) throw RecordingError(DamagedChunk(indices[i]) + ": " + problems[i]);
     take(i, std::move(keyframes[i]));
   }
   if (readError) throw *readError;

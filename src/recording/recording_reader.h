@@ -77,6 +77,10 @@ class RecordingReader {
  private:
   std::string ReadAt(std::uint64_t offset, std::size_t size);
   std::string ReadBlock(std::uint64_t offset, std::uint64_t available, char& type, std::string& error);
+  // The stored block of a chunk; throws the RecordingError that names what is wrong with it.
+  std::string ChunkBlock(std::size_t index);
+  // "<file>: the recording is damaged: chunk N (at byte B)".
+  std::string DamagedChunk(std::size_t index) const;
   void OpenWithIndex(std::uint64_t indexOffset);
   void Scan();
   void TakeMarks();
