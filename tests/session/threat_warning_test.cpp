@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_encoding.h"
 #include "telemetry/datagram.h"
 
 namespace vostrell::session {
@@ -33,22 +34,7 @@ telemetry::UnitTypeNames Names() {
   return names;
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(const std::u16string& text) { return base::Utf16ToUtf8(text); }
 
 // 42.18N 42.48E and 41.93N 41.86E in the Caucasus frame (cs2cs), km without the map offset.
 constexpr geo::MapPoint kOwnAtKutaisi{683.7221422, -284.6342965};

@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+#include "base/text_encoding.h"
+
 namespace vostrell::session {
 namespace {
 
@@ -20,22 +22,7 @@ constexpr base::Language kRussian = base::Language::Russian;
 
 const maps::MapFrame& FrameOf(maps::Terrain terrain) { return maps::ProfileOf(terrain).frame; }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (const char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(const std::u16string& text) { return base::Utf16ToUtf8(text); }
 
 // Map points (km, no map offset) from cs2cs of these latitudes and longitudes:
 // Caucasus: 42.18N 42.48E -> (683.7221422, -284.6342965); 41.93N 41.86E -> (635.3602114, -317.9816206);
