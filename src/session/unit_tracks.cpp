@@ -14,19 +14,17 @@ bool UnitTracks::AddFrame(std::span<const telemetry::UnitRecord> records, std::i
   // (the sender may list its units in another order), and no cut unit's position can pass for a
   // neighbour's.
   const std::vector<TrackId>& ids = tracker_.Update(frameInputs_, lastFrameSeconds_);
-  // The icons keep showing the last frame with units; the threat rings follow them.
-  if (!records.empty()) {
-    shownUnits_ = frameInputs_;
-    shownTracks_ = ids;
-  }
   // Trails are laid for the units that got an icon in this frame, no others: a unit the pool cut
   // off leaves no trail, and one cut off later lets its trail fade as if it had left.
   tracked_.clear();
   if (!records.empty()) {
+    // The icons keep showing the last frame with units; the threat rings follow them. (The
+    // frame's inputs are made anew for the next frame, so they change places instead of copies.)
+    shownUnits_.swap(frameInputs_);
+    shownTracks_.assign(ids.begin(), ids.end());
     ForEachUnitWithIcon(viewFilter, [&](std::size_t i) {
       if (i < ids.size() && ids[i] != kNoTrack)
-        tracked_.push_back(
-            {ids[i], frameInputs_[i].coalitionColour, frameInputs_[i].xKm, frameInputs_[i].yKm});
+        tracked_.push_back({ids[i], shownUnits_[i].coalitionColour, shownUnits_[i].xKm, shownUnits_[i].yKm});
     });
   }
   const std::size_t dotsBefore = trails_.DotCount();
