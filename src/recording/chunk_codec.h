@@ -90,7 +90,9 @@ inline constexpr std::size_t kMaxFields = 12;
 inline constexpr std::size_t kMaxSlots = 65536;
 struct FieldSlot {
   std::uint8_t count = 0;
-  std::uint8_t history = 0;  // 0: no record yet, 1: prev, 2: prev and prevPrev
+  // How many of the frames before held a record of this shape here: none yet, only `prev`, or
+  // both `prev` and `prevPrev` (then a field is predicted to move on as it moved last).
+  std::uint8_t history = 0;
   std::array<std::uint8_t, kMaxFields> scales{};
   std::array<std::int64_t, kMaxFields> prev{}, prevPrev{};
 };

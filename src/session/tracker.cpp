@@ -18,9 +18,10 @@ TrackInput TrackInputFromRecord(const telemetry::UnitRecord& record, std::int16_
 }
 
 const Track* Tracker::Find(TrackId id) const {
-  for (const Track& t : tracks_)
-    if (t.id == id) return &t;
-  return nullptr;
+  // Tracks are kept in the order they began, and ids count up: they are sorted by id.
+  const auto it = std::lower_bound(tracks_.begin(), tracks_.end(), id,
+                                   [](const Track& t, TrackId wanted) { return t.id < wanted; });
+  return it != tracks_.end() && it->id == id ? &*it : nullptr;
 }
 
 void Tracker::Clear() {

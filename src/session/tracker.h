@@ -68,6 +68,7 @@ class Tracker {
 
   // The live tracks, in no particular order (the tracks that ended in the last update are gone).
   std::span<const Track> Tracks() const { return tracks_; }
+  // The track of an id, or none; a look-up in the tracks sorted by id.
   const Track* Find(TrackId id) const;
   // Forgets every track ("quit", a map load). Ids keep counting, so an old id never comes back.
   void Clear();

@@ -89,8 +89,6 @@ void UnitLabelLayout::BeginTexts(const LabelScene& scene, int level) {
   frameUnits_ = units;
   frameTexts_.assign(units, nullptr);
   untracked_.assign(units, UnitText{});
-  tracks_.clear();
-  tracksFound_ = false;
   // The lines of tracks long gone.
   if (byTrack_.size() > 2 * units + 64)
     std::erase_if(byTrack_, [&](const auto& entry) { return !(entry.second.madeAt > seconds - 10); });
@@ -100,10 +98,8 @@ void UnitLabelLayout::MakeText(const LabelScene& scene, std::size_t i, const Tra
                                UnitText& text) const {
   const TrackInput& unit = scene.units.ShownUnits()[i];
   const MapView& view = scene.context.view;
-  UnitLabelInput input{unit.type, {unit.xKm - view.offsetX, unit.yKm - view.offsetY}, {}};
-  // A track seen once has no motion yet.
-  if (track && track->lastSeen > track->firstSeen)
-    input.velocity = geo::MapPoint{track->velocityX, track->velocityY};
+  const UnitLabelInput input{
+      unit.type, {unit.xKm - view.offsetX, unit.yKm - view.offsetY}, LabelVelocityOf(track)};
   const std::vector<std::u16string> lines =
       UnitLabelLines(LabelLevelFromSetting(textsKey_.level), input, scene.names, scene.context.Frame(),
                      textsKey_.reference, textsKey_.rangeUnit, scene.context.language);
@@ -120,19 +116,13 @@ void UnitLabelLayout::MakeText(const LabelScene& scene, std::size_t i, const Tra
 
 const UnitLabelLayout::UnitText& UnitLabelLayout::TextOf(const LabelScene& scene, std::size_t i) {
   if (frameTexts_[i]) return *frameTexts_[i];
-  // Speeds come from the tracks: found once per frame, not once per unit in a list of them.
-  if (!tracksFound_) {
-    for (const Track& track : scene.units.Tracks().Tracks()) tracks_.emplace(track.id, &track);
-    tracksFound_ = true;
-  }
   const TrackId id = scene.units.TrackOf(i);
-  const auto found = tracks_.find(id);
-  const Track* track = found != tracks_.end() ? found->second : nullptr;
+  const Track* track = scene.units.Tracks().Find(id);
   if (id == kNoTrack) {
     MakeText(scene, i, track, untracked_[i]);
     return *(frameTexts_[i] = &untracked_[i]);
   }
-  const bool moving = track && track->lastSeen > track->firstSeen;
+  const bool moving = LabelVelocityOf(track).has_value();
   auto [entry, fresh] = byTrack_.try_emplace(id);
   UnitText& text = entry->second;
   // Between a quarter and about seven tenths of a second, by track.

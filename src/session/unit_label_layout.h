@@ -75,8 +75,6 @@ class UnitLabelLayout {
   std::vector<const UnitText*> frameTexts_;        // by shown unit: its lines in this frame, once looked up
   std::unordered_map<TrackId, UnitText> byTrack_;  // the lines last made for each track
   std::vector<UnitText> untracked_;                // by shown unit, those without a track
-  std::unordered_map<TrackId, const Track*> tracks_;
-  bool tracksFound_ = false;
   // What the lines show: other lines once it changes.
   struct TextsKey {
     int level = 0;

@@ -50,6 +50,11 @@ std::u16string BullseyeFrom(geo::LatLon reference, geo::LatLon unit, RingsUnit r
 
 }  // namespace
 
+std::optional<geo::MapPoint> LabelVelocityOf(const Track* track) {
+  if (!track || !(track->lastSeen > track->firstSeen)) return std::nullopt;
+  return geo::MapPoint{track->velocityX, track->velocityY};
+}
+
 LabelLevel LabelLevelFromSetting(int value) {
   return value >= 0 && value < kLabelLevels ? static_cast<LabelLevel>(value) : LabelLevel::Off;
 }

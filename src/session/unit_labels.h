@@ -12,6 +12,7 @@
 #include "geo/geodesy.h"
 #include "maps/terrain_profile.h"
 #include "session/settings.h"
+#include "session/tracker.h"
 #include "telemetry/type_code.h"
 #include "telemetry/unit_type_names.h"
 
@@ -58,6 +59,10 @@ std::u16string SpeedTrackText(const GroundMotion& motion, base::Language languag
 // reference point's own label.
 std::u16string BullseyeText(const maps::MapFrame& frame, geo::MapPoint reference, geo::MapPoint unit,
                             RingsUnit rangeUnit, base::Language language);
+
+// A track's velocity for its label, km per second; none for a track seen once (no motion yet) or
+// no track.
+std::optional<geo::MapPoint> LabelVelocityOf(const Track* track);
 
 // One unit to label: its type code, position (km in the terrain's frame, no map offset) and map
 // plane velocity in km/s (none while its track has only one position, or it has no track).

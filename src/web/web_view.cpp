@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "base/interface_texts.h"
 #include "base/text_encoding.h"
@@ -359,16 +358,11 @@ QJsonObject WebView::LabelsMessage() const {
       const auto& reference = tools.reference[static_cast<std::size_t>(*terrain_)];
       const telemetry::UnitTypeNames& names = session_->UnitNames();
       const session::TrackId selected = session_->SelectedUnit();
-      // Found once for the message, not once per unit in the list of them.
-      std::unordered_map<session::TrackId, const session::Track*> tracks;
-      for (const session::Track& track : session_->UnitTracker().Tracks()) tracks.emplace(track.id, &track);
       for (const session::ShownUnit& unit : shown_) {
-        session::UnitLabelInput input{unit.type, {unit.xKm - offsetX_, unit.yKm - offsetY_}, {}};
-        const auto found = tracks.find(unit.track);
-        const session::Track* track = found != tracks.end() ? found->second : nullptr;
-        // A track seen once has no motion yet, as in the window.
-        if (track && track->lastSeen > track->firstSeen)
-          input.velocity = geo::MapPoint{track->velocityX, track->velocityY};
+        const session::UnitLabelInput input{
+            unit.type,
+            {unit.xKm - offsetX_, unit.yKm - offsetY_},
+            session::LabelVelocityOf(session_->UnitTracker().Find(unit.track))};
         QJsonArray lines;
         for (const std::u16string& line :
              session::UnitLabelLines(session::LabelLevelFromSetting(tools.labels), input, names, frame,

@@ -527,6 +527,33 @@ TEST(Tracker, TrackEndsFiveSecondsAfterItsLastMatch) {
   }
 }
 
+// Tracks that began at different times, some of them ended since: each kept one is found by its id
+// and is that track, an ended one is not found.
+TEST(Tracker, FindGivesEachKeptTrackByItsId) {
+  Tracker tracker;
+  std::vector<TrackInput> units;
+  std::vector<TrackId> ids;
+  // A unit more in each of four frames, far apart; the first two are not seen after the second frame.
+  for (int frame = 0; frame < 4; ++frame) {
+    units.push_back({kRedColour, 1, 4, 2, 100.0 * frame, 0});
+    const std::span<const TrackInput> seen =
+        frame < 2 ? std::span<const TrackInput>(units) : std::span<const TrackInput>(units).subspan(2);
+    const std::vector<TrackId>& got = tracker.Update(seen, frame);
+    ids.assign(got.begin(), got.end());
+  }
+  const std::vector<TrackId> kept = ids;
+  tracker.Update(std::span<const TrackInput>(units).subspan(2), 2 + Tracker::kTrackLifetimeSeconds);
+  ASSERT_EQ(tracker.Tracks().size(), 2u);
+  for (const TrackId id : kept) {
+    const Track* track = tracker.Find(id);
+    ASSERT_NE(track, nullptr) << id;
+    EXPECT_EQ(track->id, id);
+  }
+  for (TrackId id = 1; id < kept.front(); ++id) EXPECT_EQ(tracker.Find(id), nullptr) << id;
+  EXPECT_EQ(tracker.Find(kNoTrack), nullptr);
+  EXPECT_EQ(tracker.Find(kept.back() + 1), nullptr);
+}
+
 // Track A stands at 0, track B at 1 km. The next units come at 1.6 and 2.7 km: only B reaches 2.7,
 // and the nearest pair (B to 1.6) would leave A without a unit. The assignment gives A 1.6, B 2.7.
 TEST(Tracker, AssignmentLinksAsManyUnitsAsPossibleBeforeTheNearest) {

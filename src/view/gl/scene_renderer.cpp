@@ -278,7 +278,8 @@ bool SceneRenderer::CopyBackdrop(DrawContext& ctx, unsigned target, const MapLay
                                .width = viewportWidth,
                                .height = viewportHeight,
                                .mapDim = picture.mapDim};
-  const RingKeeper::Plan& plan = ringKeeper_.Next(snappedRings_, backdrop_.Serves(key));
+  const bool served = backdrop_.Serves(key);
+  const RingKeeper::Plan& plan = ringKeeper_.Next(snappedRings_, served);
   if (plan.keptCount == 0) return false;
   const auto giveUp = [&] {
     ringKeeper_.Forget();
@@ -287,7 +288,6 @@ bool SceneRenderer::CopyBackdrop(DrawContext& ctx, unsigned target, const MapLay
     return false;
   };
   if (plan.remake) {
-    const bool served = backdrop_.Serves(key);
     std::swap(keptRings_, lastKept_);
     keptRings_.clear();
     for (std::size_t i = 0; i < snappedRings_.size(); ++i)
@@ -299,11 +299,7 @@ bool SceneRenderer::CopyBackdrop(DrawContext& ctx, unsigned target, const MapLay
           !mapCache_.CopyTo(gl_, backdrop_.Framebuffer(), offset, viewportWidth, viewportHeight))
         return giveUp();
       gl_.glViewport(0, 0, viewportWidth, viewportHeight);
-      // As the map dim and under-moving steps draw them: over the map, without depth.
-      gl_.glDisable(GL_DEPTH_TEST);
-      if (picture.mapDim > 0) windowPicture_.DrawMapDim(lines_, texts_, ctx);
-      windowPicture_.DrawRings(keptRings_, Placement::WindowPixels(), ctx);
-      gl_.glEnable(GL_DEPTH_TEST);
+      DrawOverBackdropMap(keptRings_, picture.mapDim, ctx);
       backdrop_.FinishDrawing(key);
       ++stats_.backdropRedraws;
     }
@@ -366,13 +362,19 @@ bool SceneRenderer::PatchBackdrop(DrawContext& ctx, const MapLayerCache::Offset&
       if (a.right >= boxLeft && a.left <= boxRight && a.bottom >= boxTop && a.top <= boxBottom)
         patchRings_.push_back(ring);
     }
-    gl_.glDisable(GL_DEPTH_TEST);
-    if (picture.mapDim > 0) windowPicture_.DrawMapDim(lines_, texts_, ctx);
-    windowPicture_.DrawRings(patchRings_, Placement::WindowPixels(), ctx);
-    gl_.glEnable(GL_DEPTH_TEST);
+    DrawOverBackdropMap(patchRings_, picture.mapDim, ctx);
     gl_.glDisable(GL_SCISSOR_TEST);
   }
   return true;
+}
+
+void SceneRenderer::DrawOverBackdropMap(std::span<const ToolsPicture::Ring> rings, float mapDim,
+                                        DrawContext& ctx) {
+  // As the map dim and under-moving steps draw them: over the map, without depth.
+  gl_.glDisable(GL_DEPTH_TEST);
+  if (mapDim > 0) windowPicture_.DrawMapDim(lines_, texts_, ctx);
+  windowPicture_.DrawRings(rings, Placement::WindowPixels(), ctx);
+  gl_.glEnable(GL_DEPTH_TEST);
 }
 
 void SceneRenderer::SetMapLayerCache(bool on) { mapCacheOn_ = on; }

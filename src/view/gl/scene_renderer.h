@@ -6,6 +6,7 @@
 #include <QOpenGLExtraFunctions>
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "telemetry/icon_shading.h"
@@ -83,6 +84,8 @@ class SceneRenderer {
   // false, having drawn nothing, where they changed too much to be worth it.
   bool PatchBackdrop(DrawContext& ctx, const MapLayerCache::Offset& offset, int viewportWidth,
                      int viewportHeight, const ToolsPicture& picture);
+  // The darkening and the given rings over the map copy in the bound backdrop.
+  void DrawOverBackdropMap(std::span<const ToolsPicture::Ring> rings, float mapDim, DrawContext& ctx);
   // The icons, the route and its labels, in scene order.
   void DrawMovingLayers(const Scene& scene, DrawContext& ctx);
   // The hover text, over everything in the scene.
