@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -111,10 +112,24 @@ class BrowserTest : public ::testing::Test {
     browser.Mouse("mousePressed", p.x(), p.y(), "left", 1, 0, 1);
     browser.Mouse("mouseReleased", p.x(), p.y(), "left", 0, 0, 1);
   }
-  // The window's pixels are drawn anew (the session has told the web view of the view already).
+  // The window's pixels are drawn anew and the page has heard of the window's new view (the web view
+  // tells its clients on the next turn of the event loop, and a busy machine can take a while).
   void WindowViewChanged() {
     viewer->update();
-    ProcessFor(100);
+    const session::ViewPlacement at = window->Session().Placement();
+    const bool heard = ProcessUntil(
+        [&] {
+          const QJsonObject w = Status().value(QStringLiteral("window")).toObject();
+          const auto near = [](double a, double b) {
+            return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b));
+          };
+          return !w.isEmpty() && near(w.value(QStringLiteral("cameraX")).toDouble(), at.cameraX) &&
+                 near(w.value(QStringLiteral("cameraY")).toDouble(), at.cameraY) &&
+                 near(w.value(QStringLiteral("scale")).toDouble(), at.viewScale);
+        },
+        10000);
+    ASSERT_TRUE(heard) << "the page did not hear of the window's view";
+    ProcessFor(50);
   }
   bool PageHasFrame(int units) {
     return ProcessUntil([&] { return Status().value(QStringLiteral("units")).toInt() == units; }, 5000);
@@ -159,7 +174,7 @@ TEST_F(BrowserTest, TheMapIsTheWindowsPixelForPixelAtEveryScaleAndCentre) {
       s.PointerMove(static_cast<float>(400 + m.panX), static_cast<float>(300 + m.panY));
       s.PointerUp();
     }
-    WindowViewChanged();
+    ASSERT_NO_FATAL_FAILURE(WindowViewChanged());
     browser.Evaluate(QStringLiteral("window.vostrell.centreOnWindow()"));
     ASSERT_TRUE(Settled());
     const QImage page = Page(), shown = Window();
@@ -265,7 +280,7 @@ TEST_F(BrowserTest, DragPansAndTheWheelZoomsInTheWindowsSteps) {
   ASSERT_TRUE(Settled());
   // One step out of the window's own: the same picture as the window after one ZoomOut.
   window->form->RunCommand(session::MenuCommand::ZoomOut);
-  WindowViewChanged();
+  ASSERT_NO_FATAL_FAILURE(WindowViewChanged());
   browser.Evaluate(QStringLiteral("window.vostrell.centreOnWindow()"));
   ASSERT_TRUE(Settled());
   EXPECT_GE(EqualShare(Page(), Window(), 8, Overlays()), 0.99);
