@@ -134,6 +134,17 @@ class BrowserTest : public ::testing::Test {
   bool PageHasFrame(int units) {
     return ProcessUntil([&] { return Status().value(QStringLiteral("units")).toInt() == units; }, 5000);
   }
+  // The page has painted the web view's newest frame.
+  bool PageDrewNewest() {
+    const auto newest = static_cast<int>(window->Web()->FrameSequence());
+    return ProcessUntil(
+        [&] {
+          return browser
+              .Evaluate(QStringLiteral("window.vostrell.paints.some(p => p.sequence === %1)").arg(newest))
+              .toBool();
+        },
+        5000);
+  }
 
   ScratchFolder folder{"browser"};
   std::unique_ptr<WebWindow> window;
@@ -196,6 +207,7 @@ TEST_F(BrowserTest, UnitsShowInTheirColoursMoveWithTheNextFrameAndGoWithQuit) {
   const QImage empty = Page();
   ASSERT_TRUE(window->SendFrame(kUnits));
   ASSERT_TRUE(PageHasFrame(3));
+  ASSERT_TRUE(PageDrewNewest());
   ProcessFor(200);
   const QImage withUnits = Page();
   const QImage shown = Window();
@@ -240,7 +252,8 @@ TEST_F(BrowserTest, UnitsShowInTheirColoursMoveWithTheNextFrameAndGoWithQuit) {
   const std::vector<session::ShownUnit> before = window->Units();
   // The next frame moves them: the old places show the bare map again.
   ASSERT_TRUE(window->SendFrame(kMoved));
-  ProcessUntil([&] { return Status().value(QStringLiteral("sequence")).toInt() >= 3; }, 3000);
+  ASSERT_TRUE(PageHasFrame(3));
+  ASSERT_TRUE(PageDrewNewest());
   ProcessFor(200);
   const QImage moved = Page();
   check(moved, shown, before, false);
@@ -249,6 +262,7 @@ TEST_F(BrowserTest, UnitsShowInTheirColoursMoveWithTheNextFrameAndGoWithQuit) {
   // "quit" hides them all.
   window->SendQuit();
   ASSERT_TRUE(PageHasFrame(0));
+  ASSERT_TRUE(PageDrewNewest());
   ProcessFor(200);
   check(Page(), Window(), window->Units(), false);
 }
@@ -397,16 +411,6 @@ class BrowserLabelsTest : public BrowserTest {
   }
   QJsonObject Labels() { return browser.Evaluate(QStringLiteral("window.vostrell.labels()")).toObject(); }
   // Waits until the page has drawn the web view's newest frame.
-  bool PageDrewNewest() {
-    const auto newest = static_cast<int>(window->Web()->FrameSequence());
-    return ProcessUntil(
-        [&] {
-          return browser
-              .Evaluate(QStringLiteral("window.vostrell.paints.some(p => p.sequence === %1)").arg(newest))
-              .toBool();
-        },
-        5000);
-  }
 };
 
 // The labels' pale box (255, 255, 240).
