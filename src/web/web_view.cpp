@@ -1,8 +1,6 @@
 #include "web/web_view.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
@@ -20,11 +18,9 @@
 #include "session/roles.h"
 #include "session/tools.h"
 #include "session/unit_labels.h"
-#include "telemetry/icon_pictures.h"
-#include "telemetry/icon_shading.h"
-#include "telemetry/material_library.h"
 #include "view/unit_picture.h"
 #include "view/zoom.h"
+#include "web/icon_sheet.h"
 #include "web/tile_renderer.h"
 
 namespace vostrell::web {
@@ -35,7 +31,6 @@ constexpr std::size_t kTileCacheBytes = 64u << 20;
 constexpr std::size_t kPhasesPerStep = 16;
 // Tiles are asked for within this many tiles of the map's origin on each side.
 constexpr int kTileReach = 1 << 14;
-constexpr int kIconColumns = 16;
 
 std::uint32_t Bits(float value) {
   std::uint32_t bits = 0;
@@ -106,7 +101,8 @@ static void RegisterPageResource() { Q_INIT_RESOURCE(web_page); }
 
 namespace vostrell::web {
 
-WebView::WebView(WebSettings settings, QObject* parent) : QObject(parent), settings_(std::move(settings)) {
+WebView::WebView(WebSettings settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), cache_(kTileCacheBytes) {
   RegisterPageResource();
   server_ = std::make_unique<WebServer>(
       [this](const RequestHead& head, Respond respond) { Handle(head, std::move(respond)); },
@@ -271,9 +267,7 @@ void WebView::MapLoaded(const session::MapSession& session, maps::Terrain terrai
   ladder_.Reset(loaded, camera.x, camera.y);
   phases_.clear();
   phases_[0].push_back({Bits(PhaseOf(camera.x)), Bits(PhaseOf(camera.y))});
-  cache_.clear();
-  cacheOrder_.clear();
-  cacheBytes_ = 0;
+  cache_.Clear();
   markers_.clear();
   for (std::size_t slot = 0; slot < session.Markers().markerCount; ++slot) {
     const view::SceneObject* sprite = session.Markers().markerSprites[slot];
@@ -487,7 +481,7 @@ void WebView::Handle(const RequestHead& head, Respond respond) {
     respond({200, "text/html; charset=utf-8", page.readAll(), "no-store"});
   } else if (head.path == "/icons.png") {
     const auto terrain = IntegerParameter(head, "terrain").value_or(0);
-    respond(IconSheet(terrain == 1 ? 1 : 0));
+    respond(IconSheet(terrain == 1 ? maps::Terrain::Nttr : maps::Terrain::Caucasus));
   } else if (head.path == "/tile.png") {
     ServeTile(head, std::move(respond));
   } else {
@@ -495,35 +489,9 @@ void WebView::Handle(const RequestHead& head, Respond respond) {
   }
 }
 
-HttpResponse WebView::IconSheet(int terrain) {
+HttpResponse WebView::IconSheet(maps::Terrain terrain) {
   QByteArray& sheet = iconSheets_[static_cast<std::size_t>(terrain)];
-  if (sheet.isEmpty()) {
-    const float attenuation = maps::ProfileOf(static_cast<maps::Terrain>(terrain)).iconLightAttenuation;
-    const int rows = (telemetry::kMaterialCount + kIconColumns - 1) / kIconColumns;
-    constexpr int size = telemetry::kPictureSize;
-    QImage image(kIconColumns * size, rows * size, QImage::Format_RGBA8888);
-    image.fill(Qt::transparent);
-    const auto& materials = telemetry::IconMaterials();
-    const auto channel = [](float v) {
-      return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
-    for (int m = 0; m < telemetry::kMaterialCount; ++m) {
-      const telemetry::IconPicture& picture = telemetry::PictureOfMaterial(m);
-      const telemetry::Rgba lit = telemetry::LitColour(materials[static_cast<std::size_t>(m)], attenuation);
-      const std::uint32_t key = picture.rgb[0];
-      for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-          const std::uint32_t texel = picture.rgb[static_cast<std::size_t>(y * size + x)];
-          const telemetry::Rgba c =
-              telemetry::ShadeTexel(lit, texel, texel == key, telemetry::TextureMode::Modulate);
-          image.setPixel((m % kIconColumns) * size + x, (m / kIconColumns) * size + y,
-                         qRgba(channel(c.r), channel(c.g), channel(c.b), channel(c.a)));
-        }
-    }
-    QBuffer buffer(&sheet);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-  }
+  if (sheet.isEmpty()) sheet = IconSheetPng(terrain);
   return {200, "image/png", sheet, "private, max-age=3600"};
 }
 
@@ -559,9 +527,8 @@ void WebView::ServeTile(const RequestHead& head, Respond respond) {
   }
   const TileKey key{generation_,  state->Fingerprint(), static_cast<int>(*language), phase.first,
                     phase.second, static_cast<int>(*i), static_cast<int>(*j)};
-  if (const auto hit = cache_.find(key); hit != cache_.end()) {
-    cacheOrder_.splice(cacheOrder_.end(), cacheOrder_, hit->second.second);
-    respond({200, "image/png", hit->second.first, "private, max-age=86400"});
+  if (const QByteArray* kept = cache_.Find(key)) {
+    respond({200, "image/png", *kept, "private, max-age=86400"});
     return;
   }
   auto& waiting = drawing_[key];
@@ -592,17 +559,7 @@ void WebView::TileDrawn(quint64 id, const QByteArray& png) {
     return;
   }
   ++tilesDrawn_;
-  if (key.generation == generation_) {
-    cacheOrder_.push_back(key);
-    cache_[key] = {png, std::prev(cacheOrder_.end())};
-    cacheBytes_ += static_cast<std::size_t>(png.size());
-    while (cacheBytes_ > kTileCacheBytes && !cacheOrder_.empty()) {
-      const auto oldest = cache_.find(cacheOrder_.front());
-      cacheBytes_ -= static_cast<std::size_t>(oldest->second.first.size());
-      cache_.erase(oldest);
-      cacheOrder_.pop_front();
-    }
-  }
+  if (key.generation == generation_) cache_.Insert(key, png);
   for (auto& r : respond) r({200, "image/png", png, "private, max-age=86400"});
 }
 

@@ -29,6 +29,7 @@
 #include "web/frame_message.h"
 #include "web/http_request.h"
 #include "web/scale_ladder.h"
+#include "web/tile_cache.h"
 #include "web/web_server.h"
 #include "web/web_settings.h"
 
@@ -74,7 +75,7 @@ class WebView : public QObject, public session::SessionObserver {
   std::uint64_t TilesDrawn() const { return tilesDrawn_; }
   // The number of the newest frame message (each frame, "quit" and map load sends one).
   std::uint32_t FrameSequence() const { return sequence_; }
-  std::size_t TileCacheBytes() const { return cacheBytes_; }
+  std::size_t TileCacheBytes() const { return cache_.Bytes(); }
   const ScaleLadder& Ladder() const { return ladder_; }
   // The state message the page gets (JSON), and its airfield markers (x, y in map km with the
   // terrain's offset, text1 and text2 in the window's language).
@@ -86,20 +87,12 @@ class WebView : public QObject, public session::SessionObserver {
   QJsonObject LabelsMessage() const;
 
  private:
-  struct TileKey {
-    std::uint32_t generation;
-    std::uint64_t fingerprint;
-    int language;
-    std::uint32_t phaseX, phaseY;
-    int i, j;
-    auto operator<=>(const TileKey&) const = default;
-  };
   using Respond = std::function<void(HttpResponse)>;
 
   void Handle(const RequestHead& head, Respond respond);
   bool UpgradeAllowed(const RequestHead& head) const;
   void ServeTile(const RequestHead& head, Respond respond);
-  HttpResponse IconSheet(int terrain);
+  HttpResponse IconSheet(maps::Terrain terrain);
   void TileDrawn(quint64 id, const QByteArray& png);
   void ClientConnected(QWebSocket* client);
   void ClientMessage(QWebSocket* client, const QString& message);
@@ -130,10 +123,8 @@ class WebView : public QObject, public session::SessionObserver {
   };
   std::vector<MarkerInfo> markers_;
 
-  // Tiles: drawn ones (newest use last) and those being drawn, with who waits for them.
-  std::map<TileKey, std::pair<QByteArray, std::list<TileKey>::iterator>> cache_;
-  std::list<TileKey> cacheOrder_;
-  std::size_t cacheBytes_ = 0;
+  // Tiles: drawn ones and those being drawn, with who waits for them.
+  TileCache cache_;
   std::map<TileKey, std::vector<Respond>> drawing_;
   std::map<std::uint64_t, TileKey> jobs_;
   std::uint64_t nextJob_ = 1;
