@@ -238,7 +238,6 @@ std::shared_ptr<const DecodedChunk> RecordingReader::Chunk(std::size_t index) {
 }
 
 Keyframe RecordingReader::KeyframeAt(std::size_t index) {
-  if (index >= chunks_.size()) throw RecordingError(name_ + ": no chunk " + std::to_string(index + 1));
   for (const auto& [cached, chunk] : cache_)
     if (cached == index) return chunk->keyframe;
   const std::string payload = ChunkBlock(index);
@@ -276,7 +275,8 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
   // The file is read on this thread; only the decoding, which is most of the work, is shared.
   std::vector<std::string> payloads(indices.size());
   std::vector<std::size_t> toDecode;
-  std::vector<char> cachedHere(indices.size(), 0);
+  // Set once a keyframe is there to take: at once for those in the cache.
+  std::vector<char> decoded(indices.size(), 0);
   std::optional<RecordingError> readError;
   std::size_t readable = indices.size();  // the keyframes before a read error
   for (std::size_t i = 0; i < indices.size() && !readError; ++i) {
@@ -285,7 +285,7 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
         std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return c.first == index; });
     if (cached != cache_.end()) {
       keyframes[i] = cached->second->keyframe;
-      cachedHere[i] = 1;
+      decoded[i] = 1;
       continue;
     }
     try {
@@ -302,7 +302,6 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
   // before it are decoded, and decodes the next itself while it waits.
   std::vector<std::string> problems(indices.size());
   std::vector<std::exception_ptr> failures(indices.size());
-  std::vector<char> decoded(indices.size(), 0);
   std::mutex lock;
   std::condition_variable decodedOne;
   std::atomic<std::size_t> next{0};
@@ -343,17 +342,15 @@ void RecordingReader::ForEachKeyframe(std::span<const std::size_t> indices,
       }
     });
   for (std::size_t i = 0; i < readable; ++i) {
-    if (!cachedHere[i]) {
+    const auto ready = [&] {
+      const std::lock_guard hold(lock);
+      return decoded[i] != 0;
+    };
+    // While this one is not there, decode the next one not yet claimed; with none left, wait.
+    while (!ready()) {
+      if (decodeNext()) continue;
       std::unique_lock hold(lock);
-      while (!decoded[i]) {
-        hold.unlock();
-        if (!decodeNext()) {
-          hold.lock();
-          decodedOne.wait(hold, [&] { return decoded[i] != 0; });
-        } else {
-          hold.lock();
-        }
-      }
+      decodedOne.wait(hold, [&] { return decoded[i] != 0; });
     }
     if (failures[i]) std::rethrow_exception(failures[i]);
     if (!problems[i].empty()) throw RecordingError(DamagedChunk(indices[i]) + ": " + problems[i]);
