@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/byte_codec.h"
 #include "recording/recording_types.h"
 
 namespace vostrell::recording {
@@ -26,34 +27,6 @@ inline constexpr std::uint64_t kMaxChunkRawBytes = 64u << 20;
 inline constexpr char kChunkBlock = 'C';
 inline constexpr char kBookmarkBlock = 'B';
 inline constexpr char kIndexBlock = 'I';
-
-std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc = 0);
-
-// Little-endian integers and unsigned LEB128 numbers.
-void PutU16(std::string& out, std::uint16_t value);
-void PutU32(std::string& out, std::uint32_t value);
-void PutU64(std::string& out, std::uint64_t value);
-void PutVarint(std::string& out, std::uint64_t value);
-std::uint32_t GetU32(const char* p);
-std::uint64_t GetU64(const char* p);
-
-// Reads from a byte range; every call returns false instead of reading past the end.
-class ByteReader {
- public:
-  ByteReader(const char* data, std::size_t size) : data_(data), size_(size) {}
-  explicit ByteReader(std::string_view bytes) : ByteReader(bytes.data(), bytes.size()) {}
-  bool Byte(std::uint8_t& value);
-  bool Varint(std::uint64_t& value);
-  bool Bytes(std::size_t count, std::string_view& bytes);
-  std::size_t Position() const { return pos_; }
-  std::size_t Left() const { return size_ - pos_; }
-  std::string_view Rest() const { return {data_ + pos_, size_ - pos_}; }
-
- private:
-  const char* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 std::string EncodeHeader(std::int64_t startUtcMs);
 // Throws RecordingError (naming `fileName`) for another kind of file, a future version or damage.
